@@ -17,8 +17,9 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SceneStorage.h"
-#include "platform/Trash.h"
+#include "platform/TextDirection.h"
 #include "views/pathbar/PathComponents.h"
+#include "platform/Trash.h"
 #include "platform/UserDefaults.h"
 #include "sheets/AccessWarningSheet.h"
 #include "sheets/ArchivePasswordSheets.h"
@@ -702,7 +703,8 @@ void ContentView::showErrorAlert()
         return;
     auto* alert
         = new QMessageBox(QMessageBox::Warning, m_states->errorText, QString(), QMessageBox::Ok, window());
-    alert->setText(m_states->errorText);
+    // The names an error quotes read in their own direction.
+    alert->setText(isolatedQuotations(m_states->errorText, alert->layoutDirection()));
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_errorAlert = alert;

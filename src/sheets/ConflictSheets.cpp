@@ -2,6 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "model/operations/FileOperation.h"
+#include "platform/TextDirection.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/ItemWidget.h"
 
@@ -43,7 +44,7 @@ ConflictSheet::ConflictSheet(std::shared_ptr<FileOperation> operation, bool dire
     auto* symbol = new QLabel(this);
     symbol->setPixmap(ThemeIcons::icon({QStringLiteral("dialog-question")}).pixmap(24, 24));
     header->addWidget(symbol);
-    auto* title = new QLabel(question, this);
+    auto* title = new QLabel(isolatedQuotations(question, layoutDirection()), this);
     title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
     headline.setBold(true);
@@ -53,7 +54,7 @@ ConflictSheet::ConflictSheet(std::shared_ptr<FileOperation> operation, bool dire
     if (progress.oldItem() && progress.newItem())
         m_layout->addWidget(
             new ConflictComparison(progress.oldItem(), progress.newItem(), directories, this));
-    auto* message = new QLabel(progress.error(), this);
+    auto* message = new QLabel(isolatedQuotations(progress.error(), layoutDirection()), this);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setFixedWidth(450);

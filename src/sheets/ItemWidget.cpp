@@ -6,8 +6,10 @@
 #include "model/utilities/ItemSizes.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Diagnostics.h"
+#include "platform/TextDirection.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -24,9 +26,11 @@ QString itemText(const char* source)
     return QCoreApplication::translate("ItemWidget", source);
 }
 
+// A size or a date keeps its own direction inside the row's sentence.
 QString bold(const QString& value)
 {
-    return QStringLiteral("<b>") + value.toHtmlEscaped() + QStringLiteral("</b>");
+    return QStringLiteral("<b>") + directedText(value, QGuiApplication::layoutDirection()).toHtmlEscaped()
+        + QStringLiteral("</b>");
 }
 
 const QString waiting = QStringLiteral("\u00B7\u00B7\u00B7");
@@ -109,8 +113,10 @@ void ItemWidget::refresh()
             ThemeIcons::namesForSymbol(item.isDirectory ? QStringLiteral("folder") : QStringLiteral("doc")))
                       .pixmap(96, 96);
     m_picture->setPixmap(picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    m_name->setText(item.fullFileName.isEmpty() ? item.url.adjusted(QUrl::StripTrailingSlash).fileName()
-                                                : item.fullFileName);
+    m_name->setText(
+        directedText(item.fullFileName.isEmpty() ? item.url.adjusted(QUrl::StripTrailingSlash).fileName()
+                                                 : item.fullFileName,
+            m_name->layoutDirection()));
 
     const auto setRow = [this](int index, const std::optional<QString>& text) {
         m_rows[index]->setVisible(text.has_value());

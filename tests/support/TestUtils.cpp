@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -134,4 +136,34 @@ void setApplicationPalette(const QPalette& palette)
     QEvent changed(QEvent::ApplicationPaletteChange);
     for (QWidget* widget : QApplication::allWidgets())
         QCoreApplication::sendEvent(widget, &changed);
+}
+
+double leftmostInkShare(QWidget* widget, const QRect& area, const QString& name)
+{
+    const QImage image = widget->grab(area).toImage();
+    keepScreenshot(image, name);
+    const QRect pixels = image.rect();
+    const QColor background = image.pixelColor(pixels.topLeft());
+    const auto inked = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+            + std::abs(c.blue() - background.blue())
+            > 150;
+    };
+    int leftmost = -1, tallest = 0;
+    for (int x = pixels.left(); x <= pixels.right(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            if (inked(x, y)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        if (top < 0)
+            continue;
+        if (leftmost < 0)
+            leftmost = bottom - top + 1;
+        tallest = std::max(tallest, bottom - top + 1);
+    }
+    return tallest > 0 ? double(leftmost) / tallest : -1;
 }

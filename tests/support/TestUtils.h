@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPalette>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 // Runs the main thread's event loop until `condition` holds or `timeout` passes; returns whether it holds.
 // The default bound only ends a wait for what never comes: a busy machine may take long to get there.
@@ -17,6 +20,11 @@ bool waitUntil(
 
 // With ARVENZO_SCREENSHOT_DIR set, keeps a picture there (as `name`.png) to be looked at.
 void keepScreenshot(const QImage& image, const QString& name);
+
+// How tall the leftmost column with ink in `area` of what `widget` draws is, as a share of the
+// tallest one there (the corner pixel taken for the background): below 0.25 when a name begins with
+// a dash on the left, above it when a letter stands there. The picture is kept as `name`.
+double leftmostInkShare(QWidget* widget, const QRect& area, const QString& name);
 
 // Runs the main thread's event loop for `duration`.
 // Makes `palette` the application's and hands it to every widget, as a running application does: Qt

@@ -5,6 +5,7 @@
 #include "views/archives/ArchiveOutlineView.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "platform/TextDirection.h"
 #include "views/table/TableDelegate.h"
 
 #include <QItemSelectionModel>
@@ -26,6 +27,8 @@ int ArchiveDelegate::rowHeight()
 void ArchiveDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // An entry's name, date and size read in their own direction, not the outline's.
+    option->text = directedText(option->text, option->direction);
     // The rows show the selection; a cell of its own would draw a focus frame inside it.
     option->state &= ~QStyle::State_HasFocus;
     const Preferences& preferences = Preferences::shared();

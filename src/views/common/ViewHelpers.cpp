@@ -102,10 +102,3 @@ void playOpenZoomFade(const QImage& image, QWidget* view, const QRect& frame, do
     QObject::connect(animation, &QVariantAnimation::finished, overlay, &QObject::deleteLater);
     animation->start();
 }
-
-QString directedName(const QString& name, bool rightToLeft)
-{
-    if (!rightToLeft || name.isEmpty() || QChar::isLetter(QStringView(name).left(2).toUcs4().value(0)))
-        return name;
-    return QChar(0x202A) + name;
-}

@@ -18,10 +18,6 @@ template <typename T> T* findSubview(const QWidget* view)
 // The first descendant of `view`, depth first, whose class name contains "TabBar"; none when none.
 QWidget* findTabBarView(QWidget* view);
 
-// A name as the views lay it out: in a right-to-left interface a name that does not begin with a
-// letter is embedded left to right, so that names beginning with digits keep their order.
-QString directedName(const QString& name, bool rightToLeft);
-
 // The icon of an opened item grows to `endScale` times the view's size and fades out over 0.25 s,
 // above the view's window. Nothing when the view has no window. Main thread.
 void playOpenZoomFade(const QImage& image, QWidget* view, double endScale);

@@ -9,6 +9,7 @@
 #include "platform/LoadableModule.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PdfRendering.h"
+#include "platform/TextDirection.h"
 #include "platform/ThemeIcons.h"
 #include "views/common/EventMonitorView.h"
 #include "views/gallery/GalleryMedia.h"
@@ -848,7 +849,7 @@ void GalleryPreview::paintCarousel(QPainter& painter)
         const QRectF title(-std::max(size.width(), 200.0) / 2, frame.bottom() + 6,
             std::max(size.width(), 200.0), metrics.height());
         painter.drawText(title, Qt::AlignCenter | Qt::TextSingleLine,
-            metrics.elidedText(entry.image->title, Qt::ElideMiddle, title.width()));
+            metrics.elidedText(isolatedText(entry.image->title), Qt::ElideMiddle, title.width()));
         painter.restore();
     }
 }

@@ -9,11 +9,11 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TextDirection.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
-#include "views/common/ViewHelpers.h"
 #include "views/menus/MenuRegistry.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -154,8 +154,9 @@ void GalleryDelegate::paint(
     const QRectF label = labelRect(cell, stripFontSize());
     const QList<QColor>& tags = item->colorTags();
     const double tagWidth = tags.isEmpty() ? 0 : 6.5 * tags.size() + 5.5 + 4;
-    const QStringList lines = stripNameLines(
-        directedName(item->fileName, QGuiApplication::isRightToLeft()), font, label.width() - tagWidth);
+    const QStringList lines = stripNameLines(item->fileName, font, label.width() - tagWidth);
+    // Each line keeps the direction of the whole name, whatever the strip's.
+    const Qt::LayoutDirection nameDirection = textDirection(item->fileName);
     const QFontMetricsF metrics(font);
     double y = label.top();
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -184,7 +185,7 @@ void GalleryDelegate::paint(
         }
         painter->setPen(selected && active ? option.palette.color(QPalette::HighlightedText)
                                            : option.palette.color(QPalette::Text));
-        painter->drawText(line, Qt::AlignCenter | Qt::TextSingleLine, lines[i]);
+        painter->drawText(line, Qt::AlignCenter | Qt::TextSingleLine, isolatedText(lines[i], nameDirection));
         y += metrics.height();
     }
     if (stripShowsSupplement(strip ? strip->property("states").value<States*>() : nullptr)) {

@@ -86,6 +86,8 @@ bool CollectionEditContoller::begin(int row)
     m_textView->setPlainText(item->fullFileName);
     QTextOption option = m_textView->document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter);
+    // The name reads in its own direction while it is typed, not in the grid's.
+    option.setTextDirection(Qt::LayoutDirectionAuto);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_textView->document()->setDefaultTextOption(option);
     const auto [start, end] = preselection(item->fullFileName);

@@ -5,7 +5,7 @@
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
-#include "views/common/ViewHelpers.h"
+#include "platform/TextDirection.h"
 
 #include <QApplication>
 #include <QCache>
@@ -188,8 +188,10 @@ CollectionItem::ShownName CollectionItem::shownName(
     key.append(font.bold() ? u'b' : u'r');
     if (const ShownName* known = cache.object(key))
         return *known;
-    const auto prepared = [&font](const QString& line) {
-        QStaticText text(line);
+    // Each line keeps the direction of the whole name, whatever the view's.
+    const Qt::LayoutDirection direction = textDirection(name);
+    const auto prepared = [&font, direction](const QString& line) {
+        QStaticText text(isolatedText(line, direction));
         text.setTextFormat(Qt::PlainText);
         text.prepare(QTransform(), font);
         return text;
@@ -244,8 +246,7 @@ CollectionItem::NameLayout CollectionItem::layOutName(const QRectF& cell, const 
     const double badges = statusWidth + (name.git ? name.git->deviceIndependentSize().width() : 0);
     name.area = nameRect(cell);
     const bool rtl = QApplication::isRightToLeft();
-    const ShownName shown
-        = shownName(directedName(item.fileName, rtl), name.font, name.area.width() - 4, dots, badges);
+    const ShownName shown = shownName(item.fileName, name.font, name.area.width() - 4, dots, badges);
     const QStringList& lines = shown.lines;
     name.lineHeight = metrics.lineSpacing();
     for (qsizetype i = 0; i < lines.size(); ++i) {

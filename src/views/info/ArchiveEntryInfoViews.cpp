@@ -11,6 +11,7 @@
 #include "model/utilities/ByteCounts.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
+#include "platform/TextDirection.h"
 #include "platform/ThemeIcons.h"
 
 #include <QHBoxLayout>
@@ -152,8 +153,8 @@ QString SingleArchiveEntryInfoView::nameText() const
 void SingleArchiveEntryInfoView::showFields()
 {
     m_icon->setPixmap(m_entry->icon.pixmap(QSize(32, 32), devicePixelRatioF()));
-    m_name->setText(m_entry->fileName);
-    m_kind->setText(m_entry->fileType);
+    m_name->setText(directedText(m_entry->fileName, m_name->layoutDirection()));
+    m_kind->setText(directedText(m_entry->fileType, m_kind->layoutDirection()));
     m_facts->showEntry(*m_entry);
 }
 
@@ -244,10 +245,10 @@ MultiArchiveEntryInfoView::MultiArchiveEntryInfoView(const ArchiveItemPtr& entry
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     QLabel* name = selectableLabel(this, infoFont(13, true));
-    name->setText(entry->fileName);
+    name->setText(directedText(entry->fileName, name->layoutDirection()));
     name->setContentsMargins(0, 0, 0, 4);
     QLabel* kind = selectableLabel(this, infoFont(11, true));
-    kind->setText(entry->fileType);
+    kind->setText(directedText(entry->fileType, kind->layoutDirection()));
     column->addWidget(name);
     column->addWidget(kind);
     m_facts->showEntry(*entry);

@@ -10,6 +10,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/Formatters.h"
+#include "platform/TextDirection.h"
 #include "platform/ThemeIcons.h"
 #include "views/common/MyTextField.h"
 
@@ -165,13 +166,14 @@ void ItemHeader::applyTruncation()
     if (!preferences.truncateInInfo()) {
         // A name without spaces is wrapped anywhere rather than cut off.
         m_name->setWordWrap(true);
-        m_name->setText(breakableAnywhere(m_fullName));
+        m_name->setText(directedText(breakableAnywhere(m_fullName), m_name->layoutDirection()));
         m_name->setToolTip(QString());
         return;
     }
     // One line, cut at the end or in the middle; the whole name in the tooltip.
     m_name->setWordWrap(false);
     const int width = std::max(1, m_name->width() - 2);
+    const QString name = directedText(m_fullName, m_name->layoutDirection());
     const QString shown
         = QFontMetrics(m_name->font())
               .elidedText(m_fullName, preferences.truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, width);
@@ -293,7 +295,8 @@ void KindLine::showItem(const InfoItem& item, bool)
     }
     const DirItemPtr dir = item.global ? item.global->currDir() : nullptr;
     const bool gotSize = item.view && item.view->gotSize();
-    m_label->setText(kindLineText(*item.file, item.currFolder, dir && dir->isArchive, gotSize));
+    m_label->setText(directedText(kindLineText(*item.file, item.currFolder, dir && dir->isArchive, gotSize),
+        m_label->layoutDirection()));
 }
 
 QString KindLine::text() const

@@ -1,13 +1,14 @@
 #include "views/info/MultiFileInfoView.h"
 
 #include "model/info/PanelSizes.h"
+#include "model/prefs/States.h"
+#include "model/utilities/ByteCounts.h"
+#include "platform/TextDirection.h"
 #include "views/info/InfoSection.h"
 #include "views/info/ItemDetailsSections.h"
 #include "views/info/MultiImage.h"
 #include "views/info/PermissionsView.h"
 #include "views/info/TitledText.h"
-#include "model/prefs/States.h"
-#include "model/utilities/ByteCounts.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -93,9 +94,12 @@ void MultiFileInfoView::refresh()
 void MultiFileInfoView::updateRows()
 {
     const FileItem& file = *m_file;
-    m_name->setText(file.isDocumentContainer ? file.fileName : file.fullFileName);
-    m_kind->setText(file.fileType);
-    m_size->setText(file.fileSize() == -1 ? QStringLiteral("···") : PanelSizes::sizeText(file, false));
+    m_name->setText(directedText(
+        file.isDocumentContainer ? file.fileName : file.fullFileName, m_name->layoutDirection()));
+    m_kind->setText(directedText(file.fileType, m_kind->layoutDirection()));
+    m_size->setText(file.fileSize() == -1
+            ? QStringLiteral("···")
+            : directedText(PanelSizes::sizeText(file, false), m_size->layoutDirection()));
     m_dates->showItem(InfoItem {m_file, m_global, false, nullptr}, true);
 }
 

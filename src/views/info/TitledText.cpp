@@ -2,6 +2,8 @@
 
 #include "views/info/InfoSection.h"
 
+#include "platform/TextDirection.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -52,7 +54,10 @@ void TitledText::setTitle(const QString& title)
 void TitledText::setText(const QString& text, const QString& supplement)
 {
     // One run of text: the supplement in the regular weight, the value in bold, nothing between.
-    m_value->setText(escaped(supplement) + QStringLiteral("<b>") + escaped(text) + QStringLiteral("</b>"));
+    // A date or a size reads in its own direction, not the panel's.
+    m_value->setText(
+        directedText(escaped(supplement) + QStringLiteral("<b>") + escaped(text) + QStringLiteral("</b>"),
+            m_value->layoutDirection(), textDirection(supplement + text)));
     m_value->setProperty("plainText", supplement + text);
 }
 

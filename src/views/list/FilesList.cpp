@@ -7,13 +7,13 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/TextDirection.h"
 #include "views/common/FileViewController.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/common/SelectionSettle.h"
 #include "views/common/TargetBorderView.h"
 #include "views/common/ThumbnailEviction.h"
-#include "views/common/ViewHelpers.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QApplication>
@@ -140,7 +140,7 @@ void FileListDelegate::paint(
     const double badgeWidth = badge && !badge->isNull() ? badge->width() / badge->devicePixelRatio() + 3 : 0;
     const int nameWidth = std::max(textRect.width() - int(std::ceil(tags + badgeWidth)), 0);
     // Most names fit: they are shaped once for their width, not again for an elided copy.
-    const QString shown = directedName(item->fileName, option.direction == Qt::RightToLeft);
+    const QString shown = isolatedText(item->fileName);
     const int fullWidth = metrics.horizontalAdvance(shown);
     const QString name = fullWidth <= nameWidth
         ? shown

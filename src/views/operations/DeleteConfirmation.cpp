@@ -5,6 +5,7 @@
 #include "model/operations/FileOperation.h"
 #include "model/operations/TrashContents.h"
 #include "platform/DispatchQueue.h"
+#include "platform/TextDirection.h"
 
 #include <QPointer>
 
@@ -18,7 +19,10 @@ namespace {
 bool askDestructive(QWidget* parent, const QString& title, const QString& question, const QString& action,
     const QString& objectName)
 {
-    QMessageBox alert(QMessageBox::Warning, title, question, QMessageBox::NoButton, parent);
+    // A name in the question reads in its own direction.
+    QMessageBox alert(QMessageBox::Warning, title,
+        isolatedQuotations(question, parent ? parent->layoutDirection() : QGuiApplication::layoutDirection()),
+        QMessageBox::NoButton, parent);
     alert.setInformativeText(
         QCoreApplication::translate("DeleteConfirmation", "This action is immediate and cannot be undone."));
     QPushButton* cancel = alert.addButton(

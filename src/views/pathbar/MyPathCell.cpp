@@ -1,5 +1,7 @@
 #include "views/pathbar/MyPathCell.h"
 
+#include "platform/TextDirection.h"
+
 #include <QMap>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,7 +68,9 @@ void MyPathComponentCell::draw(QPainter& painter, const QRectF& rect, const Path
         painter.setFont(style.font);
         painter.setPen(style.textColor);
         const QFontMetricsF metrics(style.font);
-        const QString shown = metrics.elidedText(m_title, Qt::ElideMiddle, titleEnd - titleStart);
+        // A folder's name reads in its own direction, whatever the bar's.
+        const QString shown
+            = metrics.elidedText(isolatedText(m_title), Qt::ElideMiddle, titleEnd - titleStart);
         const QRectF titleRect(titleStart, rect.top(), titleEnd - titleStart, rect.height());
         painter.drawText(
             titleRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);

@@ -8,6 +8,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/StableHash.h"
+#include "platform/TextDirection.h"
 #include "platform/ThemeIcons.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/MyTextField2.h"
@@ -193,7 +194,8 @@ void TreeViewDelegate::paint(
     if (rightToLeft)
         textRect = QRect(
             cell.left() + trailing, cell.top(), iconRect.left() - 5 - cell.left() - trailing, cell.height());
-    const QString text = index.data(Qt::DisplayRole).toString();
+    // A folder's name reads in its own direction, whatever the sidebar's.
+    const QString text = isolatedText(index.data(Qt::DisplayRole).toString());
     const Qt::TextElideMode elide
         = Preferences::shared().truncateFoldersAtEnd() ? Qt::ElideRight : Qt::ElideMiddle;
     const QString shown = QFontMetrics(font).elidedText(text, elide, std::max(0, textRect.width()));

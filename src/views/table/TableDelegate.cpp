@@ -5,6 +5,7 @@
 #include "model/files/SmallDrawings.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "platform/TextDirection.h"
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 #include "views/table/MyTableView.h"
@@ -143,6 +144,9 @@ TableDelegate::TableDelegate(States* states, QObject* parent)
 void TableDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A name, a date or a size reads in its own direction, not the table's: "--help" stays itself
+    // in a right-to-left table, and a Hebrew date keeps its day beside its month.
+    option->text = directedText(option->text, option->direction);
     // The rows show the selection; a cell of its own would draw a focus frame inside it.
     option->state &= ~QStyle::State_HasFocus;
     // Names lose their middle, where extensions survive, unless the settings say the end; other texts

@@ -9,7 +9,6 @@
 #include "views/common/FileViewController.h"
 #include "views/common/ItemDrag.h"
 #include "views/common/TargetBorderView.h"
-#include "views/common/ViewHelpers.h"
 #include "views/grid/CollectionController.h"
 #include "views/grid/CollectionEditContoller.h"
 #include "views/grid/CollectionItem.h"
@@ -759,23 +758,27 @@ TEST_F(FilesGridTest, rowsThatAskToStartAtTheTopScrollTheGridUp)
     EXPECT_EQ(bar->value(), kept);
 }
 
-TEST(CollectionItemNames, rightToLeftKeepsTheOrderOfNamesThatBeginWithDigits)
+TEST_F(FilesGridTest, eachLineOfANameReadsInTheNamesDirectionInARightToLeftGrid)
 {
-    struct Case
-    {
-        QString name;
-        bool rightToLeft;
-        QString shown;
-    };
-    const QString embed(QChar(0x202A));
-    for (const Case& c :
-        {Case {QStringLiteral("2024 report.txt"), true, embed + QStringLiteral("2024 report.txt")},
-            Case {QStringLiteral("(draft).txt"), true, embed + QStringLiteral("(draft).txt")},
-            Case {QStringLiteral("تقرير.txt"), true, QStringLiteral("تقرير.txt")},
-            Case {QStringLiteral("report.txt"), true, QStringLiteral("report.txt")},
-            Case {QStringLiteral("2024 report.txt"), false, QStringLiteral("2024 report.txt")},
-            Case {QString(), true, QString()}})
-        EXPECT_EQ(directedName(c.name, c.rightToLeft), c.shown) << c.name.toStdString();
+    // A name that reads left to right; its second line begins with Hebrew, which alone would turn
+    // that line around and put its dashes on the left.
+    const QString name = QStringLiteral("--helps שש--");
+    temp.write(name);
+    showGrid();
+    view->setLayoutDirection(Qt::RightToLeft);
+    ASSERT_EQ(grid()->layoutDirection(), Qt::RightToLeft);
+    const QRectF cell = grid()->visualRect(indexOfName(name));
+    const QRectF area = CollectionItem::nameRect(cell);
+    const QStringList lines = CollectionItem::nameLines(name, CollectionItem::nameFont(), area.width() - 4);
+    ASSERT_EQ(lines, QStringList({QStringLiteral("--helps"), QStringLiteral("שש--")}));
+    const double lineHeight = QFontMetricsF(CollectionItem::nameFont()).lineSpacing();
+    // The second line and what lies below it.
+    const QRect second
+        = QRectF(area.left(), area.top() + lineHeight, area.width(), area.height() - lineHeight)
+              .toAlignedRect()
+              .intersected(grid()->viewport()->rect());
+    // A letter on the left, not a dash.
+    EXPECT_GT(leftmostInkShare(grid()->viewport(), second, QStringLiteral("grid-right-to-left-name")), 0.25);
 }
 
 // A drag from empty space draws a translucent band over the icons while the button is down and

@@ -319,3 +319,24 @@ TEST_F(InfoViewTest, theHeaderShowsTheEndingOfALongNameWithoutSpaces)
     preferences.setTruncateInInfo(truncated);
     preferences.setTruncateAtEnd(atEnd);
 }
+
+TEST_F(InfoViewTest, theNameAndKindReadInTheirOwnDirectionInARightToLeftPanel)
+{
+    const QString file = temp.write("--help", "x");
+    panel->setLayoutDirection(Qt::RightToLeft);
+    panel->show();
+    states.setSelection({itemAt(file)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    ItemHeader* header = panel->singleView()->section<ItemHeader>();
+    // The labels isolate them left to right, so that "--help" does not show as "help--".
+    const QChar lri(0x2066), pdi(0x2069);
+    QStringList names;
+    for (const QLabel* label : header->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("help")))
+            names << label->text();
+    }
+    EXPECT_EQ(names, QStringList({lri + QStringLiteral("--help") + pdi}));
+    ASSERT_TRUE(waitUntil([&] { return !panel->singleView()->section<KindLine>()->text().isEmpty(); }));
+    const QString kind = panel->singleView()->section<KindLine>()->text();
+    EXPECT_TRUE(kind.startsWith(lri) && kind.endsWith(pdi)) << kind.toStdString();
+}

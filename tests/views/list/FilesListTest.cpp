@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -870,4 +871,31 @@ TEST_F(FilesListFixture, aBandDraggedFromEmptySpaceIsDrawnAndSelectsWhatItMeets)
     EXPECT_EQ(drag.after, drag.before);
     EXPECT_EQ(drag.met, (QStringList {"001.txt", "002.txt", "003.txt", "004.txt"}));
     EXPECT_EQ(drag.selected, drag.met);
+}
+
+TEST_F(FilesListFixture, aNameReadsInItsOwnDirectionInARightToLeftList)
+{
+    // Names that read left to right keep their dashes where they are.
+    struct Case
+    {
+        QString name;
+        bool dashOnTheLeft;
+    };
+    const QList<Case> cases {{QStringLiteral("--help"), true}, {QStringLiteral("help--"), false}};
+    for (const Case& c : cases)
+        temp.write(c.name);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    showFolder(temp.path());
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
+    for (const Case& c : cases) {
+        // Inside the frame of the current item.
+        const QRect name
+            = FileListDelegate::nameRect(list()->visualRect(indexOfName(c.name))).adjusted(3, 3, -3, -3);
+        const double share
+            = leftmostInkShare(list()->viewport(), name, QStringLiteral("list-right-to-left-") + c.name);
+        EXPECT_GT(share, 0) << c.name.toStdString();
+        EXPECT_EQ(share < 0.25, c.dashOnTheLeft) << c.name.toStdString() << " " << share;
+    }
 }

@@ -11,11 +11,11 @@
 namespace {
 
 // A volume root as the mount handling makes it, ejectable.
-DirItemPtr ejectableVolume(const QString& path)
+DirItemPtr ejectableVolume(const QString& path, const QString& name = QStringLiteral("USB Stick"))
 {
     const DirItemPtr volume = DirItem::create({.path = path,
         .prefix = hashPrefix(fileURL(path, true)),
-        .name = QStringLiteral("USB Stick"),
+        .name = name,
         .children = DirItemList(),
         .nodeType = QStringLiteral("ed")});
     volume->isVolume = true;
@@ -49,6 +49,27 @@ TEST_F(SidebarFixture, ejectButtonTakesTheClickWithoutSelectingTheRow)
     QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {}, cell.center() - QPoint(cell.width() / 4, 0));
     ASSERT_TRUE(waitUntil([&] { return states->currDir() == volume; }));
     EXPECT_EQ(ejected.size(), 1);
+}
+
+TEST_F(SidebarFixture, aNameReadsInItsOwnDirectionInARightToLeftSidebar)
+{
+    // A name without a strong character reads left to right: its dashes stay on the left.
+    temp.mkdir(QStringLiteral("Stick"));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    showSidebar();
+    const DirItemPtr volume
+        = ejectableVolume(temp.filePath(QStringLiteral("Stick")), QStringLiteral("--help"));
+    volume->isEjectable = false;
+    DirTree::shared().allData.push_back(volume);
+    view->controller()->refresh(true);
+    const QModelIndex row = model()->indexOf(volume);
+    ASSERT_TRUE(row.isValid());
+    // The icon is on the right; nothing but the name lies to its left.
+    const double share = leftmostInkShare(
+        outline()->viewport(), outline()->visualRect(row), QStringLiteral("sidebar-right-to-left-name"));
+    EXPECT_GT(share, 0);
+    EXPECT_LT(share, 0.25);
 }
 
 struct DirectionCase

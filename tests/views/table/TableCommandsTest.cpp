@@ -528,6 +528,22 @@ TEST_F(TableCommandsTest, trashKeepsTheSelectionPositionAndDeleteAsksFirst)
         std::chrono::seconds(10)));
 }
 
+TEST_F(TableCommandsTest, theDeleteQuestionKeepsTheNamesOwnDirectionInARightToLeftWindow)
+{
+    temp.write(QStringLiteral("--help"));
+    show();
+    view->setLayoutDirection(Qt::RightToLeft);
+    clickRow(rowOf(QStringLiteral("--help")));
+    AlertTexts shown;
+    clickInAlertLater(QStringLiteral("deleteConfirmation"), QStringLiteral("Cancel"), &shown);
+    ASSERT_TRUE(CommandRouter::sendAction(Command::rm, {}, table()));
+    // The name is isolated left to right inside the question.
+    EXPECT_EQ(shown.text,
+        QStringLiteral("Delete “") + QChar(0x2066) + QStringLiteral("--help") + QChar(0x2069)
+            + QStringLiteral("” permanently?"));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("--help"))));
+}
+
 // A reload slow enough to empty the list first still selects the row that took the trashed item's
 // place once the rows come back.
 TEST_F(TableCommandsTest, aReloadThatEmptiedTheListStillSelectsTheRowThatTookTheTrashedOnesPlace)

@@ -3,6 +3,7 @@
 #include "model/files/FileList.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "platform/TextDirection.h"
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
 #include "model/listing/TableColumns.h"
@@ -296,6 +297,21 @@ TEST_F(TableRows, namesAreCutAndChangedItemsBoldAsTheSettingsSay)
     preferences.setBoldChanges(bold);
 }
 
+namespace {
+
+// The style's own drawing of a cell whose text reads in its own direction, as the table's cells do.
+class DirectedCellDelegate : public QStyledItemDelegate
+{
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = directedText(option->text, option->direction);
+    }
+};
+
+} // namespace
+
 // The table draws a cell's text from a layout it keeps; the cells look exactly as the style draws
 // them: short and cut texts, either alignment, selected, bold, beside an icon, in both directions.
 TEST(TableDelegateDrawing, cellsLookAsTheStyleDrawsThem)
@@ -324,7 +340,7 @@ TEST(TableDelegateDrawing, cellsLookAsTheStyleDrawsThem)
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     ASSERT_TRUE(fusion);
     TableDelegate ours(nullptr);
-    QStyledItemDelegate styles;
+    DirectedCellDelegate styles;
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         QList<QImage> drawn;
         for (QAbstractItemDelegate* delegate :

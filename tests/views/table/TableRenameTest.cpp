@@ -262,3 +262,20 @@ TEST_F(TableRenameTest, searchingARightClickAndReturnDecideWhetherEditingStarts)
     ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
     QTest::keyClick(field(), Qt::Key_Escape);
 }
+
+TEST_F(TableRenameTest, theFieldLaysTheNameOutInItsOwnDirectionInARightToLeftTable)
+{
+    temp.write(QStringLiteral("--help"));
+    show();
+    view->setLayoutDirection(Qt::RightToLeft);
+    MyTextField* editor = startRename(QStringLiteral("--help"));
+    ASSERT_TRUE(editor);
+    // Read left to right, the name's start is its left end.
+    const int middle = editor->height() / 2;
+    EXPECT_EQ(editor->cursorPositionAt(QPoint(1, middle)), 0);
+    EXPECT_EQ(editor->cursorPositionAt(QPoint(editor->width() - 2, middle)), 6);
+    // Typed Hebrew reads from the right.
+    typeName(editor, QStringLiteral("שלום"));
+    EXPECT_EQ(editor->cursorPositionAt(QPoint(editor->width() - 2, middle)), 0);
+    QTest::keyClick(editor, Qt::Key_Escape);
+}

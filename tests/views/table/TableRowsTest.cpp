@@ -68,3 +68,20 @@ TEST_F(TableRowsTest, aRunOfSelectedRowsDrawsAsOneShape)
     EXPECT_EQ(table()->viewport()->grab().toImage(), before);
     Preferences::shared().storage().remove(QStringLiteral("alternatingTableBackground"));
 }
+
+TEST_F(TableRowsTest, aNameReadsInItsOwnDirectionInARightToLeftTable)
+{
+    // A name without a strong character reads left to right: its dashes stay on the left.
+    temp.write(QStringLiteral("--help"));
+    Preferences::shared().setAlternatingTableBackground(false);
+    showFolder(temp.path());
+    view->setLayoutDirection(Qt::RightToLeft);
+    ASSERT_EQ(table()->layoutDirection(), Qt::RightToLeft);
+    const QModelIndex name = model()->index(0, TableDataSource::columnOfId(QStringLiteral("fileName")));
+    // The icon is on the right in a right-to-left row; the text's left end is the leftmost ink.
+    const double share = leftmostInkShare(
+        table()->viewport(), table()->visualRect(name), QStringLiteral("table-right-to-left-name"));
+    EXPECT_GT(share, 0);
+    EXPECT_LT(share, 0.25);
+    Preferences::shared().storage().remove(QStringLiteral("alternatingTableBackground"));
+}
