@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -591,7 +592,14 @@ bool BrowserWindow::focusNextPrevChild(bool next)
     const qsizetype count = parts.size();
     const qsizetype target
         = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
-    parts[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QWidget* taker = parts[target];
+    taker->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A field of the info panel scrolled out of sight comes into view.
+    for (QWidget* above = taker->parentWidget(); above; above = above->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(above);
+            area && area->widget() && area->widget()->isAncestorOf(taker))
+            area->ensureWidgetVisible(taker);
+    }
     return true;
 }
 

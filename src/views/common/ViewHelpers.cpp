@@ -1,6 +1,8 @@
 #include "views/common/ViewHelpers.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QVariantAnimation>
 
 QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches)
@@ -108,4 +110,17 @@ QString directedName(const QString& name, bool rightToLeft)
     if (!rightToLeft || name.isEmpty() || QChar::isLetter(QStringView(name).left(2).toUcs4().value(0)))
         return name;
     return QChar(0x202A) + name;
+}
+
+void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect)
+{
+    QStyleOptionFocusRect option;
+    option.initFrom(widget);
+    option.rect = rect;
+    // Drawn whenever asked: these frames show where the keyboard is, however it got there.
+    option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    option.backgroundColor = widget->palette().color(widget->backgroundRole());
+    painter.save();
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
+    painter.restore();
 }

@@ -9,6 +9,7 @@
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 #include "views/common/SelectionSettle.h"
+#include "views/common/ViewHelpers.h"
 #include "views/table/TableDataSource.h"
 
 #include <QApplication>
@@ -436,6 +437,16 @@ void MyTableView::paintEvent(QPaintEvent* event)
             drawRow(painter, row, menuRows);
     }
     QTableView::paintEvent(event);
+    // The keyboard's row, when no selection already shows it.
+    const QModelIndex current = currentIndex();
+    if (hasFocus() && current.isValid() && !isRowSelected(current.row())) {
+        const QRect frame(
+            0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row()));
+        if (frame.height() > 0 && frame.intersects(event->rect())) {
+            QPainter painter(viewport());
+            drawFocusFrame(painter, this, frame.adjusted(4, 0, -4, 0));
+        }
+    }
     if (const std::optional<FloatingGroupRow> floating = floatingGroupRow()) {
         QPainter painter(viewport());
         painter.fillRect(floating->rect, palette().color(QPalette::Base));
