@@ -580,7 +580,14 @@ bool BrowserWindow::focusNextPrevChild(bool next)
 {
     // While the window goes, the focus finds its own way.
     ContentView* content = m_closing ? nullptr : currentContent();
-    const QList<QWidget*> parts = content ? content->focusParts() : QList<QWidget*>();
+    QList<QWidget*> parts = content ? content->focusParts() : QList<QWidget*>();
+    // The tabs stand between the toolbar and the tab's own parts.
+    if (content && m_tabBar->isVisible() && m_tabBar->isEnabled()) {
+        qsizetype after = 0;
+        while (after < parts.size() && content->toolbar()->isAncestorOf(parts[after]))
+            ++after;
+        parts.insert(after, m_tabBar);
+    }
     if (parts.isEmpty())
         return QMainWindow::focusNextPrevChild(next);
     const QWidget* focus = QApplication::focusWidget();

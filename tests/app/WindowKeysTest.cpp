@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -480,6 +481,29 @@ TEST_F(WindowKeys, tabVisitsEveryControlInScreenOrderAndShiftTabGoesBack)
         EXPECT_EQ(backward, forward);
         EXPECT_TRUE(fileListHasFocus());
     }
+}
+
+// With two tabs the tab bar is a stop of its own, between the toolbar and the sidebar.
+TEST_F(WindowKeys, theTabBarStandsBetweenTheToolbarAndTheSidebar)
+{
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    press(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(
+        waitUntil([&] { return window->tabCount() == 2 && window->currentContent()->states()->currDir(); }));
+    ContentView* content = window->currentContent();
+    auto* tabs = window->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs && tabs->isVisible());
+    QWidget* before = nullptr;
+    for (int i = 0; i < 60 && QApplication::focusWidget() != tabs; ++i) {
+        before = QApplication::focusWidget();
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), tabs);
+    EXPECT_EQ(before, content->toolbar()->searchField());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), content->dirsView()->outlineView());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), tabs);
 }
 
 // The path bar takes the keyboard: the arrows move between its components, Return and Space open
