@@ -607,6 +607,28 @@ TEST_F(WindowKeys, backAndUpSelectTheFolderLeftInEveryView)
     }
 }
 
+// A click that gives a scrolled view the keyboard selects the item under the pointer: no first item
+// is made current on the way.
+TEST_F(WindowKeys, aClickIntoAScrolledViewSelectsTheItemClicked)
+{
+    for (int i = 0; i < 80; ++i)
+        temp.mkdir(QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')));
+    press(Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return rowNames().size() == 83; }));
+    table->selectionModel()->clear();
+    table->scrollToBottom();
+    outline->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return outline->hasFocus(); }));
+    const QPoint point(table->viewport()->width() / 4, table->viewport()->height() - 12);
+    const QModelIndex under = table->indexAt(point);
+    ASSERT_TRUE(under.isValid());
+    const QString name = rowNames().value(under.row());
+    ASSERT_GT(under.row(), 10);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, point);
+    EXPECT_TRUE(fileListHasFocus());
+    EXPECT_EQ(selectedNames(), QStringList {name});
+}
+
 // A Help page with no browser to open it says so instead of doing nothing. Last of the program: the
 // desktop's application lookup keeps the emptied folders it was first asked with.
 TEST_F(WindowKeys, aHelpPageWithoutABrowserSaysSo)

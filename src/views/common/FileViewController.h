@@ -114,6 +114,7 @@ private:
     // A view with the keyboard shows where it is: without a current item, its first item becomes
     // current (not selected).
     void showCurrentItem();
+    void watchRows();
     void selectionPositionLater();
     void applySelectionPosition();
     States* states() const;
