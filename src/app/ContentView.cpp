@@ -876,7 +876,7 @@ QList<QWidget*> tabStops(QWidget* root)
 QList<QWidget*> ContentView::focusParts() const
 {
     // The toolbar, the sidebar, then the detail column from the top (the files and the info panel
-    // side by side), and the path bar last when it lies along the bottom.
+    // side by side, then the shelf over them), and the path bar last when it lies along the bottom.
     QList<QWidget*> parts = tabStops(m_toolbar);
     parts += tabStops(m_sidebarColumn);
     for (int i = 0; i < m_detailLayout->count(); ++i) {
@@ -884,6 +884,9 @@ QList<QWidget*> ContentView::focusParts() const
         if (auto* beside = qobject_cast<QSplitter*>(widget)) {
             for (int j = 0; j < beside->count(); ++j)
                 parts += tabStops(beside->widget(j));
+            // The shelf's tab at their trailing edge, and its panel when open, lie over them.
+            parts += tabStops(m_shelfFlap);
+            parts += tabStops(m_shelfPanel);
         } else if (widget) {
             parts += tabStops(widget);
         }

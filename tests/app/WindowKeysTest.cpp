@@ -10,6 +10,8 @@
 #include "views/menus/ValidatingMenu.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/MyPathControl.h"
+#include "views/shelf/ShelfFlap.h"
+#include "views/shelf/ShelfPanel.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewDataSource.h"
 #include "views/table/MyTableView.h"
@@ -457,13 +459,17 @@ TEST_F(WindowKeys, tabVisitsEveryControlInScreenOrderAndShiftTabGoesBack)
             EXPECT_LT(at, toggles) << text.toStdString();
             EXPECT_TRUE(panel->isAncestorOf(forward.value(at))) << text.toStdString();
         }
+        // After the panel the shelf's tab, then the status bar's toggles.
+        const qsizetype shelf = where([&](QWidget* w) { return w == content->shelfFlap(); });
+        EXPECT_TRUE(panel->isAncestorOf(forward.value(shelf - 1)));
+        EXPECT_EQ(toggles, shelf + 1);
         EXPECT_LT(named(QStringLiteral("hidden")), named(QStringLiteral("fileInfo")));
         EXPECT_GT(named(QStringLiteral("hidden")), named(QStringLiteral("Permissions")));
         // Screen order: the toolbar from the left, the panel from the top.
         for (qsizetype i = 1; i <= search; ++i)
             EXPECT_LT(forward[i - 1]->mapTo(bar, QPoint()).x(), forward[i]->mapTo(bar, QPoint()).x())
                 << names[i].toStdString();
-        for (qsizetype i = firstInfo + 1; i < toggles; ++i) {
+        for (qsizetype i = firstInfo + 1; i < shelf; ++i) {
             const QRect before(forward[i - 1]->mapTo(panel, QPoint()), forward[i - 1]->size());
             const QRect after(forward[i]->mapTo(panel, QPoint()), forward[i]->size());
             EXPECT_GE(after.center().y(), before.top()) << names[i].toStdString();
@@ -504,6 +510,25 @@ TEST_F(WindowKeys, theTabBarStandsBetweenTheToolbarAndTheSidebar)
     EXPECT_EQ(QApplication::focusWidget(), content->dirsView()->outlineView());
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), tabs);
+}
+
+// The shelf's tab at the files' edge is a stop after the files; Space opens and closes the shelf,
+// whose list then comes next.
+TEST_F(WindowKeys, theShelfsTabOpensAndClosesWithTheKeyboard)
+{
+    ContentView* content = window->currentContent();
+    ShelfFlap* flap = content->shelfFlap();
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus() && flap->isVisible(); }));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), flap);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return flap->isOpen() && !flap->isSliding(); }));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(content->shelfPanel()->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), flap);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !flap->isOpen() && !flap->isSliding(); }));
 }
 
 // The path bar takes the keyboard: the arrows move between its components, Return and Space open
