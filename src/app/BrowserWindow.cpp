@@ -597,8 +597,14 @@ bool BrowserWindow::focusNextPrevChild(bool next)
             current = i;
     }
     const qsizetype count = parts.size();
-    const qsizetype target
-        = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    qsizetype target = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    // The keyboard in a part's frame (a click on the info panel's background) goes on from there.
+    for (qsizetype i = 0; current < 0 && focus && i < count; ++i) {
+        if (focus->isAncestorOf(parts[i])) {
+            target = next ? i : (i + count - 1) % count;
+            break;
+        }
+    }
     QWidget* taker = parts[target];
     taker->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     // A field of the info panel scrolled out of sight comes into view.

@@ -486,6 +486,15 @@ TEST_F(WindowKeys, tabVisitsEveryControlInScreenOrderAndShiftTabGoesBack)
             backward.begin(), std::find(backward.begin(), backward.end(), forward.first()), backward.end());
         EXPECT_EQ(backward, forward);
         EXPECT_TRUE(fileListHasFocus());
+
+        // With the keyboard on the panel itself (a click on its background), Tab goes to its first
+        // control and Shift+Tab to the files.
+        for (const bool ahead : {true, false}) {
+            panel->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(panel->hasFocus());
+            press(ahead ? Qt::Key_Tab : Qt::Key_Backtab, ahead ? Qt::NoModifier : Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), forward.value(ahead ? firstInfo : files));
+        }
     }
 }
 
