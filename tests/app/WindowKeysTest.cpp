@@ -498,6 +498,30 @@ TEST_F(WindowKeys, tabVisitsEveryControlInScreenOrderAndShiftTabGoesBack)
     }
 }
 
+// Right to left, a row is read from the right: the toolbar's items come in the order they stand
+// from the right edge.
+TEST_F(WindowKeys, rightToLeftTheToolbarIsReadFromTheRight)
+{
+    window->setLayoutDirection(Qt::RightToLeft);
+    QWidget* bar = window->currentContent()->toolbar();
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    QList<QWidget*> stops;
+    for (int i = 0; i < 60 && !(stops.size() > 1 && !bar->isAncestorOf(stops.last())); ++i) {
+        press(Qt::Key_Tab);
+        if (bar->isAncestorOf(QApplication::focusWidget()) || !stops.isEmpty())
+            stops << QApplication::focusWidget();
+    }
+    stops.removeLast();
+    ASSERT_GE(stops.size(), 3);
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        const int before = stops[i - 1]->mapTo(bar, QPoint(stops[i - 1]->width(), 0)).x();
+        const int after = stops[i]->mapTo(bar, QPoint(stops[i]->width(), 0)).x();
+        EXPECT_GT(before, after) << i;
+    }
+    EXPECT_EQ(stops.last(), window->currentContent()->toolbar()->searchField());
+}
+
 // With two tabs the tab bar is a stop of its own, between the toolbar and the sidebar.
 TEST_F(WindowKeys, theTabBarStandsBetweenTheToolbarAndTheSidebar)
 {
