@@ -437,16 +437,6 @@ void MyTableView::paintEvent(QPaintEvent* event)
             drawRow(painter, row, menuRows);
     }
     QTableView::paintEvent(event);
-    // The keyboard's row, when no selection already shows it.
-    const QModelIndex current = currentIndex();
-    if (hasFocus() && current.isValid() && !isRowSelected(current.row())) {
-        const QRect frame(
-            0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row()));
-        if (frame.height() > 0 && frame.intersects(event->rect())) {
-            QPainter painter(viewport());
-            drawFocusFrame(painter, this, frame.adjusted(4, 0, -4, 0));
-        }
-    }
     if (const std::optional<FloatingGroupRow> floating = floatingGroupRow()) {
         QPainter painter(viewport());
         painter.fillRect(floating->rect, palette().color(QPalette::Base));
@@ -509,6 +499,9 @@ void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows)
         fill.setAlphaF(0.4f);
         painter.fillPath(feedback, fill);
     }
+    // The keyboard's row, when no selection already shows it.
+    if (!selected && hasFocus() && currentIndex().row() == row)
+        drawFocusFrame(painter, this, bounds.toAlignedRect().adjusted(4, 0, -4, 0));
     painter.restore();
 }
 
