@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -579,7 +580,14 @@ bool BrowserWindow::focusNextPrevChild(bool next)
 {
     // While the window goes, the focus finds its own way.
     ContentView* content = m_closing ? nullptr : currentContent();
-    const QList<QWidget*> parts = content ? content->focusParts() : QList<QWidget*>();
+    QList<QWidget*> parts = content ? content->focusParts() : QList<QWidget*>();
+    // The tabs stand between the toolbar and the tab's own parts.
+    if (content && m_tabBar->isVisible() && m_tabBar->isEnabled()) {
+        qsizetype after = 0;
+        while (after < parts.size() && content->toolbar()->isAncestorOf(parts[after]))
+            ++after;
+        parts.insert(after, m_tabBar);
+    }
     if (parts.isEmpty())
         return QMainWindow::focusNextPrevChild(next);
     const QWidget* focus = QApplication::focusWidget();
@@ -589,9 +597,22 @@ bool BrowserWindow::focusNextPrevChild(bool next)
             current = i;
     }
     const qsizetype count = parts.size();
-    const qsizetype target
-        = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
-    parts[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    qsizetype target = current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    // The keyboard in a part's frame (a click on the info panel's background) goes on from there.
+    for (qsizetype i = 0; current < 0 && focus && i < count; ++i) {
+        if (focus->isAncestorOf(parts[i])) {
+            target = next ? i : (i + count - 1) % count;
+            break;
+        }
+    }
+    QWidget* taker = parts[target];
+    taker->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A field of the info panel scrolled out of sight comes into view.
+    for (QWidget* above = taker->parentWidget(); above; above = above->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(above);
+            area && area->widget() && area->widget()->isAncestorOf(taker))
+            area->ensureWidgetVisible(taker);
+    }
     return true;
 }
 

@@ -77,7 +77,8 @@ FolderStatusLine::FolderStatusLine(States* states, MenuState* menuState, QWidget
         button->setObjectName(option);
         button->setAutoRaise(true);
         button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not taken by a click: the keyboard stays with the files.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setIconSize(QSize(14, 14));
         button->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(QString::fromLatin1(each.symbol))));
         button->setToolTip(tr(each.help));

@@ -61,8 +61,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -805,34 +808,93 @@ void ContentView::focusSidebar()
 
 namespace {
 
-// The widget of a part that takes the keyboard: the part itself or its first child that does.
-QWidget* keyboardTaker(QWidget* part)
+// Whether Tab stops at the widget itself: it takes the keyboard by Tab and hands it to no other.
+bool isTabStop(const QWidget* widget)
 {
-    if (!part || !part->isVisible() || !part->isEnabled())
-        return nullptr;
-    QWidget* proxy = part;
-    while (proxy->focusProxy())
-        proxy = proxy->focusProxy();
-    if ((proxy->focusPolicy() & Qt::TabFocus) && proxy->isVisible())
-        return part;
-    for (QWidget* child : part->findChildren<QWidget*>()) {
-        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(part) && child->isEnabled())
-            return child;
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isEnabled()
+        && widget->isVisible();
+}
+
+void collectTabStops(QWidget* widget, QList<QWidget*>& stops)
+{
+    if (!widget->isVisible() || !widget->isEnabled())
+        return;
+    // A scroll area of widgets (the info panel) is passed through to what it holds; any other widget
+    // that takes the keyboard is one stop, whatever its children (a list's editor, a field's buttons).
+    auto* area = qobject_cast<QScrollArea*>(widget);
+    if (area && area->widget()) {
+        collectTabStops(area->widget(), stops);
+        return;
     }
-    return nullptr;
+    if (isTabStop(widget)) {
+        stops.append(widget);
+        return;
+    }
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+            collectTabStops(static_cast<QWidget*>(child), stops);
+    }
+}
+
+// The widgets of `root` Tab stops at, as they stand on screen: row by row from the top, each row in
+// reading order. A row holds the widgets level with its first one: each one's middle within the
+// other's height (a tall editor beside short buttons is a row of its own).
+QList<QWidget*> tabStops(QWidget* root)
+{
+    QList<QWidget*> found;
+    if (root)
+        collectTabStops(root, found);
+    struct Placed
+    {
+        QWidget* widget;
+        QRect rect;
+    };
+    QList<Placed> placed;
+    for (QWidget* widget : std::as_const(found))
+        placed.append({widget, QRect(widget->mapTo(root, QPoint(0, 0)), widget->size())});
+    std::stable_sort(placed.begin(), placed.end(),
+        [](const Placed& a, const Placed& b) { return a.rect.center().y() < b.rect.center().y(); });
+    const bool rightToLeft = root && root->layoutDirection() == Qt::RightToLeft;
+    QList<QWidget*> stops;
+    for (qsizetype start = 0; start < placed.size();) {
+        const QRect& first = placed[start].rect;
+        qsizetype end = start + 1;
+        while (end < placed.size() && placed[end].rect.center().y() <= first.bottom()
+            && placed[end].rect.top() <= first.center().y())
+            ++end;
+        std::stable_sort(
+            placed.begin() + start, placed.begin() + end, [rightToLeft](const Placed& a, const Placed& b) {
+                return rightToLeft ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
+            });
+        for (qsizetype i = start; i < end; ++i)
+            stops.append(placed[i].widget);
+        start = end;
+    }
+    return stops;
 }
 
 } // namespace
 
 QList<QWidget*> ContentView::focusParts() const
 {
-    QList<QWidget*> parts;
-    const QList<QWidget*> candidates {m_dirsView ? m_dirsView->outlineView() : nullptr, m_pathBar, m_fileArea,
-        m_toolbar ? m_toolbar->searchField() : nullptr};
-    for (QWidget* candidate : candidates) {
-        if (QWidget* taker = keyboardTaker(candidate))
-            parts.append(taker);
+    // The toolbar, the sidebar, then the detail column from the top (the files and the info panel
+    // side by side, then the shelf over them), and the path bar last when it lies along the bottom.
+    QList<QWidget*> parts = tabStops(m_toolbar);
+    parts += tabStops(m_sidebarColumn);
+    for (int i = 0; i < m_detailLayout->count(); ++i) {
+        QWidget* widget = m_detailLayout->itemAt(i)->widget();
+        if (auto* beside = qobject_cast<QSplitter*>(widget)) {
+            for (int j = 0; j < beside->count(); ++j)
+                parts += tabStops(beside->widget(j));
+            // The shelf's tab at their trailing edge, and its panel when open, lie over them.
+            parts += tabStops(m_shelfFlap);
+            parts += tabStops(m_shelfPanel);
+        } else if (widget) {
+            parts += tabStops(widget);
+        }
     }
+    if (m_pathBar->parentWidget() == this)
+        parts += tabStops(m_pathBar);
     return parts;
 }
 

@@ -57,8 +57,10 @@ public:
     void focusFileList();
     // The keyboard goes to the sidebar (Escape in a file view).
     void focusSidebar();
-    // The parts Tab moves between, in order: the sidebar, the path bar, the file list, the search
-    // field; only those shown that take the keyboard.
+    // The widgets Tab moves between, in the order they stand on screen: the toolbar's items with the
+    // search field, the sidebar, the path bar, the file view, the info panel's fields and buttons,
+    // the shelf's tab and panel, the status bar's toggles (the path bar after them when it lies along
+    // the bottom); only those shown that take the keyboard.
     QList<QWidget*> focusParts() const;
     MainToolbar* toolbar() const { return m_toolbar; }
     QSplitter* splitter() const { return m_splitter; }

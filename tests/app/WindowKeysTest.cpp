@@ -1,21 +1,37 @@
 #include "WindowFixture.h"
 
+#include "app/ContentParts.h"
 #include "app/HelpCommands.h"
+#include "model/listing/FileRowModel.h"
 #include "platform/Pasteboard.h"
+#include "support/OpenWithApps.h"
 #include "views/common/FileViewHost.h"
+#include "views/info/InfoView.h"
 #include "views/menus/ValidatingMenu.h"
+#include "views/pathbar/MyPathCell.h"
+#include "views/pathbar/MyPathControl.h"
+#include "views/shelf/ShelfFlap.h"
+#include "views/shelf/ShelfPanel.h"
 #include "views/sidebar/MyOutlineView.h"
 #include "views/sidebar/TreeViewDataSource.h"
 #include "views/table/MyTableView.h"
 #include "views/table/TableDataSource.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QTextBrowser>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -81,6 +97,37 @@ protected:
     }
 
     QString shownPath() const { return states()->currDir() ? states()->currDir()->path : QString(); }
+
+    // Chooses the view style in the View menu, as a person does; the file view it shows once it lists
+    // items (null when the menu had no such item).
+    QAbstractItemView* showAs(Command style) const
+    {
+        bool chosen = false;
+        for (QAction* action : window->menuBar()->actions()) {
+            QMenu* menu = action->menu();
+            if (!menu || action->text().remove(QLatin1Char('&')) != QLatin1String("View"))
+                continue;
+            emit menu->aboutToShow();
+            for (QAction* entry : menu->actions())
+                if (entry->text().remove(QLatin1Char('&')) == Commands::title(style) && entry->isEnabled()) {
+                    entry->trigger();
+                    chosen = true;
+                }
+            emit menu->aboutToHide();
+        }
+        const QHash<Command, const char*> classes {{Command::viewAsTable, "MyTableView"},
+            {Command::viewAsList, "FilesList"}, {Command::viewAsIcons, "MyCollectionView"},
+            {Command::viewAsGallery, "GalleryStripe"}};
+        QAbstractItemView* shown = nullptr;
+        const bool listed = chosen && waitUntil([&] {
+            for (auto* view : window->currentContent()->findChildren<QAbstractItemView*>())
+                if (dynamic_cast<FileViewHost*>(view) && view->isVisible() && view->model()
+                    && view->model()->rowCount() > 0 && view->inherits(classes.value(style)))
+                    shown = view;
+            return shown != nullptr;
+        });
+        return listed ? shown : nullptr;
+    }
 
     BrowserWindow* window = nullptr;
     MyTableView* table = nullptr;
@@ -293,7 +340,355 @@ TEST_F(WindowKeys, helpAboutNamesTheVersionAndTheLibraries)
         EXPECT_FALSE(item->text().startsWith(QStringLiteral("Settings")));
 }
 
-// A Help page with no browser to open it says so instead of doing nothing.
+} // namespace
+
+// Escape in any of the four file views hands the keyboard to the window's sidebar.
+TEST_F(WindowKeys, escapeInEveryFileViewGoesToTheSidebar)
+{
+    for (const Command style :
+        {Command::viewAsTable, Command::viewAsList, Command::viewAsIcons, Command::viewAsGallery}) {
+        SCOPED_TRACE(Commands::name(style).toStdString());
+        QAbstractItemView* shown = showAs(style);
+        ASSERT_TRUE(shown);
+        shown->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return outline->hasFocus(); }));
+    }
+}
+
+namespace {
+
+// A focus stop as the chain is read: its class and its name, label or tip.
+QString describe(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("none");
+    QString name = widget->objectName();
+    if (name.isEmpty())
+        name = widget->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); name.isEmpty() && button)
+        name = button->text();
+    if (name.isEmpty())
+        name = widget->toolTip();
+    return QString::fromLatin1(widget->metaObject()->className()) + u':' + name;
+}
+
+} // namespace
+
+// Tab stops at every control the mouse reaches, in the order they stand on screen: the toolbar's
+// items from the left with the search field, the sidebar, the path bar at the top, the files, the
+// info panel's fields and buttons from the top, the status bar's toggles, the path bar at the
+// bottom; then round again. Shift+Tab goes back the same way.
+TEST_F(WindowKeys, tabVisitsEveryControlInScreenOrderAndShiftTabGoesBack)
+{
+    // A document with applications to open it: the panel shows its Open With section.
+    const OpenWithApps apps;
+    temp.write(QStringLiteral("report.odt"), "not really a document");
+    ContentView* content = window->currentContent();
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    press(Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("report.odt")); }));
+    selectName(QStringLiteral("report.odt"));
+    states()->setShowFileInfo(true);
+    QWidget* panel = content->infoView();
+    const auto panelShows = [&](const QString& text) {
+        const QList<QWidget*> widgets = panel->findChildren<QWidget*>();
+        return std::any_of(widgets.begin(), widgets.end(),
+            [&](QWidget* widget) { return widget->isVisible() && describe(widget).endsWith(u':' + text); });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return panel->isVisible() && panelShows(QStringLiteral("Hidden"))
+            && panelShows(QStringLiteral("comment")) && panelShows(QStringLiteral("Other App..."));
+    }));
+    auto* pathControl = content->findChild<MyPathControl*>();
+    QWidget* bar = content->toolbar();
+    for (const qint64 position : {qint64(1), qint64(2)}) {
+        SCOPED_TRACE(position == 1 ? "path bar at the top" : "path bar at the bottom");
+        Preferences::shared().setPathBarPosition(position);
+        ASSERT_TRUE(waitUntil([&] {
+            return pathControl->isVisible()
+                && (pathControl->mapTo(content, QPoint()).y()
+                       < content->fileArea()->mapTo(content, QPoint()).y())
+                == (position == 1);
+        }));
+        table->setFocus(Qt::MouseFocusReason);
+
+        QList<QWidget*> forward;
+        for (int i = 0; i < 200 && (forward.isEmpty() || forward.last() != table); ++i) {
+            press(Qt::Key_Tab);
+            forward << QApplication::focusWidget();
+        }
+        ASSERT_EQ(forward.last(), table) << "Tab never came round to the files";
+        EXPECT_EQ(QSet<QWidget*>(forward.begin(), forward.end()).size(), forward.size());
+        // Read from the toolbar's first item on.
+        const auto first
+            = std::find_if(forward.begin(), forward.end(), [&](QWidget* w) { return bar->isAncestorOf(w); });
+        ASSERT_NE(first, forward.end());
+        std::rotate(forward.begin(), first, forward.end());
+        QStringList names;
+        for (QWidget* widget : forward)
+            names << describe(widget);
+        SCOPED_TRACE(names.join(u", ").toStdString());
+        const auto where = [&](const std::function<bool(QWidget*)>& matches) -> qsizetype {
+            const auto found = std::find_if(forward.begin(), forward.end(), matches);
+            return found == forward.end() ? -1 : found - forward.begin();
+        };
+        const auto named = [&](const QString& text) {
+            return where([&](QWidget* w) { return describe(w).endsWith(u':' + text); });
+        };
+        const qsizetype search = where([&](QWidget* w) { return w == content->toolbar()->searchField(); });
+        const qsizetype sidebar = where([&](QWidget* w) { return w == outline; });
+        const qsizetype pathBar = where([&](QWidget* w) { return w == pathControl; });
+        const qsizetype files = where([&](QWidget* w) { return w == table; });
+        const qsizetype firstInfo = where([&](QWidget* w) { return panel->isAncestorOf(w); });
+        const qsizetype toggles = where([&](QWidget* w) { return content->statusLine()->isAncestorOf(w); });
+        EXPECT_GE(named(QStringLiteral("nav-up")), 0);
+        EXPECT_LT(named(QStringLiteral("nav-up")), search);
+        EXPECT_EQ(sidebar, search + 1);
+        EXPECT_EQ(pathBar, position == 1 ? sidebar + 1 : forward.size() - 1);
+        EXPECT_EQ(files, position == 1 ? pathBar + 1 : sidebar + 1);
+        EXPECT_EQ(firstInfo, files + 1);
+        // The panel's controls, among them the tags, the rating, the comment, Open With, Hidden and
+        // the permissions' disclosure, all before the status bar.
+        for (const QString& text :
+            {QStringLiteral("Red"), QStringLiteral("3"), QStringLiteral("Clear"), QStringLiteral("comment"),
+                QStringLiteral("Other App..."), QStringLiteral("Hidden"), QStringLiteral("Permissions")}) {
+            const qsizetype at = named(text);
+            EXPECT_GT(at, files) << text.toStdString();
+            EXPECT_LT(at, toggles) << text.toStdString();
+            EXPECT_TRUE(panel->isAncestorOf(forward.value(at))) << text.toStdString();
+        }
+        // After the panel the shelf's tab, then the status bar's toggles.
+        const qsizetype shelf = where([&](QWidget* w) { return w == content->shelfFlap(); });
+        EXPECT_TRUE(panel->isAncestorOf(forward.value(shelf - 1)));
+        EXPECT_EQ(toggles, shelf + 1);
+        EXPECT_LT(named(QStringLiteral("hidden")), named(QStringLiteral("fileInfo")));
+        EXPECT_GT(named(QStringLiteral("hidden")), named(QStringLiteral("Permissions")));
+        // Screen order: the toolbar from the left, the panel from the top.
+        for (qsizetype i = 1; i <= search; ++i)
+            EXPECT_LT(forward[i - 1]->mapTo(bar, QPoint()).x(), forward[i]->mapTo(bar, QPoint()).x())
+                << names[i].toStdString();
+        for (qsizetype i = firstInfo + 1; i < shelf; ++i) {
+            const QRect before(forward[i - 1]->mapTo(panel, QPoint()), forward[i - 1]->size());
+            const QRect after(forward[i]->mapTo(panel, QPoint()), forward[i]->size());
+            EXPECT_GE(after.center().y(), before.top()) << names[i].toStdString();
+            EXPECT_GE(after.bottom(), before.center().y()) << names[i].toStdString();
+        }
+
+        // Backwards, the same stops the other way round.
+        QList<QWidget*> backward;
+        for (qsizetype i = 0; i < forward.size(); ++i) {
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            backward.prepend(QApplication::focusWidget());
+        }
+        std::rotate(
+            backward.begin(), std::find(backward.begin(), backward.end(), forward.first()), backward.end());
+        EXPECT_EQ(backward, forward);
+        EXPECT_TRUE(fileListHasFocus());
+
+        // With the keyboard on the panel itself (a click on its background), Tab goes to its first
+        // control and Shift+Tab to the files.
+        for (const bool ahead : {true, false}) {
+            panel->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(panel->hasFocus());
+            press(ahead ? Qt::Key_Tab : Qt::Key_Backtab, ahead ? Qt::NoModifier : Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), forward.value(ahead ? firstInfo : files));
+        }
+    }
+}
+
+// Right to left, a row is read from the right: the toolbar's items come in the order they stand
+// from the right edge.
+TEST_F(WindowKeys, rightToLeftTheToolbarIsReadFromTheRight)
+{
+    window->setLayoutDirection(Qt::RightToLeft);
+    QWidget* bar = window->currentContent()->toolbar();
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    QList<QWidget*> stops;
+    for (int i = 0; i < 60 && !(stops.size() > 1 && !bar->isAncestorOf(stops.last())); ++i) {
+        press(Qt::Key_Tab);
+        if (bar->isAncestorOf(QApplication::focusWidget()) || !stops.isEmpty())
+            stops << QApplication::focusWidget();
+    }
+    stops.removeLast();
+    ASSERT_GE(stops.size(), 3);
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        const int before = stops[i - 1]->mapTo(bar, QPoint(stops[i - 1]->width(), 0)).x();
+        const int after = stops[i]->mapTo(bar, QPoint(stops[i]->width(), 0)).x();
+        EXPECT_GT(before, after) << i;
+    }
+    EXPECT_EQ(stops.last(), window->currentContent()->toolbar()->searchField());
+}
+
+// With two tabs the tab bar is a stop of its own, between the toolbar and the sidebar.
+TEST_F(WindowKeys, theTabBarStandsBetweenTheToolbarAndTheSidebar)
+{
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    press(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(
+        waitUntil([&] { return window->tabCount() == 2 && window->currentContent()->states()->currDir(); }));
+    ContentView* content = window->currentContent();
+    auto* tabs = window->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs && tabs->isVisible());
+    QWidget* before = nullptr;
+    for (int i = 0; i < 60 && QApplication::focusWidget() != tabs; ++i) {
+        before = QApplication::focusWidget();
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), tabs);
+    EXPECT_EQ(before, content->toolbar()->searchField());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), content->dirsView()->outlineView());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), tabs);
+}
+
+// The shelf's tab at the files' edge is a stop after the files; Space opens and closes the shelf,
+// whose list then comes next.
+TEST_F(WindowKeys, theShelfsTabOpensAndClosesWithTheKeyboard)
+{
+    ContentView* content = window->currentContent();
+    ShelfFlap* flap = content->shelfFlap();
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus() && flap->isVisible(); }));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), flap);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return flap->isOpen() && !flap->isSliding(); }));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(content->shelfPanel()->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), flap);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !flap->isOpen() && !flap->isSliding(); }));
+}
+
+// The path bar takes the keyboard: the arrows move between its components, Return and Space open
+// the one framed, Down its menu of subfolders; the folder left is selected in the files.
+TEST_F(WindowKeys, thePathBarsComponentsAreReachedAndOpenedWithKeys)
+{
+    temp.write(QStringLiteral("A/Sub/n.txt"), "n");
+    ASSERT_TRUE(goTo(states(), QStringLiteral("A/Sub")));
+    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+    auto* bar = window->currentContent()->findChild<MyPathControl*>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] {
+        return !bar->cell().components().empty()
+            && bar->cell().lastComponent()->url().path().endsWith(QStringLiteral("/Sub"));
+    }));
+    for (int i = 0; i < 40 && QApplication::focusWidget() != bar; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    const auto framedName = [&] {
+        const auto& components = bar->cell().components();
+        const int at = bar->focusedComponent();
+        return at >= 0 && at < int(components.size()) ? components[size_t(at)]->title() : QString();
+    };
+    EXPECT_EQ(framedName(), QStringLiteral("Sub"));
+    press(Qt::Key_Left);
+    EXPECT_EQ(framedName(), QStringLiteral("A"));
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(framedName(), QStringLiteral("Sub"));
+
+    QSignalSpy menus(bar, &MyPathControl::chevronMenuShown);
+    press(Qt::Key_Left);
+    press(Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([&] { return menus.size() == 1; }));
+    auto* menu = menus.first().first().value<QMenu*>();
+    ASSERT_TRUE(menu);
+    QStringList offered;
+    for (QAction* action : menu->actions())
+        offered << action->text();
+    EXPECT_EQ(offered, QStringList {QStringLiteral("Sub")});
+    menu->close();
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shownPath() == temp.filePath(QStringLiteral("A")); }));
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("Sub")}; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return bar->cell().lastComponent() && bar->cell().lastComponent()->title() == QStringLiteral("A");
+    }));
+    EXPECT_EQ(framedName(), QStringLiteral("A"));
+    press(Qt::Key_Left);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return shownPath() == temp.path(); }));
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("A")}; }));
+}
+
+// In every view, Back and Up make the folder just left the current, selected item and bring it into
+// sight; a view that gets the keyboard without a current item makes its first item current.
+TEST_F(WindowKeys, backAndUpSelectTheFolderLeftInEveryView)
+{
+    // Enough folders before it that the one left lies out of sight at the top.
+    for (int i = 0; i < 80; ++i)
+        temp.mkdir(QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')));
+    temp.write(QStringLiteral("Z/Sub/n.txt"), "n");
+    temp.write(QStringLiteral("Z/m.txt"), "m");
+    for (const Command style :
+        {Command::viewAsTable, Command::viewAsIcons, Command::viewAsList, Command::viewAsGallery}) {
+        SCOPED_TRACE(Commands::name(style).toStdString());
+        states()->setReplacePath(temp.path());
+        ASSERT_TRUE(waitUntil([&] { return shownPath() == temp.path(); }));
+        QAbstractItemView* view = showAs(style);
+        ASSERT_TRUE(view);
+        auto* rows = qobject_cast<FileRowModel*>(view->model());
+        ASSERT_TRUE(rows);
+        const auto nameOf = [&](const QModelIndex& index) {
+            const FileItemPtr item = index.isValid() ? rows->itemAtRow(index.row()) : nullptr;
+            return item ? item->url.adjusted(QUrl::StripTrailingSlash).fileName() : QString();
+        };
+        const auto shows = [&](const QString& name) {
+            const QModelIndex current = view->currentIndex();
+            const QModelIndexList selected = view->selectionModel()->selectedRows();
+            return nameOf(current) == name && selected.size() == 1 && nameOf(selected.first()) == name
+                && view->viewport()->rect().intersects(view->visualRect(current));
+        };
+        view->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return view->hasFocus(); }));
+
+        ASSERT_TRUE(goTo(states(), QStringLiteral("Z")));
+        ASSERT_TRUE(waitUntil([&] { return view->hasFocus() && rows->rowCount() == 2; }));
+        EXPECT_TRUE(waitUntil([&] { return view->currentIndex() == rows->index(0, 0); }))
+            << nameOf(view->currentIndex()).toStdString();
+        press(Qt::Key_Left, Qt::AltModifier); // back
+        ASSERT_TRUE(waitUntil([&] { return shownPath() == temp.path(); }));
+        EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Z")); }));
+
+        ASSERT_TRUE(goTo(states(), QStringLiteral("Z/Sub")));
+        view->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return rows->rowCount() == 1; }));
+        press(Qt::Key_Up, Qt::AltModifier); // enclosing folder
+        ASSERT_TRUE(waitUntil([&] { return shownPath() == temp.filePath(QStringLiteral("Z")); }));
+        EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Sub")); }));
+    }
+}
+
+// A click that gives a scrolled view the keyboard selects the item under the pointer: no first item
+// is made current on the way.
+TEST_F(WindowKeys, aClickIntoAScrolledViewSelectsTheItemClicked)
+{
+    for (int i = 0; i < 80; ++i)
+        temp.mkdir(QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')));
+    press(Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return rowNames().size() == 83; }));
+    table->selectionModel()->clear();
+    table->scrollToBottom();
+    outline->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return outline->hasFocus(); }));
+    const QPoint point(table->viewport()->width() / 4, table->viewport()->height() - 12);
+    const QModelIndex under = table->indexAt(point);
+    ASSERT_TRUE(under.isValid());
+    const QString name = rowNames().value(under.row());
+    ASSERT_GT(under.row(), 10);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, point);
+    EXPECT_TRUE(fileListHasFocus());
+    EXPECT_EQ(selectedNames(), QStringList {name});
+}
+
+// A Help page with no browser to open it says so instead of doing nothing. Last of the program: the
+// desktop's application lookup keeps the emptied folders it was first asked with.
 TEST_F(WindowKeys, aHelpPageWithoutABrowserSaysSo)
 {
     // No desktop entry anywhere: no program opens web pages. The variables come back for later tests.
@@ -333,42 +728,4 @@ TEST_F(WindowKeys, aHelpPageWithoutABrowserSaysSo)
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("/guide/")));
     alert->close();
-}
-
-} // namespace
-
-// Escape in any of the four file views hands the keyboard to the window's sidebar.
-TEST_F(WindowKeys, escapeInEveryFileViewGoesToTheSidebar)
-{
-    for (const Command style :
-        {Command::viewAsTable, Command::viewAsList, Command::viewAsIcons, Command::viewAsGallery}) {
-        SCOPED_TRACE(Commands::name(style).toStdString());
-        // Chosen in the View menu, as a person does.
-        bool chosen = false;
-        for (QAction* action : window->menuBar()->actions()) {
-            QMenu* menu = action->menu();
-            if (!menu || action->text().remove(QLatin1Char('&')) != QLatin1String("View"))
-                continue;
-            emit menu->aboutToShow();
-            for (QAction* entry : menu->actions())
-                if (entry->text().remove(QLatin1Char('&')) == Commands::title(style) && entry->isEnabled()) {
-                    entry->trigger();
-                    chosen = true;
-                }
-            emit menu->aboutToHide();
-        }
-        ASSERT_TRUE(chosen);
-        QAbstractItemView* shown = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (auto* view : window->currentContent()->findChildren<QAbstractItemView*>())
-                if (dynamic_cast<FileViewHost*>(view) && view->isVisible() && view->model()
-                    && view->model()->rowCount() > 0)
-                    shown = view;
-            return shown != nullptr;
-        }));
-        shown->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
-        press(Qt::Key_Escape);
-        EXPECT_TRUE(waitUntil([&] { return outline->hasFocus(); }));
-    }
 }

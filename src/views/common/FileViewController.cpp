@@ -26,6 +26,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
@@ -64,6 +65,40 @@ bool FileViewController::opensNewTabs() const
     return isSignalConnected(QMetaMethod::fromSignal(&FileViewController::openInNewTabRequested));
 }
 
+void FileViewController::watchRows()
+{
+    auto* rows = qobject_cast<FileRowModel*>(m_view->model());
+    if (!rows || m_watchedRows == rows)
+        return;
+    // A new location's rows come after its reset: the first of them becomes current while the view
+    // has the keyboard.
+    m_watchedRows = rows;
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_currentAfterReset = true; });
+    connect(rows, &FileRowModel::rowsChanged, this, [this] {
+        if (m_currentAfterReset && m_view->hasFocus())
+            showCurrentItem();
+    });
+}
+
+void FileViewController::showCurrentItem()
+{
+    auto* rows = qobject_cast<FileRowModel*>(m_view->model());
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if (!rows || !selection)
+        return;
+    if (selection->currentIndex().isValid()) {
+        m_currentAfterReset = false;
+        return;
+    }
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->itemAtRow(row)) {
+            selection->setCurrentIndex(rows->index(row, 0), QItemSelectionModel::NoUpdate);
+            m_currentAfterReset = false;
+            return;
+        }
+    }
+}
+
 States* FileViewController::states() const
 {
     return m_host->states();
@@ -88,8 +123,14 @@ bool FileViewController::eventFilter(QObject* watched, QEvent* event)
             cancelRename();
         return false;
     case QEvent::FocusIn:
-        if (!onViewport)
+        if (!onViewport) {
             CommandRouter::noteFocusedFileView(m_view);
+            watchRows();
+            // A click makes its own item current; moving to the first one first would scroll the
+            // view under the pointer.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+                showCurrentItem();
+        }
         return false;
     case QEvent::FocusOut:
     case QEvent::Wheel:

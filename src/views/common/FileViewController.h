@@ -16,6 +16,7 @@
 #include <optional>
 
 class FileViewHost;
+class QAbstractItemModel;
 class QAbstractItemView;
 class QContextMenuEvent;
 class QDragMoveEvent;
@@ -117,6 +118,10 @@ private:
     void openItem(const FileItemPtr& item, const std::shared_ptr<bool>& navigated);
     void openFolder(
         const FileItemPtr& item, const QString& path, bool replace, const std::shared_ptr<bool>& navigated);
+    // A view with the keyboard shows where it is: without a current item, its first item becomes
+    // current (not selected).
+    void showCurrentItem();
+    void watchRows();
     void selectionPositionLater();
     void applySelectionPosition();
     States* states() const;
@@ -147,4 +152,6 @@ private:
     bool m_trackedBefore = false;
     std::optional<int> m_selectNextTo;
     QUrl m_selectNextToFolder;
+    QPointer<QAbstractItemModel> m_watchedRows;
+    bool m_currentAfterReset = false;
 };

@@ -1,6 +1,8 @@
 #include "views/common/ViewHelpers.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QVariantAnimation>
 
 QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches)
@@ -101,4 +103,17 @@ void playOpenZoomFade(const QImage& image, QWidget* view, const QRect& frame, do
         [overlay](const QVariant& value) { overlay->setProgress(value.toDouble()); });
     QObject::connect(animation, &QVariantAnimation::finished, overlay, &QObject::deleteLater);
     animation->start();
+}
+
+void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect)
+{
+    QStyleOptionFocusRect option;
+    option.initFrom(widget);
+    option.rect = rect;
+    // Drawn whenever asked: these frames show where the keyboard is, however it got there.
+    option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    option.backgroundColor = widget->palette().color(widget->backgroundRole());
+    painter.save();
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
+    painter.restore();
 }

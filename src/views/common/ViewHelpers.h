@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QPainter;
+
 // The first descendant of `view` (never `view` itself) that `matches`, depth first, in child order.
 QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches);
 
@@ -23,3 +25,8 @@ QWidget* findTabBarView(QWidget* view);
 void playOpenZoomFade(const QImage& image, QWidget* view, double endScale);
 // The same from a part of `view` (its own coordinates): a painted item that has no widget of its own.
 void playOpenZoomFade(const QImage& image, QWidget* view, const QRect& frame, double endScale);
+
+// Draws the style's keyboard focus frame around `rect` of `widget`, as the style frames a focused
+// button: for what a widget paints itself (a path component, a rating star, a file view's current
+// item).
+void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect);

@@ -325,6 +325,14 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
                 thumbnail ? *thumbnail : QImage(), look, palette());
         }
     }
+    // The keyboard's item, when no selection already shows it.
+    const QModelIndex current = currentIndex();
+    if (focused && current.isValid()
+        && !(selection && selection->isRowSelected(current.row(), QModelIndex()))) {
+        const QRect frame = visualRect(current);
+        if (frame.intersects(dirty))
+            drawFocusFrame(painter, this, frame.adjusted(1, 1, -1, -1));
+    }
     paintHeaders(painter, dirty);
     m_band->paint(painter);
     m_controller->startRequestedLoads();

@@ -1,5 +1,6 @@
 #include "views/info/FileTags.h"
 
+#include "views/common/ViewHelpers.h"
 #include "views/info/SingleFileInfoView.h"
 #include "views/info/TagButtons.h"
 #include "views/info/TagCloudView.h"
@@ -49,7 +50,8 @@ public:
         setCheckable(false);
         setFixedSize(12, 12);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Tab reaches it and Space presses it; a click leaves the keyboard where it was.
+        setFocusPolicy(Qt::TabFocus);
         setProperty("colorNumber", number);
     }
     void setFilled(bool filled)
@@ -76,6 +78,8 @@ protected:
             painter.setBrush(veil);
         }
         painter.drawEllipse(box);
+        if (hasFocus())
+            drawFocusFrame(painter, this, rect());
     }
 
 private:
@@ -110,7 +114,7 @@ public:
     {
         setFixedSize(18, 18);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
     }
     void setFilled(bool filled)
@@ -142,6 +146,8 @@ protected:
             painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(box.topLeft() + QPointF(1, 0), box.bottomRight() - QPointF(1, 0));
         }
+        if (hasFocus())
+            drawFocusFrame(painter, this, rect());
     }
     void enterEvent(QEnterEvent* event) override
     {
@@ -267,6 +273,7 @@ FileTags::FileTags(QWidget* parent)
     auto* comment = new QHBoxLayout;
     comment->addWidget(rowLabel("Comment: ", this));
     m_comment = new QLineEdit(this);
+    m_comment->setObjectName(QStringLiteral("comment"));
     m_comment->setFont(infoFont(12));
     connect(m_comment, &QLineEdit::returnPressed, this, &FileTags::saveComment);
     comment->addWidget(m_comment, 1);

@@ -125,6 +125,7 @@ ItemPreview::ItemPreview(QWidget* parent)
     m_column->setSpacing(8);
     m_column->addWidget(m_picture);
     m_text->setReadOnly(true);
+    m_text->setTabChangesFocus(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setFont(uniformWidthFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     // A page of the panel's width in the proportions of the pictures asked for.

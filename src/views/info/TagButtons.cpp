@@ -1,5 +1,6 @@
 #include "views/info/TagButtons.h"
 
+#include "views/common/ViewHelpers.h"
 #include "views/info/InfoSection.h"
 
 #include <QFontMetrics>
@@ -49,7 +50,8 @@ TagCapsule::TagCapsule(Kind kind, const QString& title, QWidget* parent)
     setFont(capsuleFont());
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -82,15 +84,18 @@ void TagCapsule::paintEvent(QPaintEvent*)
         drawPlus(painter, plus.adjusted(1, 1, -1, -1));
         textBox.setLeft(plus.right() + 4);
     }
-    // Under the pointer a removable tag keeps its place but shows the close mark instead.
-    if (m_kind == Kind::Remove && m_hovered) {
+    // Under the pointer or the keyboard a removable tag keeps its place but shows the close mark
+    // instead.
+    if (m_kind == Kind::Remove && (m_hovered || hasFocus())) {
         const QRectF mark(box.right() - 5 - markSize, box.center().y() - markSize / 2.0, markSize, markSize);
         drawCross(painter, mark.adjusted(1, 1, -1, -1));
-        return;
+    } else {
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text());
     }
-    painter.setPen(Qt::white);
-    painter.setFont(font());
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus())
+        drawFocusFrame(painter, this, rect());
 }
 
 void TagCapsule::enterEvent(QEnterEvent* event)

@@ -53,6 +53,8 @@ TextEdit::TextEdit(QWidget* parent)
     m_editor->setMinimumHeight(200);
     m_editor->setMaximumHeight(350);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab goes on to the panel's next control, so that the keyboard can leave the editor.
+    m_editor->setTabChangesFocus(true);
     column->addWidget(m_editor);
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setFont(infoFont(11));

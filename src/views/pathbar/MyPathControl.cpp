@@ -22,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
+#include "views/common/ViewHelpers.h"
 #include "views/menus/OpenWithMenu.h"
 #include "views/pathbar/FolderChoices.h"
 #include "views/pathbar/PathBarTextField.h"
@@ -31,11 +32,14 @@
 #include <QApplication>
 #include <QCollator>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -112,7 +116,8 @@ MyPathControl::MyPathControl(States* global, PathController* controller, QWidget
 {
     connect(m_lastFolderMonitor, &FolderMonitor2::folderDidChangeChanged, this,
         [this] { refreshHasSubDirs(false); });
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches it by Tab only: a click navigates or opens the typed field as before.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     setAcceptDrops(true);
@@ -168,6 +173,7 @@ void MyPathControl::installComponents(const QList<PathComp>& comps)
     for (const PathComp& comp : comps)
         cells.push_back(std::make_unique<MyPathComponentCell>(comp.url, comp.title, comp.icon));
     m_cell.setComponents(std::move(cells));
+    m_focusedComponent = int(m_cell.components().size()) - 1;
     refreshHasSubDirs();
     watchLastFolder();
     layoutRow();
@@ -245,6 +251,81 @@ void MyPathControl::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     layoutRow();
     m_cell.draw(painter, QRectF(rect()), drawStyle());
+    const auto& components = m_cell.components();
+    if (hasFocus() && m_focusedComponent >= 0 && m_focusedComponent < int(components.size())) {
+        const QRectF drawn = m_cell.drawnRects().value(components[size_t(m_focusedComponent)].get());
+        const QRect frame = drawn.toAlignedRect().adjusted(0, 2, 0, -2).intersected(rect());
+        if (!frame.isEmpty())
+            drawFocusFrame(painter, this, frame);
+    }
+}
+
+void MyPathControl::focusInEvent(QFocusEvent* event)
+{
+    const int count = int(m_cell.components().size());
+    if (m_focusedComponent < 0 || m_focusedComponent >= count)
+        m_focusedComponent = count - 1;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MyPathControl::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void MyPathControl::keyPressEvent(QKeyEvent* event)
+{
+    const auto& components = m_cell.components();
+    const int count = int(components.size());
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (count == 0 || modifiers != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int current = std::clamp(m_focusedComponent, 0, count - 1);
+    // The arrows go the way the components stand: towards the root is leftwards unless right to left.
+    const int towardsRoot = isRightToLeft() ? Qt::Key_Right : Qt::Key_Left;
+    int next = current;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        next = std::clamp(current + (event->key() == towardsRoot ? -1 : 1), 0, count - 1);
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = count - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activateComponent(*components[size_t(current)]);
+        event->accept();
+        return;
+    case Qt::Key_Down: {
+        const MyPathComponentCell& cell = *components[size_t(current)];
+        if (!cell.url().isEmpty() && (!cell.hasSubDirs || *cell.hasSubDirs))
+            showChevronMenu(m_cell.drawnRects().value(&cell), cell.url());
+        event->accept();
+        return;
+    }
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_focusedComponent = next;
+    update();
+    event->accept();
+}
+
+void MyPathControl::activateComponent(const MyPathComponentCell& cell)
+{
+    if (cell.url().isEmpty())
+        return;
+    navigateTo(cell.url(), true);
 }
 
 void MyPathControl::changeEvent(QEvent* event)
@@ -446,6 +527,15 @@ void MyPathControl::chevronMenuNavigate(const QUrl& url)
 
 void MyPathControl::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key opens the menu of the framed component.
+    const auto& components = m_cell.components();
+    if (event->reason() == QContextMenuEvent::Keyboard && m_focusedComponent >= 0
+        && m_focusedComponent < int(components.size())) {
+        const QRectF drawn = m_cell.drawnRects().value(components[size_t(m_focusedComponent)].get());
+        showContextMenu(drawn.center().toPoint());
+        event->accept();
+        return;
+    }
     showContextMenu(event->pos());
     event->accept();
 }

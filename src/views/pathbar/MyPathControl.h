@@ -20,8 +20,9 @@ class States;
 // The row of clickable path components of a window's current folder. It draws itself and
 // hit-tests the rectangles it drew. A click writes a navigation request into the window's `States`;
 // a click on the current folder or on the empty part opens the typed path field; a chevron opens a
-// menu of the folder's subfolders. The components are made, and folders listed, off the GUI thread.
-// Main thread only.
+// menu of the folder's subfolders. Tab reaches it: the arrows move a focus frame from component to
+// component, Return or Space opens the framed one as a click does, Down its chevron's menu. The
+// components are made, and folders listed, off the GUI thread. Main thread only.
 class MyPathControl : public QWidget
 {
     Q_OBJECT
@@ -35,6 +36,9 @@ public:
     const std::optional<QUrl>& builtURL() const { return m_builtURL; }
 
     MyPathCell& cell() { return m_cell; }
+    // The component the keyboard is on (the current folder's once a new path is shown); -1 without
+    // components.
+    int focusedComponent() const { return m_focusedComponent; }
     const std::optional<QUrl>& targetUrl() const { return m_targetUrl; }
     void setTargetUrl(const std::optional<QUrl>& url) { m_targetUrl = url; }
     bool isRightToLeft() const { return layoutDirection() == Qt::RightToLeft; }
@@ -99,6 +103,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -121,6 +128,8 @@ private:
     QMenu* buildContextMenu(const MenuFacts& facts);
     void popUp(QMenu* menu, const QPoint& at);
     PathDrawStyle drawStyle() const;
+    // Opens the component as a left click on it does.
+    void activateComponent(const MyPathComponentCell& cell);
     QFont componentFont() const;
 
     QPointer<States> m_global;
@@ -129,6 +138,7 @@ private:
     std::optional<QUrl> m_targetUrl;
     bool m_targetIsChevron = false;
     bool m_targetIsEmptySpace = false;
+    int m_focusedComponent = -1;
     std::optional<QUrl> m_builtURL;
     bool m_isRevealingTextField = false;
     // Each build, subfolder test and menu listing carries a number; a newer one drops older answers.

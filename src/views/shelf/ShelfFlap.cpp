@@ -2,6 +2,7 @@
 
 #include "model/prefs/PaletteColors.h"
 #include "platform/Pasteboard.h"
+#include "views/common/ViewHelpers.h"
 #include "views/shelf/FlapShape.h"
 #include "model/shelf/ShelfStore.h"
 #include "views/shelf/ShelfTableView.h"
@@ -11,6 +12,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMimeData>
@@ -74,6 +76,9 @@ ShelfFlap::ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel)
     setAcceptDrops(true);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    // Tab reaches it and Space or Return opens or closes the panel; a click leaves the keyboard where
+    // it was.
+    setFocusPolicy(Qt::TabFocus);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 46));
     shadow->setBlurRadius(6);
@@ -309,6 +314,32 @@ void ShelfFlap::paintEvent(QPaintEvent*)
     chevron.lineTo(centre + QPointF(2.5 * direction, 0));
     chevron.lineTo(centre + QPointF(-2.5 * direction, 5));
     painter.strokePath(chevron, QPen(symbol, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (hasFocus())
+        drawFocusFrame(painter, this, rect().adjusted(2, 2, -2, -2));
+}
+
+void ShelfFlap::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        toggle();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ShelfFlap::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ShelfFlap::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void ShelfFlap::mousePressEvent(QMouseEvent* event)

@@ -10,10 +10,10 @@ class ShelfStore;
 // The tab at the trailing edge of a window's files that stands for the shelf. A click opens or closes
 // the window's shelf panel; a drag that rests on it for half a second opens the panel, which then
 // closes by itself 0.4 s after the drag has left the tab and the panel; items dropped on it join the
-// shelf. Only the active window's tab shows the pointer over it. The panel, 280 wide and as high as
-// `area`, lies over the trailing side of `area` and slides in from its trailing edge and out to it;
-// the tab sits beside `area`'s trailing edge while closed and on the panel's leading side while open.
-// Main thread.
+// shelf. Tab reaches it, and Space or Return does what a click does. Only the active window's tab
+// shows the pointer over it. The panel, 280 wide and as high as `area`, lies over the trailing side
+// of `area` and slides in from its trailing edge and out to it; the tab sits beside `area`'s trailing
+// edge while closed and on the panel's leading side while open. Main thread.
 class ShelfFlap : public QWidget
 {
     Q_OBJECT
@@ -58,6 +58,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

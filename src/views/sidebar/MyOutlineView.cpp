@@ -362,11 +362,12 @@ void MyOutlineView::keyPressEvent(QKeyEvent* event)
     if (isArrowKey(key))
         arrowPressed = true;
     if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
-        focusFileView();
+        // The window's next part (the path bar, else the files); the item view's own Tab handling
+        // would move between rows.
+        QAbstractScrollArea::focusNextPrevChild(true);
         return;
     }
     if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && modifiers == Qt::ShiftModifier)) {
-        // The widget before the outline; the item view's own Tab handling would come back here.
         QAbstractScrollArea::focusNextPrevChild(false);
         return;
     }

@@ -10,6 +10,7 @@
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
 #include "views/common/SelectionSettle.h"
+#include "views/common/ViewHelpers.h"
 #include "views/table/TableDataSource.h"
 #include "views/table/TableDelegate.h"
 
@@ -568,6 +569,9 @@ void MyTableView::drawRow(QPainter& painter, int row, const QSet<int>& menuRows)
         fill.setAlphaF(0.4f);
         painter.fillPath(feedback, fill);
     }
+    // The keyboard's row, when no selection already shows it.
+    if (!selected && hasFocus() && currentIndex().row() == row)
+        drawFocusFrame(painter, this, bounds.toAlignedRect().adjusted(4, 0, -4, 0));
     painter.restore();
 }
 

@@ -126,6 +126,44 @@ TEST_F(PathBarFixture, aClickOnTheEmptyPartOpensTheTypedPathInBothDirections)
     }
 }
 
+// With the keyboard the arrows move towards the root the way the row runs (leftwards, rightwards
+// right to left), Home and End go to its ends, and Return on the current folder opens the typed
+// path as a click does.
+TEST_F(PathBarFixture, theArrowsFollowTheRowInBothDirectionsAndReturnOpensAsAClick)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        temp.mkdir(QStringLiteral("Users/ann/Documents"));
+        goTo(temp.filePath(QStringLiteral("Users/ann/Documents")));
+        showBar(1200, direction);
+        EXPECT_EQ(control()->focusPolicy(), Qt::TabFocus);
+        control()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return control()->hasFocus(); }));
+        const auto framed = [&] { return titles().value(control()->focusedComponent()); };
+        EXPECT_EQ(framed(), QStringLiteral("Documents"));
+        const Qt::Key towardsRoot = direction == Qt::LeftToRight ? Qt::Key_Left : Qt::Key_Right;
+        const Qt::Key away = direction == Qt::LeftToRight ? Qt::Key_Right : Qt::Key_Left;
+        QTest::keyClick(control(), towardsRoot);
+        EXPECT_EQ(framed(), QStringLiteral("ann"));
+        QTest::keyClick(control(), Qt::Key_Home);
+        EXPECT_EQ(control()->focusedComponent(), 0);
+        QTest::keyClick(control(), towardsRoot);
+        EXPECT_EQ(control()->focusedComponent(), 0);
+        QTest::keyClick(control(), Qt::Key_End);
+        QTest::keyClick(control(), away);
+        EXPECT_EQ(framed(), QStringLiteral("Documents"));
+        QTest::keyClick(control(), towardsRoot);
+        QTest::keyClick(control(), Qt::Key_Return);
+        EXPECT_EQ(states->replacePath(), temp.filePath(QStringLiteral("Users/ann")));
+        states->setReplacePath(QString());
+        QTest::keyClick(control(), away);
+        QTest::keyClick(control(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return field()->isEditing(); }));
+        QTest::keyClick(field(), Qt::Key_Escape);
+        window.reset();
+    }
+}
+
 TEST_F(PathBarFixture, theChevronMenuListsVisibleSubfoldersAndArchivesInFileNameOrder)
 {
     temp.mkdir(QStringLiteral("Work/Item 10"));

@@ -93,19 +93,21 @@ TEST_F(SidebarKeys, selectionChangedBeforeTheRestIsNotAnnouncedForTheOldRow)
     EXPECT_EQ(states->currDir()->key(), c->key());
 }
 
-TEST_F(SidebarKeys, tabAndReturnHandTheFocusToTheFileView)
+// Return hands the keyboard to the file view; Tab goes on along the window's parts (the path bar
+// first), not straight to the files.
+TEST_F(SidebarKeys, returnHandsTheFocusToTheFileViewAndTabGoesOn)
 {
     temp.mkdir(QStringLiteral("A"));
     showWithSelected(QStringLiteral("A"));
     QSignalSpy focus(outline(), &MyOutlineView::fileViewFocusRequested);
     QTest::keyClick(outline(), Qt::Key_Tab);
-    EXPECT_EQ(focus.size(), 1);
+    EXPECT_EQ(focus.size(), 0);
     QTest::keyClick(outline(), Qt::Key_Return);
-    EXPECT_EQ(focus.size(), 2);
+    EXPECT_EQ(focus.size(), 1);
     // With the Return setting at another value, Return is the outline's own.
     Preferences::shared().setRetKey(0);
     QTest::keyClick(outline(), Qt::Key_Return);
-    EXPECT_EQ(focus.size(), 2);
+    EXPECT_EQ(focus.size(), 1);
     Preferences::shared().storage().remove(QStringLiteral("return"));
 }
 
