@@ -332,7 +332,8 @@ TEST_F(ArchiveWorkingCopyTest, theOpenerReadsAPrivateCopyThatGoesAfterwards)
 {
     const QString single = temp.write(QStringLiteral("a.zip"), "zip bytes");
     const QString link = temp.symlink(single, QStringLiteral("link.zip"));
-    temp.write(QStringLiteral("set.7z.001"), "one");
+    // A set's first part starts as 7z data does.
+    temp.write(QStringLiteral("set.7z.001"), QByteArray("7z\xBC\xAF\x27\x1C", 6) + "one");
     temp.write(QStringLiteral("set.7z.002"), "two");
     temp.write(QStringLiteral("set.7z.004"), "not in the run");
     struct Case

@@ -78,9 +78,10 @@ TEST_F(TableRowsTest, aNameReadsInItsOwnDirectionInARightToLeftTable)
     view->setLayoutDirection(Qt::RightToLeft);
     ASSERT_EQ(table()->layoutDirection(), Qt::RightToLeft);
     const QModelIndex name = model()->index(0, TableDataSource::columnOfId(QStringLiteral("fileName")));
-    // The icon is on the right in a right-to-left row; the text's left end is the leftmost ink.
-    const double share = leftmostInkShare(
-        table()->viewport(), table()->visualRect(name), QStringLiteral("table-right-to-left-name"));
+    // The icon is on the right in a right-to-left row; the text's left end is the leftmost ink
+    // inside the focus frame of the current item.
+    const double share = leftmostInkShare(table()->viewport(), table()->visualRect(name).adjusted(3, 3, -3, -3),
+        QStringLiteral("table-right-to-left-name"));
     EXPECT_GT(share, 0);
     EXPECT_LT(share, 0.25);
     Preferences::shared().storage().remove(QStringLiteral("alternatingTableBackground"));
