@@ -2,6 +2,7 @@
 
 #include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -369,10 +371,45 @@ LibzipArchive::LibzipArchive(const QString& path, LibzipAccessMode mode)
     : m_name(QFileInfo(path).fileName())
     , m_mode(mode)
 {
+    if (mode == LibzipAccessMode::read) {
+        openForReading(path);
+        return;
+    }
     int error = 0;
     m_archive = zip_open(encodedFileName(path).constData(), openFlags(mode), &error);
     if (!m_archive)
         throw LibzipError(LibzipError::openFailed, error);
+}
+
+// Through a descriptor of our own: never waiting on a FIFO put in the archive's place, and closed
+// on exec (libzip's own opening would neither check the kind nor keep the flag on its copy).
+void LibzipArchive::openForReading(const QString& path)
+{
+    const int fd = openRegularFile(path, true);
+    if (fd < 0)
+        throw LibzipError(LibzipError::openFailed, errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN);
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        throw LibzipError(LibzipError::openFailed, ZIP_ER_OPEN);
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+    if (!source) {
+        ::fclose(file);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        throw LibzipError(LibzipError::openFailed, code);
+    }
+    m_archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!m_archive) {
+        zip_source_free(source);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        throw LibzipError(LibzipError::openFailed, code);
+    }
+    zip_error_fini(&error);
 }
 
 LibzipArchive::LibzipArchive(const QString& path, const QString& changedPath)
@@ -477,7 +514,7 @@ std::optional<LibzipEntryInfo> LibzipArchive::entryInfo(int64_t index) const
     if (stat.valid & ZIP_STAT_NAME)
         info.name = decodedName(index);
     if (stat.valid & ZIP_STAT_MTIME)
-        info.modificationDate = QDateTime::fromSecsSinceEpoch(stat.mtime);
+        info.modificationDate = QDateTime::fromSecsSinceEpoch(stat.mtime, Qt::UTC);
     if (stat.valid & ZIP_STAT_ENCRYPTION_METHOD)
         info.encryptionMethod = stat.encryption_method;
     info.isEncrypted = info.encryptionMethod != 0;

@@ -9,6 +9,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 #include "platform/UniformType.h"
 
@@ -38,12 +39,13 @@ QString archiveText(const char* source)
                       .arg(QFileInfo(urlPath(originalURL)).fileName(), reason));
 }
 
-// Opened here rather than by the libraries, so that a refusal keeps its errno.
+// Opened here rather than by the libraries, so that a refusal keeps its errno; read in place, so
+// only a regular file, never waiting on a FIFO in its place.
 FileDescriptor openForReading(const QString& path)
 {
-    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path, true);
     if (fd < 0)
-        throw SystemError::file(errno, path, false);
+        throw SystemError::file(errno == EINVAL && pathIsFolder(path) ? EISDIR : errno, path, false);
     return FileDescriptor(fd);
 }
 
@@ -356,7 +358,7 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         if (archive_entry_size_is_set(header) && archive_entry_size(header) > 0)
             entry.uncompressedSize = uint64_t(archive_entry_size(header));
         if (archive_entry_mtime_is_set(header) && archive_entry_mtime(header) > 0)
-            entry.modificationDate = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header));
+            entry.modificationDate = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header), Qt::UTC);
         if (archive_entry_is_encrypted(header)) {
             if (*m_format == ArchiveFormat::rar)
                 throwUnreadable(m_originalURL, rarEncryptionReason());
