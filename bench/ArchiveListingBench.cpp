@@ -35,16 +35,7 @@ const QString& benchArchive()
 {
     static const QString path = [] {
         const QString root = benchRoot();
-        const QString items = root + QStringLiteral("/Project");
-        for (int folder = 0; folder < folderCount; ++folder) {
-            const QString dir = items + QStringLiteral("/folder %1").arg(folder);
-            QDir().mkpath(dir);
-            for (int file = 0; file < filesPerFolder; ++file) {
-                QFile out(dir + QStringLiteral("/file %1.txt").arg(file));
-                if (out.open(QIODevice::WriteOnly))
-                    out.write("contents");
-            }
-        }
+        const QString items = smallFileTree(root + QStringLiteral("/Project"), folderCount, filesPerFolder, "contents");
         const QString archive = root + QStringLiteral("/Project.zip");
         writeArchive({items}, root, archive, ArchiveFormat::zip, std::nullopt, {});
         const QString work = root + QStringLiteral("/work");

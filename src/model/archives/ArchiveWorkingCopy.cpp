@@ -66,5 +66,7 @@ QUrl archiveFileToRead(const QUrl& url)
     const QString resolved = canonicalFilePath(source);
     if (resolved.isEmpty())
         throw SystemError::file(ENOENT, source, false);
+    // A file that may not be read is refused here, as it would be by its back end.
+    FileRoutines::openFileForReading(resolved);
     return localFileURL(resolved);
 }

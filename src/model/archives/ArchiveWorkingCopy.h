@@ -8,8 +8,8 @@
 
 // The file a listing of the archive at `url` reads in place: the regular file it names, through
 // links, so that the other volumes of a multi-volume 7z archive are found beside it. Throws
-// SystemError for a missing file, a folder (EISDIR) or any other kind that is not a regular file
-// (EINVAL). Worker thread.
+// SystemError for a missing file or one that may not be read, a folder (EISDIR) or any other kind
+// that is not a regular file (EINVAL). Worker thread.
 QUrl archiveFileToRead(const QUrl& url);
 
 // A folder of the application's own, removed with everything in it when the object goes.

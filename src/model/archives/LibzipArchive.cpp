@@ -367,6 +367,29 @@ std::optional<FileTime> fileTimeOf(const std::optional<QDateTime>& date)
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void throwOpenFailure(zip_error_t& error)
+{
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    throw LibzipError(LibzipError::openFailed, code);
+}
+
+// The archive over `source`, which it then owns; the source is freed when it holds no archive.
+zip_t* openFromSource(zip_source_t* source, int flags, zip_error_t& error)
+{
+    zip_t* archive = zip_open_from_source(source, flags, &error);
+    if (!archive) {
+        zip_source_free(source);
+        throwOpenFailure(error);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
+} // namespace
+
 LibzipArchive::LibzipArchive(const QString& path, LibzipAccessMode mode)
     : m_name(QFileInfo(path).fileName())
     , m_mode(mode)
@@ -398,18 +421,9 @@ void LibzipArchive::openForReading(const QString& path)
     zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
     if (!source) {
         ::fclose(file);
-        const int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        throw LibzipError(LibzipError::openFailed, code);
+        throwOpenFailure(error);
     }
-    m_archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (!m_archive) {
-        zip_source_free(source);
-        const int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        throw LibzipError(LibzipError::openFailed, code);
-    }
-    zip_error_fini(&error);
+    m_archive = openFromSource(source, ZIP_RDONLY, error);
 }
 
 LibzipArchive::LibzipArchive(const QString& path, const QString& changedPath)
@@ -435,18 +449,9 @@ LibzipArchive::LibzipArchive(const QString& path, const QString& changedPath)
     if (!source) {
         zip_error_fini(&state->error);
         delete state;
-        const int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        throw LibzipError(LibzipError::openFailed, code);
+        throwOpenFailure(error);
     }
-    m_archive = zip_open_from_source(source, 0, &error);
-    if (!m_archive) {
-        zip_source_free(source);
-        const int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        throw LibzipError(LibzipError::openFailed, code);
-    }
-    zip_error_fini(&error);
+    m_archive = openFromSource(source, 0, error);
 }
 
 LibzipArchive::~LibzipArchive()

@@ -22,6 +22,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,8 +145,21 @@ SomeArchive::SomeArchive(
         hasEncryptedEntries = false;
         return;
     }
-    if ((*m_format == ArchiveFormat::sevenZ || *m_format == ArchiveFormat::sevenZVolume)
-        && SevenZipCommand::isNeededFor(path)) {
+    const bool sevenZ = *m_format == ArchiveFormat::sevenZ || *m_format == ArchiveFormat::sevenZVolume;
+    std::exception_ptr unreadable;
+    if (sevenZ) {
+        // Listed whole at once: each reading of a 7z decodes its header again. Encrypted names (a
+        // failure) or contents send it to the 7-Zip command instead.
+        try {
+            m_firstListing = readEntries(false);
+            m_firstListingEncrypted = hasEncryptedEntries;
+        } catch (const MyError&) {
+            unreadable = std::current_exception();
+        }
+        hasEncryptedEntries = false;
+    }
+    if (sevenZ && (unreadable || m_firstListingEncrypted) && SevenZipCommand::isNeededFor(path)) {
+        m_firstListing.reset();
         const QString name = QFileInfo(urlPath(m_originalURL)).fileName();
         try {
             m_commandEntries = SevenZipCommand::list(path, password, name, &m_commandEncrypted);
@@ -157,6 +171,10 @@ SomeArchive::SomeArchive(
         }
         return;
     }
+    if (unreadable)
+        std::rethrow_exception(unreadable);
+    if (sevenZ)
+        return;
     // Reading the first header is what tells a damaged archive, or one with encrypted headers.
     readEntries(true);
     hasEncryptedEntries = false;
@@ -177,6 +195,9 @@ QList<SomeArchiveEntry> SomeArchive::entries()
         // Encrypted names without the password: the caller is to ask for it.
         hasEncryptedEntries = m_namesNeedPassword || m_commandEncrypted;
         result = *m_commandEntries;
+    } else if (m_firstListing) {
+        result = *std::exchange(m_firstListing, std::nullopt);
+        hasEncryptedEntries = m_firstListingEncrypted;
     } else {
         result = readEntries(false);
     }
@@ -411,6 +432,7 @@ void SomeArchive::change(
     try {
         writeChangedArchive(path, updated, additions, removals, m_password, hooks);
         replaceArchiveFile(path, updated, identity);
+        m_firstListing.reset();
     } catch (...) {
         ::unlink(encodedFileName(updated).constData());
         throw;

@@ -290,7 +290,7 @@ TEST(ArchiveExtraction, aZipEntryThatFailsItsCrcIsAnErrorNamingItAndLeavesNoFile
 }
 
 // A gzip member whose data fails the CRC-32 or the length its trailer keeps is an error, for a bare
-// stream and for a tar inside one, and nothing is left under its name.
+// stream and for a tar inside one, and nothing is left under its name; into a private folder too.
 TEST(ArchiveExtraction, aGzipStreamThatFailsItsCheckIsAnErrorAndLeavesNoFile)
 {
     TempDir dir;
@@ -315,6 +315,12 @@ TEST(ArchiveExtraction, aGzipStreamThatFailsItsCheckIsAnErrorAndLeavesNoFile)
             = c.format == ArchiveFormat::gz ? std::optional<QByteArray>("notes.txt") : std::nullopt;
         EXPECT_THROW(extractArchiveInto(stream, out, bare, std::nullopt, {}), MyError);
         EXPECT_EQ(folderEntries(out), QStringList());
+        // Into a private folder, checked while it is written: an error all the same, so that the
+        // folder never takes its place.
+        ExtractionHooks privateFolder;
+        privateFolder.privateFolder = true;
+        const QString staging = dir.mkdir(QStringLiteral("staging-") + QString::fromLatin1(c.name));
+        EXPECT_THROW(extractArchiveInto(stream, staging, bare, std::nullopt, privateFolder), MyError);
     }
 }
 

@@ -417,7 +417,7 @@ TEST_F(FilesViewArchiveTest, anEmptyArchiveShowsTheEmptyArea)
 }
 
 // A listing slower than the loading delay empties the visible entries and shows the loading
-// indicator until it arrives; the copy of the archive is held back here to make it slow.
+// indicator until it arrives; the opening of the archive is held back here to make it slow.
 TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
 {
     const QString path = showSampleZip(QStringLiteral("slow.zip"));
@@ -426,8 +426,7 @@ TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    FileFaults::forceMethod(FileRoutines::CopyMethod::ReadWrite);
-    FileFaults::atBlock(1, [released] { released.wait(); });
+    FileFaults::atOpen([released] { released.wait(); });
     QSignalSpy finished(view.get(), &FilesView::loadFinished);
     states->setArchiveNameEncodingChanged(states->archiveNameEncodingChanged() + 1);
     ASSERT_TRUE(waitUntil([&] { return states->itemCount() == -1; }));
