@@ -843,7 +843,11 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
         commitZip(zip, archivePath, hooks, bytes);
         return;
     }
-    if (format == ArchiveFormat::sevenZ && (secret || sevenZipCommandTakes(entries, skipped))) {
+    // The command's threads pay only once the bytes fill several of its blocks; below that
+    // libarchive, in this process and on one thread, is the faster.
+    constexpr uint64_t threadedSevenZipBytes = uint64_t(64) << 20;
+    if (format == ArchiveFormat::sevenZ
+        && (secret || (bytes >= threadedSevenZipBytes && sevenZipCommandTakes(entries, skipped)))) {
         // libarchive writes no encrypted 7z, and a plain one on one thread: the 7-Zip command packs
         // the items our walk found, leaving out what it left out.
         QSet<QByteArray> topNames;

@@ -316,6 +316,15 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
 
 namespace {
 
+bool isAscii(const char* text)
+{
+    for (; *text; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 QByteArray storedName(const char* raw, const char* utf8)
 {
     if (raw && !LegacyCodePages::decodeUtf8Strictly(QByteArray(raw)))
@@ -328,7 +337,11 @@ QByteArray storedName(const char* raw, const char* utf8)
 
 QByteArray libarchiveRawName(archive_entry* entry)
 {
-    return storedName(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
+    // An ASCII name is its UTF-8 form: libarchive gives none for a name it cannot convert.
+    const char* raw = archive_entry_pathname(entry);
+    if (raw && isAscii(raw))
+        return QByteArray(raw);
+    return storedName(raw, archive_entry_pathname_utf8(entry));
 }
 
 QByteArray EntryNameDecoder::operator()(const char* raw, const char* utf8)

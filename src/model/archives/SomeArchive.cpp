@@ -360,8 +360,8 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         }
         const QByteArray raw = libarchiveRawName(header);
         rawNames.append(raw);
-        if (LegacyCodePages::decodeUtf8Strictly(raw))
-            entry.path = withoutLeadingDotSlash(QString::fromUtf8(raw));
+        if (std::optional<QString> decoded = LegacyCodePages::decodeUtf8Strictly(raw))
+            entry.path = withoutLeadingDotSlash(std::move(*decoded));
         else
             legacyEntries.append(result.size());
         switch (archive_entry_filetype(header)) {

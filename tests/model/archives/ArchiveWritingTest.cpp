@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -338,5 +339,39 @@ TEST(ArchiveWriting, newTarAnd7zArchivesAreStamped)
             std::nullopt, {});
         EXPECT_EQ(ExtendedAttributes::get(archive, QStringLiteral("com.apple.lastuseddate#PS")).has_value(),
             QLatin1String(name) != QLatin1String("a.zip"));
+    }
+}
+
+// A plain 7z of many bytes is packed by the 7-Zip command, on every core (LZMA2 in blocks); a small
+// one by libarchive in this process (LZMA); both list and extract alike.
+TEST(ArchiveWriting, aLarge7zIsPackedByTheCommandsThreadsASmallOneInProcess)
+{
+    TempDir dir;
+    struct Case
+    {
+        const char* name;
+        qint64 size;
+        const char* method;
+    };
+    const Case cases[] = {{"small", 1000, "LZMA:"}, {"large", qint64(64) << 20, "LZMA2:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Zeros, and sparse: quick to write and to pack.
+        const QString item = dir.filePath(QLatin1String(c.name) + QStringLiteral(".bin"));
+        QFile file(item);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(c.size));
+        file.close();
+        const QString archive = dir.filePath(QLatin1String(c.name) + QStringLiteral(".7z"));
+        writeArchive({item}, dir.path(), archive, ArchiveFormat::sevenZ, std::nullopt, {});
+        QProcess list;
+        list.start(QStringLiteral("7zz"), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
+        ASSERT_TRUE(list.waitForFinished(60'000));
+        const QByteArray listing = list.readAllStandardOutput();
+        EXPECT_TRUE(listing.contains(QByteArray("Method = ") + c.method)) << listing.toStdString();
+        SomeArchive opened(localFileURL(archive), ArchiveAccessMode::read, std::nullopt, {});
+        const QList<SomeArchiveEntry> entries = opened.entries();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries.first().path, QLatin1String(c.name) + QStringLiteral(".bin"));
+        EXPECT_EQ(entries.first().uncompressedSize, uint64_t(c.size));
     }
 }
