@@ -1,8 +1,8 @@
-// Listing an archive of 20,000 files in 200 folders, step by step for our own zip: the private working
-// copy, the back end's reading of the entries, the items with their tree and order (all off the
-// interface thread), and what the interface thread does with the result (the visible tree and the
-// outline). Then whole listings (working copy, entries, tree and order) beside `bsdtar -tvf` on the
-// same archives: our zip, a zip written by `zip -r`, and a tar.gz of the same tree.
+// Listing an archive of 20,000 files in 200 folders, step by step for our own zip: the back end's
+// reading of the entries, the items with their tree and order (all off the interface thread), and
+// what the interface thread does with the result (the visible tree and the outline). Then whole
+// listings (entries, tree and order, read in place) beside `bsdtar -tvf` on the same archives: our
+// zip, a zip written by `zip -r`, and a tar.gz of the same tree.
 #include "model/archives/ArchiveWorkingCopy.h"
 #include "model/archives/EntryList.h"
 #include "model/archives/SomeArchive.h"
@@ -35,16 +35,7 @@ const QString& benchArchive()
 {
     static const QString path = [] {
         const QString root = benchRoot();
-        const QString items = root + QStringLiteral("/Project");
-        for (int folder = 0; folder < folderCount; ++folder) {
-            const QString dir = items + QStringLiteral("/folder %1").arg(folder);
-            QDir().mkpath(dir);
-            for (int file = 0; file < filesPerFolder; ++file) {
-                QFile out(dir + QStringLiteral("/file %1.txt").arg(file));
-                if (out.open(QIODevice::WriteOnly))
-                    out.write("contents");
-            }
-        }
+        const QString items = smallFileTree(root + QStringLiteral("/Project"), folderCount, filesPerFolder, "contents");
         const QString archive = root + QStringLiteral("/Project.zip");
         writeArchive({items}, root, archive, ArchiveFormat::zip, std::nullopt, {});
         const QString work = root + QStringLiteral("/work");
@@ -116,23 +107,12 @@ QList<SomeArchiveEntry> benchEntries()
 ArchiveItemList sortedTree(const QList<SomeArchiveEntry>& entries, const QString& path = benchArchive())
 {
     const QUrl url = localFileURL(path);
-    ArchiveItemList items;
-    items.reserve(entries.size());
-    for (const SomeArchiveEntry& entry : entries)
-        items.append(std::make_shared<ArchiveItem>(url, entry));
+    ArchiveItemList items = archiveItemsOf(url, entries);
     EntryList::buildTree(items, url);
     const ArchiveSortOptions sort {ArchiveSortKey::name, true, true};
     sortArchiveItemsRecursively(items,
         [&sort](const ArchiveItem& a, const ArchiveItem& b) { return compareArchiveItems(a, b, sort); });
     return items;
-}
-
-void ArchiveWorkingCopy(benchmark::State& state)
-{
-    const QUrl url = localFileURL(benchArchive());
-    for (auto _ : state)
-        withArchiveWorkingCopy(url, [](const QUrl& copy) { benchmark::DoNotOptimize(copy); });
-    state.counters["bytes"] = double(QFileInfo(benchArchive()).size());
 }
 
 void ArchiveReadEntries(benchmark::State& state)
@@ -184,12 +164,10 @@ void ArchiveWholeListing(benchmark::State& state)
     const QString path = archiveOfCase(int(state.range(0)));
     const QUrl url = localFileURL(path);
     for (auto _ : state) {
-        withArchiveWorkingCopy(url, [&](const QUrl& copy) {
-            SomeArchive archive(copy, SomeArchive::AccessMode::read, std::nullopt, url);
-            const ArchiveItemList tree = sortedTree(archive.entries(), path);
-            if (tree.isEmpty())
-                state.SkipWithError("nothing listed");
-        });
+        SomeArchive archive(archiveFileToRead(url), SomeArchive::AccessMode::read, std::nullopt, url);
+        const ArchiveItemList tree = sortedTree(archive.entries(), path);
+        if (tree.isEmpty())
+            state.SkipWithError("nothing listed");
     }
     state.SetLabel(archiveLabel(int(state.range(0))));
 }
@@ -221,7 +199,6 @@ BENCHMARK(ArchiveBsdtarListing)
     ->Repetitions(5)
     ->DisplayAggregatesOnly()
     ->UseRealTime();
-BENCHMARK(ArchiveWorkingCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveReadEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveItemsTreeAndOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveApplyOnInterfaceThread)->Unit(benchmark::kMillisecond);

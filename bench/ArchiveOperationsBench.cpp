@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -59,12 +58,7 @@ const QString& projectFolder()
 
 bool run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(benchRoot());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runQuietly(benchRoot(), program, arguments);
 }
 
 QString archivePath(const char* name)

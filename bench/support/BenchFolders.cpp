@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QPainter>
 #include <QSaveFile>
 #include <QStringList>
@@ -144,4 +145,28 @@ QString photoBenchFolder(const QString& name, int count, int distinct)
             QFile::copy(photo, target);
     }
     return dir;
+}
+
+QString smallFileTree(const QString& path, int folders, int files, const QByteArray& contents)
+{
+    for (int folder = 0; folder < folders; ++folder) {
+        const QString dir = path + QStringLiteral("/folder %1").arg(folder);
+        QDir().mkpath(dir);
+        for (int file = 0; file < files; ++file) {
+            QFile out(dir + QStringLiteral("/file %1.txt").arg(file));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(contents);
+        }
+    }
+    return path;
+}
+
+bool runQuietly(const QString& folder, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QSize>
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // An empty folder `name` for a benchmark's generated files, under $ARVENZO_BENCH_TMP or else the
 // current folder (a disk file system, where /tmp may be tmpfs). Whatever was left there by an
@@ -11,6 +13,13 @@ QString benchFolder(const QString& name);
 // A folder `name` (as benchFolder) of `count` single-colour pictures of `size`, named
 // "pic00000.<suffix>" on, the colour changing from one to the next; made on every core.
 QString pictureBenchFolder(const QString& name, int count, QSize size, const QString& suffix);
+
+// The folder `path`, made, of `folders` folders "folder 0" on, each of `files` files "file 0.txt" on
+// holding `contents`.
+QString smallFileTree(const QString& path, int folders, int files, const QByteArray& contents);
+
+// Runs `program` in `folder` with its output dropped; true when it ends normally with status 0.
+bool runQuietly(const QString& folder, const QString& program, const QStringList& arguments);
 
 // A camera-like photo of 3000 × 2000 (gradients, shapes and per-pixel sensor noise, JPEG at quality
 // 90) for the picture `seed`: made once into the benchmarks' photo cache, which is kept between runs

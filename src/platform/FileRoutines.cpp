@@ -43,6 +43,7 @@ struct FaultState
     std::optional<CopyMethod> method;
     int actionBlocksLeft = 0;
     std::function<void()> action;
+    std::function<void()> openAction;
 };
 
 FaultState& faults()
@@ -111,6 +112,21 @@ void blockAction()
             return;
         action = std::move(state.action);
         state.action = nullptr;
+    }
+    if (action)
+        action();
+}
+
+// Runs the test's action due at the next opening for reading, outside the lock.
+void openAction()
+{
+    if (!faultsArmed.load(std::memory_order_relaxed))
+        return;
+    std::function<void()> action;
+    {
+        FaultState& state = faults();
+        std::lock_guard lock(state.mutex);
+        action = std::exchange(state.openAction, nullptr);
     }
     if (action)
         action();
@@ -1274,6 +1290,7 @@ QString temporarySiblingPath(const QString& path)
 FileDescriptor openFileForReading(const QString& path)
 {
     checkDenied(path, false);
+    openAction();
     FileDescriptor file(
         ::open(encodedFileName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.isValid())
@@ -1303,6 +1320,14 @@ void atBlock(int blockNumber, std::function<void()> action)
     faultsArmed = true;
 }
 
+void atOpen(std::function<void()> action)
+{
+    FaultState& state = faults();
+    std::lock_guard lock(state.mutex);
+    state.openAction = std::move(action);
+    faultsArmed = true;
+}
+
 void deny(const QString& pathPrefix, int errnoValue)
 {
     FaultState& state = faults();
@@ -1326,6 +1351,7 @@ void reset()
     state.blocksLeft = 0;
     state.actionBlocksLeft = 0;
     state.action = nullptr;
+    state.openAction = nullptr;
     state.denied.clear();
     state.method.reset();
     faultsArmed = false;

@@ -198,6 +198,9 @@ void failBlock(int blockNumber, int errnoValue);
 // Runs `action` on the copying thread just before the Nth block from now on (counted from 1 over
 // every copy) is asked about cancel and written: a test cancels or changes the source there.
 void atBlock(int blockNumber, std::function<void()> action);
+// Runs `action` on the opening thread just before the next file is opened for reading
+// (openFileForReading): a test holds back a reader there.
+void atOpen(std::function<void()> action);
 // Every read, creation, rename and removal of an item under `pathPrefix` fails with `errnoValue`.
 void deny(const QString& pathPrefix, int errnoValue = EACCES);
 // Copies use this method for file data (for testing the slower paths on any file system).

@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -459,13 +460,22 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
         != ARCHIVE_OK)
         throwReadFailure(a, archivePath);
 
-    // Checked before anything is written, so that no damaged file is left under its name.
-    if (archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP && !gzipMembersPassTheirChecks(archivePath, hooks)) {
+    const auto damaged = [&] {
         if (bareStreamName)
-            throw damagedEntryError(extractionArchiveName(archivePath), decodedFileName(*bareStreamName));
-        throw MyError(
-            extractionText("“%1” could not be extracted: %2")
-                .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
+            return damagedEntryError(extractionArchiveName(archivePath), decodedFileName(*bareStreamName));
+        return MyError(extractionText("“%1” could not be extracted: %2")
+                           .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
+    };
+    // Checked before anything is written, so that no damaged file is left under its name; into a
+    // private folder, which takes its place only once complete, checked meanwhile on a thread of
+    // its own.
+    std::future<bool> gzipChecked;
+    if (archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP) {
+        if (hooks.privateFolder)
+            gzipChecked = std::async(
+                std::launch::async, [&archivePath, &hooks] { return gzipMembersPassTheirChecks(archivePath, hooks); });
+        else if (!gzipMembersPassTheirChecks(archivePath, hooks))
+            throw damaged();
     }
     ConfinedFolder folder(folderPath);
     folder.setWritesInPlace(hooks.privateFolder);
@@ -567,5 +577,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0)), total);
     }
     folder.finishFolders();
+    if (gzipChecked.valid() && !gzipChecked.get())
+        throw damaged();
     return result;
 }

@@ -14,10 +14,16 @@ QString itemText(const char* source)
     return QCoreApplication::translate("ArchiveItem", source);
 }
 
-QString lastPiece(const QString& path)
+// The last non-empty piece of `text` between `separator`s; empty when there is none.
+QString lastPiece(const QString& text, char16_t separator = u'/')
 {
-    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
-    return pieces.isEmpty() ? QString() : pieces.last();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == separator)
+        --end;
+    if (end == 0)
+        return QString();
+    const qsizetype start = text.lastIndexOf(separator, end - 1) + 1;
+    return text.mid(start, end - start);
 }
 
 QString capitalised(const QString& text)
@@ -55,9 +61,22 @@ ArchiveItem::ArchiveItem(const QUrl& archiveUrl, const SomeArchiveEntry& entry)
     : path(entry.path)
     , archiveUrl(archiveUrl)
 {
+    ArchiveItemKinds kinds;
+    takeEntry(entry, kinds);
+}
+
+ArchiveItem::ArchiveItem(const QUrl& archiveUrl, const SomeArchiveEntry& entry, ArchiveItemKinds& kinds)
+    : path(entry.path)
+    , archiveUrl(archiveUrl)
+{
+    takeEntry(entry, kinds);
+}
+
+void ArchiveItem::takeEntry(const SomeArchiveEntry& entry, ArchiveItemKinds& kinds)
+{
     fileName = lastPiece(path);
     isHidden = fileName.startsWith(u'.') || fileName == u"__MACOSX";
-    setKind(entry.type);
+    setKind(entry.type, kinds);
     contentModificationDate = entry.modificationDate;
     originalSize = qint64(std::min<uint64_t>(entry.uncompressedSize, uint64_t(INT64_MAX)));
     compressedSize = qint64(std::min<uint64_t>(entry.compressedSize, uint64_t(INT64_MAX)));
@@ -69,7 +88,8 @@ ArchiveItem::ArchiveItem(const QString& folderPath, const QUrl& archiveUrl)
 {
     fileName = lastPiece(path);
     isHidden = fileName.startsWith(u'.') || fileName == u"__MACOSX";
-    setKind(archiveDirectoryType(path));
+    ArchiveItemKinds kinds;
+    setKind(archiveDirectoryType(path), kinds);
 }
 
 MutableArchiveItemPtr ArchiveItem::copying(const ArchiveItem& other)
@@ -80,14 +100,18 @@ MutableArchiveItemPtr ArchiveItem::copying(const ArchiveItem& other)
     return copy;
 }
 
-void ArchiveItem::setKind(ArchiveEntryType type)
+const ArchiveItemKinds::Kind& ArchiveItemKinds::of(ArchiveEntryType type, const QString& fileName)
 {
-    isDirectory = type == ArchiveEntryType::directory || type == ArchiveEntryType::app
-        || type == ArchiveEntryType::package;
-    const auto described = [this](const UniformType& kind, const char* fallback) {
-        contentType = kind;
-        const QString description = kind.localizedDescription();
-        fileType = description.isEmpty() ? itemText(fallback) : capitalised(description);
+    // A file's kind follows its last dotted piece (the whole name when it has no dot).
+    const QString extension = type == ArchiveEntryType::file ? lastPiece(fileName, u'.') : QString();
+    const std::pair<int, QString> key {int(type), extension};
+    if (const auto found = m_kinds.constFind(key); found != m_kinds.cend())
+        return *found;
+    Kind kind;
+    const auto described = [&kind](const UniformType& type, const char* fallback) {
+        kind.contentType = type;
+        const QString description = type.localizedDescription();
+        kind.fileType = description.isEmpty() ? itemText(fallback) : capitalised(description);
     };
     switch (type) {
     case ArchiveEntryType::package:
@@ -103,17 +127,39 @@ void ArchiveItem::setKind(ArchiveEntryType type)
         described(UniformType::folder(), "Folder");
         break;
     case ArchiveEntryType::file: {
-        const QStringList pieces = fileName.split(u'.', Qt::SkipEmptyParts);
-        const std::optional<UniformType> kind
-            = pieces.isEmpty() ? std::nullopt : UniformType::fromExtension(pieces.last());
-        contentType = kind.value_or(UniformType::item());
-        const QString description = kind ? kind->localizedDescription() : QString();
-        fileType = description.isEmpty() ? itemText("Document") : description;
+        const std::optional<UniformType> found
+            = extension.isEmpty() ? std::nullopt : UniformType::fromExtension(extension);
+        kind.contentType = found.value_or(UniformType::item());
+        const QString description = found ? found->localizedDescription() : QString();
+        kind.fileType = description.isEmpty() ? itemText("Document") : description;
         break;
     }
     }
-    icon = ThemeIcons::icon(iconNamesOf(contentType, isDirectory));
+    const bool isDirectory = type == ArchiveEntryType::directory || type == ArchiveEntryType::app
+        || type == ArchiveEntryType::package;
+    kind.icon = ThemeIcons::icon(iconNamesOf(kind.contentType, isDirectory));
+    return *m_kinds.insert(key, kind);
+}
+
+void ArchiveItem::setKind(ArchiveEntryType type, ArchiveItemKinds& kinds)
+{
+    isDirectory = type == ArchiveEntryType::directory || type == ArchiveEntryType::app
+        || type == ArchiveEntryType::package;
+    const ArchiveItemKinds::Kind& kind = kinds.of(type, fileName);
+    contentType = kind.contentType;
+    fileType = kind.fileType;
+    icon = kind.icon;
     nameKey = NameCollation::sortKey(fileName.toLower());
+}
+
+ArchiveItemList archiveItemsOf(const QUrl& archiveUrl, const QList<SomeArchiveEntry>& entries)
+{
+    ArchiveItemKinds kinds;
+    ArchiveItemList items;
+    items.reserve(entries.size());
+    for (const SomeArchiveEntry& entry : entries)
+        items.append(std::make_shared<ArchiveItem>(archiveUrl, entry, kinds));
+    return items;
 }
 
 QString ArchiveItem::id() const

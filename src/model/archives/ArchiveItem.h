@@ -4,6 +4,7 @@
 #include "platform/UniformType.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QDateTime>
 #include <QIcon>
 #include <QList>
@@ -20,6 +21,25 @@ QString stableHashName(qint64 hash);
 QUrl appendedURL(const QUrl& folder, const QString& relative);
 
 struct ArchiveItem;
+
+// What the items of one kind share (their type, its description and icon), looked up once for a
+// whole listing rather than once per entry. For one listing: one thread.
+class ArchiveItemKinds
+{
+public:
+    struct Kind
+    {
+        UniformType contentType;
+        QString fileType;
+        QIcon icon;
+    };
+    // The kind of an entry of that type and name.
+    const Kind& of(ArchiveEntryType type, const QString& fileName);
+
+private:
+    // By entry type, and for files by the name's last dotted piece.
+    QHash<std::pair<int, QString>, Kind> m_kinds;
+};
 // Items are shared: a window's selection holds them read-only.
 using ArchiveItemPtr = std::shared_ptr<const ArchiveItem>;
 using MutableArchiveItemPtr = std::shared_ptr<ArchiveItem>;
@@ -31,6 +51,7 @@ struct ArchiveItem
 {
     // The item of one entry of the archive at `archiveUrl`.
     ArchiveItem(const QUrl& archiveUrl, const SomeArchiveEntry& entry);
+    ArchiveItem(const QUrl& archiveUrl, const SomeArchiveEntry& entry, ArchiveItemKinds& kinds);
     // The item of a folder the archive lists no entry for.
     ArchiveItem(const QString& path, const QUrl& archiveUrl);
     // A copy without children.
@@ -65,8 +86,12 @@ struct ArchiveItem
 
 private:
     ArchiveItem() = default;
-    void setKind(ArchiveEntryType type);
+    void takeEntry(const SomeArchiveEntry& entry, ArchiveItemKinds& kinds);
+    void setKind(ArchiveEntryType type, ArchiveItemKinds& kinds);
 };
+
+// The items of the entries of the archive at `archiveUrl`, in their order, not yet a tree.
+ArchiveItemList archiveItemsOf(const QUrl& archiveUrl, const QList<SomeArchiveEntry>& entries);
 
 // An item with its path relative to the folder holding the item it was reached from.
 using ArchiveItemWithPath = std::pair<MutableArchiveItemPtr, QString>;

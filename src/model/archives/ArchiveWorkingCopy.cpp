@@ -1,8 +1,5 @@
 #include "model/archives/ArchiveWorkingCopy.h"
 
-#include "model/archives/ArchiveFormat.h"
-#include "model/archives/LibarchiveReader.h"
-#include "model/archives/SomeArchive.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/Diagnostics.h"
@@ -11,7 +8,6 @@
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,29 +56,17 @@ void withPrivateWorkFolder(const std::function<void(const QString& folder)>& wor
     work(folder.path());
 }
 
-void withArchiveWorkingCopy(const QUrl& url, const std::function<void(const QUrl&)>& opener)
+QUrl archiveFileToRead(const QUrl& url)
 {
-    withPrivateWorkFolder([&](const QString& folder) {
-        const QString source = localFilePath(url);
-        // The file a link names; a dangling link or a folder is not an archive that can be read.
-        const FileAttributes attributes = statAttributes(source, true);
-        if (!attributes.isRegularFile())
-            throw SystemError::file(attributes.isDirectory() ? EISDIR : EINVAL, source, false);
-        const QString resolved = canonicalFilePath(source);
-        if (resolved.isEmpty())
-            throw SystemError::file(ENOENT, source, false);
-        const QStringList volumes = archiveVolumePaths(resolved, ArchiveFormats::fromUrl(url));
-
-        FileRoutines::CopyOptions options;
-        options.copyAttributes = false;
-        options.sync = FileRoutines::SyncMode::Never;
-        QString first;
-        for (const QString& volume : volumes) {
-            const QString copy = folder + u'/' + QFileInfo(volume).fileName();
-            FileRoutines::copyItem(volume, copy, options);
-            if (first.isEmpty())
-                first = copy;
-        }
-        opener(localFileURL(first));
-    });
+    const QString source = localFilePath(url);
+    // The file a link names; a dangling link or a folder is not an archive that can be read.
+    const FileAttributes attributes = statAttributes(source, true);
+    if (!attributes.isRegularFile())
+        throw SystemError::file(attributes.isDirectory() ? EISDIR : EINVAL, source, false);
+    const QString resolved = canonicalFilePath(source);
+    if (resolved.isEmpty())
+        throw SystemError::file(ENOENT, source, false);
+    // A file that may not be read is refused here, as it would be by its back end.
+    FileRoutines::openFileForReading(resolved);
+    return localFileURL(resolved);
 }

@@ -6,13 +6,11 @@
 #include <functional>
 #include <utility>
 
-// Places a private copy of the archive file at `url` (with every volume of a multi-volume 7z
-// archive) in a fresh folder of the application's temporary working folder, calls `opener` with the
-// copy's URL and removes the copy when the opener returns or throws. Only the archive's own files
-// are copied; a link to an archive is copied as the file it names. Throws MyError "Could not access
-// temporary directory." when there is no working folder to copy into, SystemError when the archive
-// cannot be read, and whatever the opener throws. Worker thread.
-void withArchiveWorkingCopy(const QUrl& url, const std::function<void(const QUrl&)>& opener);
+// The file a listing of the archive at `url` reads in place: the regular file it names, through
+// links, so that the other volumes of a multi-volume 7z archive are found beside it. Throws
+// SystemError for a missing file or one that may not be read, a folder (EISDIR) or any other kind
+// that is not a regular file (EINVAL). Worker thread.
+QUrl archiveFileToRead(const QUrl& url);
 
 // A folder of the application's own, removed with everything in it when the object goes.
 class PrivateFolder

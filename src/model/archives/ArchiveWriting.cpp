@@ -797,6 +797,17 @@ void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const Q
     SevenZipCommand::create(staged, top, excluded, updatedPath, password, hooks, total);
 }
 
+// The 7-Zip command is there and can be given every name (its name lists are lines).
+bool sevenZipCommandTakes(const std::vector<SourceEntry>& entries, const QStringList& skipped)
+{
+    if (SevenZipCommand::programPath().isEmpty())
+        return false;
+    return std::none_of(skipped.cbegin(), skipped.cend(),
+               [](const QString& name) { return name.contains(u'\n') || name.contains(u'\r'); })
+        && std::none_of(entries.cbegin(), entries.cend(),
+            [](const SourceEntry& entry) { return entry.name.contains('\n') || entry.name.contains('\r'); });
+}
+
 } // namespace
 
 bool canCreateArchive(ArchiveFormat format)
@@ -835,25 +846,35 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
         commitZip(zip, archivePath, hooks, bytes);
         return;
     }
-    if (secret && format == ArchiveFormat::sevenZ) {
-        // libarchive writes no encrypted 7z: the 7-Zip command packs the items our walk found, leaving
-        // out what it left out.
-        QSet<QString> named;
+    // The command's threads pay only once the bytes fill several of its blocks; below that
+    // libarchive, in this process and on one thread, is the faster.
+    constexpr uint64_t threadedSevenZipBytes = uint64_t(64) << 20;
+    if (format == ArchiveFormat::sevenZ
+        && (secret || (bytes >= threadedSevenZipBytes && sevenZipCommandTakes(entries, skipped)))) {
+        // libarchive writes no encrypted 7z, and a plain one on one thread: the 7-Zip command packs
+        // the items our walk found, leaving out what it left out.
+        QSet<QByteArray> topNames;
+        for (const ArchiveAddition& item : tops)
+            topNames.insert(encodedFileName(item.entryPath));
+        QSet<QByteArray> storedTops;
         QStringList excluded = skipped;
         for (const SourceEntry& entry : entries) {
-            if (isStorable(entry))
-                named.insert(decodedFileName(entry.name));
-            else
+            if (!isStorable(entry))
                 excluded.append(decodedFileName(entry.name));
+            else if (topNames.contains(entry.name))
+                storedTops.insert(entry.name);
         }
         QStringList top;
         for (const ArchiveAddition& item : tops) {
-            if (named.contains(item.entryPath))
+            if (storedTops.contains(encodedFileName(item.entryPath)))
                 top.append(item.entryPath);
         }
-        SevenZipCommand::create(QDir::cleanPath(base), top, excluded, archivePath, secret, hooks, bytes);
-        stampNewArchive(archivePath);
-        return;
+        // Nothing to store and nothing to protect: libarchive writes the empty archive.
+        if (secret || !top.isEmpty()) {
+            SevenZipCommand::create(QDir::cleanPath(base), top, excluded, archivePath, secret, hooks, bytes);
+            stampNewArchive(archivePath);
+            return;
+        }
     }
     const WriteTarget target(archivePath, format, secret);
     const ArchiveWriter writer = openArchiveWriter(target.path(), target.format());

@@ -45,6 +45,19 @@ constexpr qsizetype maximumPathDepth = 512;
 // or nested deeper than `maximumPathDepth`.
 std::optional<QString> cleanedArchivePath(const QString& path)
 {
+    // Most paths are clean already ("a/b/c", a folder's with one "/" at the end): checked without
+    // splitting them.
+    const QStringView body = path.endsWith(u'/') ? QStringView(path).chopped(1) : QStringView(path);
+    qsizetype depth = 0;
+    bool clean = !body.isEmpty();
+    for (const QStringView piece : body.tokenize(u'/')) {
+        if (!clean || piece.isEmpty() || piece == u"." || piece == u".." || ++depth > maximumPathDepth) {
+            clean = false;
+            break;
+        }
+    }
+    if (clean)
+        return body.size() == path.size() ? path : path.chopped(1);
     QStringList kept;
     for (const QString& piece : path.split(u'/', Qt::SkipEmptyParts)) {
         if (piece == u".")
@@ -214,11 +227,14 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
     const std::optional<QUrl> temporaryFolder = temporaryFolderOf(archiveUrl);
     QStringList refused;
     QHash<QString, MutableArchiveItemPtr> index;
+    index.reserve(items.size());
     QStringList order;
+    order.reserve(items.size());
     const auto enter = [&](const MutableArchiveItemPtr& item) {
-        if (!index.contains(item->path))
+        MutableArchiveItemPtr& place = index[item->path];
+        if (!place)
             order.append(item->path);
-        index.insert(item->path, item);
+        place = item;
     };
     for (const MutableArchiveItemPtr& item : std::as_const(items)) {
         const std::optional<QString> cleaned = cleanedArchivePath(item->path);
@@ -233,13 +249,18 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         enter(item);
     }
     // Folders that entries lie under without an entry of their own.
+    QStringList missing;
     for (qsizetype i = 0, count = order.size(); i < count; ++i) {
-        const QStringList pieces = order[i].split(u'/');
-        for (qsizetype k = 1; k < pieces.size(); ++k) {
-            const QString prefix = pieces.first(k).join(u'/');
-            if (index.contains(prefix))
-                continue;
-            auto folder = std::make_shared<ArchiveItem>(prefix, archiveUrl);
+        const QString& path = order[i];
+        // The folders above it, outermost first, as they are entered.
+        missing.clear();
+        for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
+            QString prefix = path.left(slash);
+            if (!index.contains(prefix))
+                missing.append(std::move(prefix));
+        }
+        for (auto prefix = missing.crbegin(); prefix != missing.crend(); ++prefix) {
+            auto folder = std::make_shared<ArchiveItem>(*prefix, archiveUrl);
             folder->tmpDirUrl = temporaryFolder;
             enter(folder);
         }

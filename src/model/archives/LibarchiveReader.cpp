@@ -166,6 +166,61 @@ int closeNested(archive*, void* data)
     return ARCHIVE_OK;
 }
 
+// The archive file read through the descriptor opened for it, seeking where the format wants to
+// (the directory at the end of a 7z or zip).
+struct DescriptorSource
+{
+    FileDescriptor file;
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(1 << 16);
+};
+
+la_ssize_t readDescriptor(archive* reader, void* data, const void** buffer)
+{
+    auto* source = static_cast<DescriptorSource*>(data);
+    *buffer = source->buffer.data();
+    const ssize_t count = readSome(source->file.get(), source->buffer.data(), source->buffer.size());
+    if (count < 0)
+        archive_set_error(reader, errno, "read failed");
+    return count;
+}
+
+la_int64_t seekDescriptor(archive* reader, void* data, la_int64_t offset, int whence)
+{
+    const off_t position = ::lseek(static_cast<DescriptorSource*>(data)->file.get(), off_t(offset), whence);
+    if (position < 0) {
+        archive_set_error(reader, errno, "seek failed");
+        return ARCHIVE_FATAL;
+    }
+    return la_int64_t(position);
+}
+
+la_int64_t skipDescriptor(archive*, void* data, la_int64_t request)
+{
+    const int fd = static_cast<DescriptorSource*>(data)->file.get();
+    const off_t from = ::lseek(fd, 0, SEEK_CUR);
+    const off_t to = from < 0 ? -1 : ::lseek(fd, off_t(request), SEEK_CUR);
+    // Nothing skipped: libarchive reads on instead.
+    return to < 0 ? 0 : la_int64_t(to - from);
+}
+
+int closeDescriptor(archive*, void* data)
+{
+    delete static_cast<DescriptorSource*>(data);
+    return ARCHIVE_OK;
+}
+
+int openDescriptor(archive* reader, FileDescriptor file)
+{
+    auto* source = new DescriptorSource;
+    source->file = std::move(file);
+    archive_read_set_read_callback(reader, readDescriptor);
+    archive_read_set_seek_callback(reader, seekDescriptor);
+    archive_read_set_skip_callback(reader, skipDescriptor);
+    archive_read_set_close_callback(reader, closeDescriptor);
+    archive_read_set_callback_data(reader, source);
+    return archive_read_open1(reader);
+}
+
 QString readerText(const char* source)
 {
     return QCoreApplication::translate("SomeArchive", source);
@@ -232,7 +287,8 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
                                   .arg(name));
         }
     }
-    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Read in place: only a regular file, never waiting on a FIFO in its place.
+    const int fd = openRegularFile(path, true);
     if (fd < 0)
         throw SystemError::file(errno, path, false);
     if (format == ArchiveFormat::tar7z) {
@@ -240,12 +296,12 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
         return openNestedTar(reader, path);
     }
     if (format != ArchiveFormat::zlib && format != ArchiveFormat::tarZlib) {
-        // Opened once here so that a refusal keeps its errno; libarchive opens it again to seek in it.
-        ::close(fd);
         const QStringList volumes = archiveVolumePaths(path, format);
-        if (volumes.size() > 1)
+        if (volumes.size() > 1) {
+            ::close(fd);
             return openLibarchiveFiles(reader, volumes);
-        return archive_read_open_filename(reader, encodedFileName(path).constData(), 1 << 16);
+        }
+        return openDescriptor(reader, FileDescriptor(fd));
     }
     auto* source = new InflatingSource;
     source->file = FileDescriptor(fd);
@@ -280,6 +336,15 @@ bool holdsZlibStream(const QString& path)
 
 namespace {
 
+bool isAscii(const char* text)
+{
+    for (; *text; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 QByteArray storedName(const char* raw, const char* utf8)
 {
     if (raw && !LegacyCodePages::decodeUtf8Strictly(QByteArray(raw)))
@@ -292,7 +357,11 @@ QByteArray storedName(const char* raw, const char* utf8)
 
 QByteArray libarchiveRawName(archive_entry* entry)
 {
-    return storedName(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
+    // An ASCII name is its UTF-8 form: libarchive gives none for a name it cannot convert.
+    const char* raw = archive_entry_pathname(entry);
+    if (raw && isAscii(raw))
+        return QByteArray(raw);
+    return storedName(raw, archive_entry_pathname_utf8(entry));
 }
 
 QByteArray EntryNameDecoder::operator()(const char* raw, const char* utf8)

@@ -3,6 +3,7 @@
 #include "model/archives/LegacyNames.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -373,14 +375,63 @@ std::optional<FileTime> fileTimeOf(const std::optional<QDateTime>& date)
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void throwOpenFailure(zip_error_t& error)
+{
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    throw LibzipError(LibzipError::openFailed, code);
+}
+
+// The archive over `source`, which it then owns; the source is freed when it holds no archive.
+zip_t* openFromSource(zip_source_t* source, int flags, zip_error_t& error)
+{
+    zip_t* archive = zip_open_from_source(source, flags, &error);
+    if (!archive) {
+        zip_source_free(source);
+        throwOpenFailure(error);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
+} // namespace
+
 LibzipArchive::LibzipArchive(const QString& path, LibzipAccessMode mode)
     : m_name(QFileInfo(path).fileName())
     , m_mode(mode)
 {
+    if (mode == LibzipAccessMode::read) {
+        openForReading(path);
+        return;
+    }
     int error = 0;
     m_archive = zip_open(encodedFileName(path).constData(), openFlags(mode), &error);
     if (!m_archive)
         throw LibzipError(LibzipError::openFailed, error);
+}
+
+// Through a descriptor of our own: never waiting on a FIFO put in the archive's place, and closed
+// on exec (libzip's own opening would neither check the kind nor keep the flag on its copy).
+void LibzipArchive::openForReading(const QString& path)
+{
+    const int fd = openRegularFile(path, true);
+    if (fd < 0)
+        throw LibzipError(LibzipError::openFailed, errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN);
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        throw LibzipError(LibzipError::openFailed, ZIP_ER_OPEN);
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+    if (!source) {
+        ::fclose(file);
+        throwOpenFailure(error);
+    }
+    m_archive = openFromSource(source, ZIP_RDONLY, error);
 }
 
 LibzipArchive::LibzipArchive(const QString& path, const QString& changedPath)
@@ -406,18 +457,9 @@ LibzipArchive::LibzipArchive(const QString& path, const QString& changedPath)
     if (!source) {
         zip_error_fini(&state->error);
         delete state;
-        const int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        throw LibzipError(LibzipError::openFailed, code);
+        throwOpenFailure(error);
     }
-    m_archive = zip_open_from_source(source, 0, &error);
-    if (!m_archive) {
-        zip_source_free(source);
-        const int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        throw LibzipError(LibzipError::openFailed, code);
-    }
-    zip_error_fini(&error);
+    m_archive = openFromSource(source, 0, error);
 }
 
 LibzipArchive::~LibzipArchive()
@@ -485,7 +527,7 @@ std::optional<LibzipEntryInfo> LibzipArchive::entryInfo(int64_t index) const
     if (stat.valid & ZIP_STAT_NAME)
         info.name = decodedName(index);
     if (stat.valid & ZIP_STAT_MTIME)
-        info.modificationDate = QDateTime::fromSecsSinceEpoch(stat.mtime);
+        info.modificationDate = QDateTime::fromSecsSinceEpoch(stat.mtime, Qt::UTC);
     if (stat.valid & ZIP_STAT_ENCRYPTION_METHOD)
         info.encryptionMethod = stat.encryption_method;
     info.isEncrypted = info.encryptionMethod != 0;

@@ -105,6 +105,7 @@ public:
     void commit();
 
 private:
+    void openForReading(const QString& path);
     [[noreturn]] void cancelled() const;
     // The name as the listing shows it: decoded, a backslash a folder separator only where the
     // entry was made on a DOS or Windows file system.

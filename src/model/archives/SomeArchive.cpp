@@ -9,6 +9,7 @@
 #include "model/utilities/PathHelpers.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 #include "platform/UniformType.h"
 
@@ -21,6 +22,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,12 +40,13 @@ QString archiveText(const char* source)
                       .arg(QFileInfo(urlPath(originalURL)).fileName(), reason));
 }
 
-// Opened here rather than by the libraries, so that a refusal keeps its errno.
+// Opened here rather than by the libraries, so that a refusal keeps its errno; read in place, so
+// only a regular file, never waiting on a FIFO in its place.
 FileDescriptor openForReading(const QString& path)
 {
-    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path, true);
     if (fd < 0)
-        throw SystemError::file(errno, path, false);
+        throw SystemError::file(errno == EINVAL && pathIsFolder(path) ? EISDIR : errno, path, false);
     return FileDescriptor(fd);
 }
 
@@ -142,8 +145,21 @@ SomeArchive::SomeArchive(
         hasEncryptedEntries = false;
         return;
     }
-    if ((*m_format == ArchiveFormat::sevenZ || *m_format == ArchiveFormat::sevenZVolume)
-        && SevenZipCommand::isNeededFor(path)) {
+    const bool sevenZ = *m_format == ArchiveFormat::sevenZ || *m_format == ArchiveFormat::sevenZVolume;
+    std::exception_ptr unreadable;
+    if (sevenZ) {
+        // Listed whole at once: each reading of a 7z decodes its header again. Encrypted names (a
+        // failure) or contents send it to the 7-Zip command instead.
+        try {
+            m_firstListing = readEntries(false);
+            m_firstListingEncrypted = hasEncryptedEntries;
+        } catch (const MyError&) {
+            unreadable = std::current_exception();
+        }
+        hasEncryptedEntries = false;
+    }
+    if (sevenZ && (unreadable || m_firstListingEncrypted) && SevenZipCommand::isNeededFor(path)) {
+        m_firstListing.reset();
         const QString name = QFileInfo(urlPath(m_originalURL)).fileName();
         try {
             m_commandEntries = SevenZipCommand::list(path, password, name, &m_commandEncrypted);
@@ -155,6 +171,10 @@ SomeArchive::SomeArchive(
         }
         return;
     }
+    if (unreadable)
+        std::rethrow_exception(unreadable);
+    if (sevenZ)
+        return;
     // Reading the first header is what tells a damaged archive, or one with encrypted headers.
     readEntries(true);
     hasEncryptedEntries = false;
@@ -175,6 +195,9 @@ QList<SomeArchiveEntry> SomeArchive::entries()
         // Encrypted names without the password: the caller is to ask for it.
         hasEncryptedEntries = m_namesNeedPassword || m_commandEncrypted;
         result = *m_commandEntries;
+    } else if (m_firstListing) {
+        result = *std::exchange(m_firstListing, std::nullopt);
+        hasEncryptedEntries = m_firstListingEncrypted;
     } else {
         result = readEntries(false);
     }
@@ -337,8 +360,8 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         }
         const QByteArray raw = libarchiveRawName(header);
         rawNames.append(raw);
-        if (LegacyCodePages::decodeUtf8Strictly(raw))
-            entry.path = withoutLeadingDotSlash(QString::fromUtf8(raw));
+        if (std::optional<QString> decoded = LegacyCodePages::decodeUtf8Strictly(raw))
+            entry.path = withoutLeadingDotSlash(std::move(*decoded));
         else
             legacyEntries.append(result.size());
         switch (archive_entry_filetype(header)) {
@@ -356,7 +379,7 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         if (archive_entry_size_is_set(header) && archive_entry_size(header) > 0)
             entry.uncompressedSize = uint64_t(archive_entry_size(header));
         if (archive_entry_mtime_is_set(header) && archive_entry_mtime(header) > 0)
-            entry.modificationDate = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header));
+            entry.modificationDate = QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header), Qt::UTC);
         if (archive_entry_is_encrypted(header)) {
             if (*m_format == ArchiveFormat::rar)
                 throwUnreadable(m_originalURL, rarEncryptionReason());
@@ -409,6 +432,7 @@ void SomeArchive::change(
     try {
         writeChangedArchive(path, updated, additions, removals, m_password, hooks);
         replaceArchiveFile(path, updated, identity);
+        m_firstListing.reset();
     } catch (...) {
         ::unlink(encodedFileName(updated).constData());
         throw;

@@ -119,6 +119,9 @@ private:
     // Its names are encrypted and no password was given: nothing can be listed before one is.
     bool m_namesNeedPassword = false;
     bool m_commandEncrypted = false;
+    // A 7z's entries as the opening read them, for the first `entries`.
+    std::optional<QList<SomeArchiveEntry>> m_firstListing;
+    bool m_firstListingEncrypted = false;
     std::optional<ArchiveFormat> m_format;
     std::optional<QString> m_password;
     // The tar of an encrypted tar.7z, unpacked by the 7-Zip command into a private folder for as long

@@ -21,7 +21,7 @@
 
 namespace {
 
-// Archive listings copy and read whole archive files: threads of their own, never the interface's.
+// Archive listings read archive files: threads of their own, never the interface's.
 DispatchQueue& archiveReadQueue()
 {
     static DispatchQueue* queue = new DispatchQueue(
@@ -151,8 +151,10 @@ bool FolderListing::updateArchiveFiles(const DirItemPtr& dir, std::function<void
         if (context->task.isCancelled())
             return;
         try {
-            withArchiveWorkingCopy(archiveURL, [&](const QUrl& copy) {
-                SomeArchive archive(copy, SomeArchive::AccessMode::read, context->password, archiveURL);
+            // Read in place: a zip's directory or a 7z's header is all a listing reads of it.
+            const auto list = [&] {
+                SomeArchive archive(archiveFileToRead(archiveURL), SomeArchive::AccessMode::read,
+                    context->password, archiveURL);
                 if (!context->password && archive.libzipArchive()
                     && archive.libzipArchive()->hasEncryptedEntries()) {
                     context->needsPassword = true;
@@ -166,9 +168,7 @@ bool FolderListing::updateArchiveFiles(const DirItemPtr& dir, std::function<void
                 }
                 // The items, their tree and their order are made here, so that the interface thread
                 // only puts them in place.
-                context->items.reserve(entries.size());
-                for (const SomeArchiveEntry& entry : entries)
-                    context->items.append(std::make_shared<ArchiveItem>(archiveURL, entry));
+                context->items = archiveItemsOf(archiveURL, entries);
                 for (const QString& refused : EntryList::buildTree(context->items, archiveURL))
                     writeDiagnostic(
                         QStringLiteral("updateArchiveFiles: entry refused, its path leads outside the "
@@ -176,7 +176,8 @@ bool FolderListing::updateArchiveFiles(const DirItemPtr& dir, std::function<void
                         + refused);
                 sortArchiveItems(context->items, context->sortedWith);
                 context->listed = true;
-            });
+            };
+            list();
         } catch (const std::exception& error) {
             writeDiagnostic(
                 QStringLiteral("updateArchiveFiles: ") + bridgedError(error).localizedDescription);

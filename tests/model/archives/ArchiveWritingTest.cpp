@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -325,7 +326,7 @@ TEST(ArchiveExtraction, aZipEntryThatFailsItsCrcIsAnErrorNamingItAndLeavesNoFile
 }
 
 // A gzip member whose data fails the CRC-32 or the length its trailer keeps is an error, for a bare
-// stream and for a tar inside one, and nothing is left under its name.
+// stream and for a tar inside one, and nothing is left under its name; into a private folder too.
 TEST(ArchiveExtraction, aGzipStreamThatFailsItsCheckIsAnErrorAndLeavesNoFile)
 {
     TempDir dir;
@@ -350,6 +351,12 @@ TEST(ArchiveExtraction, aGzipStreamThatFailsItsCheckIsAnErrorAndLeavesNoFile)
             = c.format == ArchiveFormat::gz ? std::optional<QByteArray>("notes.txt") : std::nullopt;
         EXPECT_THROW(extractArchiveInto(stream, out, bare, std::nullopt, {}), MyError);
         EXPECT_EQ(folderEntries(out), QStringList());
+        // Into a private folder, checked while it is written: an error all the same, so that the
+        // folder never takes its place.
+        ExtractionHooks privateFolder;
+        privateFolder.privateFolder = true;
+        const QString staging = dir.mkdir(QStringLiteral("staging-") + QString::fromLatin1(c.name));
+        EXPECT_THROW(extractArchiveInto(stream, staging, bare, std::nullopt, privateFolder), MyError);
     }
 }
 
@@ -367,5 +374,39 @@ TEST(ArchiveWriting, newTarAnd7zArchivesAreStamped)
             std::nullopt, {});
         EXPECT_EQ(ExtendedAttributes::get(archive, QStringLiteral("com.apple.lastuseddate#PS")).has_value(),
             QLatin1String(name) != QLatin1String("a.zip"));
+    }
+}
+
+// A plain 7z of many bytes is packed by the 7-Zip command, on every core (LZMA2 in blocks); a small
+// one by libarchive in this process (LZMA); both list and extract alike.
+TEST(ArchiveWriting, aLarge7zIsPackedByTheCommandsThreadsASmallOneInProcess)
+{
+    TempDir dir;
+    struct Case
+    {
+        const char* name;
+        qint64 size;
+        const char* method;
+    };
+    const Case cases[] = {{"small", 1000, "LZMA:"}, {"large", qint64(64) << 20, "LZMA2:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Zeros, and sparse: quick to write and to pack.
+        const QString item = dir.filePath(QLatin1String(c.name) + QStringLiteral(".bin"));
+        QFile file(item);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(c.size));
+        file.close();
+        const QString archive = dir.filePath(QLatin1String(c.name) + QStringLiteral(".7z"));
+        writeArchive({item}, dir.path(), archive, ArchiveFormat::sevenZ, std::nullopt, {});
+        QProcess list;
+        list.start(QStringLiteral("7zz"), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
+        ASSERT_TRUE(list.waitForFinished(60'000));
+        const QByteArray listing = list.readAllStandardOutput();
+        EXPECT_TRUE(listing.contains(QByteArray("Method = ") + c.method)) << listing.toStdString();
+        SomeArchive opened(localFileURL(archive), ArchiveAccessMode::read, std::nullopt, {});
+        const QList<SomeArchiveEntry> entries = opened.entries();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries.first().path, QLatin1String(c.name) + QStringLiteral(".bin"));
+        EXPECT_EQ(entries.first().uncompressedSize, uint64_t(c.size));
     }
 }

@@ -301,94 +301,58 @@ TEST(SomeArchive, sevenZipCommandExtractionKeepsEverythingInside)
     EXPECT_EQ(result.refusedEntries.size(), 3);
 }
 
-class ArchiveWorkingCopyTest : public ::testing::Test
+// A listing reads the archive where it is: the file a link names, beside the other volumes of a set;
+// a folder, a dangling link or a FIFO in an archive's place is refused before anything is read, and
+// opening one never waits on the FIFO, for every back end.
+TEST(ArchiveFileToRead, listingsReadTheArchiveFileInPlaceAndOnlyARegularFile)
 {
-protected:
-    void SetUp() override
-    {
-        saved = workingFolders().appWorkFolderURL();
-        work = temp.mkdir(QStringLiteral("work"));
-        setWork(localFileURL(work));
-    }
-    void TearDown() override
-    {
-        setWork(saved);
-        FileFaults::reset();
-    }
-    static void setWork(const std::optional<QUrl>& url)
-    {
-        workingFolders().set(
-            workingFolders().privateTrashFolderURL(), url, workingFolders().favoritesFolderURL());
-    }
-
     TempDir temp;
-    QString work;
-    std::optional<QUrl> saved;
-};
-
-// The opener reads a copy of every volume inside the working folder, never the archive itself, and
-// the copy is gone afterwards, also when the opener throws.
-TEST_F(ArchiveWorkingCopyTest, theOpenerReadsAPrivateCopyThatGoesAfterwards)
-{
-    const QString single = temp.write(QStringLiteral("a.zip"), "zip bytes");
-    const QString link = temp.symlink(single, QStringLiteral("link.zip"));
-    // A set's first part starts as 7z data does.
-    temp.write(QStringLiteral("set.7z.001"), QByteArray("7z\xBC\xAF\x27\x1C", 6) + "one");
-    temp.write(QStringLiteral("set.7z.002"), "two");
-    temp.write(QStringLiteral("set.7z.004"), "not in the run");
+    const QString zip = temp.filePath(QStringLiteral("a.zip"));
+    writeTestZip(zip, {{"inside.txt", "hello"}});
+    const QString link = temp.symlink(zip, QStringLiteral("link.zip"));
+    const QString first = temp.write(QStringLiteral("set/x.7z.001"), "one");
+    const QString linkedSet = temp.symlink(first, QStringLiteral("linked.7z.001"));
+    const QString folder = temp.mkdir(QStringLiteral("folder.zip"));
+    const QString dangling = temp.symlink(temp.filePath(QStringLiteral("gone")), QStringLiteral("gone.zip"));
+    QStringList fifos;
+    for (const char* name : {"pipe.zip", "pipe.tar.gz", "pipe.7z"}) {
+        fifos << temp.filePath(QLatin1String(name));
+        ASSERT_EQ(::mkfifo(encodedFileName(fifos.last()).constData(), 0600), 0);
+    }
     struct Case
     {
         QString archive;
-        QStringList copies;
+        QString read; // empty: refused with `error`
+        int error = 0;
     };
     const QList<Case> cases {
-        {single, {"a.zip"}},
-        {link, {"a.zip"}},
-        {temp.filePath(QStringLiteral("set.7z.001")), {"set.7z.001", "set.7z.002"}},
+        {zip, zip},
+        {link, zip},
+        {linkedSet, first},
+        {folder, {}, EISDIR},
+        {dangling, {}, ENOENT},
+        {fifos[0], {}, EINVAL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive.toStdString());
-        QString seenFolder;
-        QStringList seenEntries;
-        withArchiveWorkingCopy(localFileURL(c.archive), [&](const QUrl& copy) {
-            seenFolder = QFileInfo(localFilePath(copy)).path();
-            seenEntries = folderEntries(seenFolder);
-            EXPECT_EQ(fileContents(localFilePath(copy)), fileContents(c.archive));
-        });
-        EXPECT_TRUE(seenFolder.startsWith(work + u'/'));
-        seenEntries.sort();
-        EXPECT_EQ(seenEntries, c.copies);
-        EXPECT_TRUE(folderEntries(work).isEmpty());
+        try {
+            EXPECT_EQ(localFilePath(archiveFileToRead(localFileURL(c.archive))), c.read);
+            EXPECT_FALSE(c.read.isEmpty());
+        } catch (const SystemError& error) {
+            EXPECT_TRUE(c.read.isEmpty());
+            EXPECT_EQ(error.posixCode(), c.error);
+        }
     }
-    EXPECT_THROW(withArchiveWorkingCopy(
-                     localFileURL(single), [](const QUrl&) { throw MyError(QStringLiteral("no")); }),
-        MyError);
-    EXPECT_TRUE(folderEntries(work).isEmpty());
-}
-
-// No working folder and an archive that cannot be read end before the opener runs.
-TEST_F(ArchiveWorkingCopyTest, failsWithoutAWorkingFolderOrAReadableArchive)
-{
-    const QString archive = temp.write(QStringLiteral("a.zip"), "zip bytes");
-    bool opened = false;
-    const auto opener = [&](const QUrl&) { opened = true; };
-    setWork(std::nullopt);
-    try {
-        withArchiveWorkingCopy(localFileURL(archive), opener);
-        ADD_FAILURE() << "copied without a working folder";
-    } catch (const MyError& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("Could not access temporary directory."));
+    // The listing of the link reads the archive itself.
+    const QUrl linkURL = localFileURL(link);
+    SomeArchive archive(archiveFileToRead(linkURL), SomeArchive::AccessMode::read, std::nullopt, linkURL);
+    EXPECT_EQ(summaries(archive.entries()), QStringList {"inside.txt file 5"});
+    // A FIFO put in the archive's place after the check is refused by the opening itself.
+    for (const QString& fifo : std::as_const(fifos)) {
+        SCOPED_TRACE(fifo.toStdString());
+        EXPECT_THROW(SomeArchive(localFileURL(fifo), SomeArchive::AccessMode::read, std::nullopt, {}),
+            SystemError);
     }
-    setWork(localFileURL(work));
-    FileFaults::deny(archive);
-    try {
-        withArchiveWorkingCopy(localFileURL(archive), opener);
-        ADD_FAILURE() << "copied an unreadable archive";
-    } catch (const SystemError& error) {
-        EXPECT_TRUE(isPermissionError(error));
-    }
-    EXPECT_FALSE(opened);
-    EXPECT_TRUE(folderEntries(work).isEmpty());
 }
 
 } // namespace

@@ -36,7 +36,7 @@ namespace {
 const QList<TestArchiveEntry> sampleEntries {{"docs/readme.txt", "hello"}, {"docs/notes.md", "abc"},
     {"top.bin", "12345678"}, {"__MACOSX/._top.bin", "xx"}, {".hidden", "h"}};
 
-// The file area over archives written in a temporary folder, with a working folder for their copies.
+// The file area over archives written in a temporary folder, with a working folder for their previews.
 class FilesViewArchiveTest : public FilesViewFixture
 {
 protected:
@@ -118,7 +118,7 @@ protected:
 };
 
 // Each format lists into a tree without its hidden entries; the counts take the top-level items of
-// the whole tree, and the monitor watches the archive file.
+// the whole tree, and the monitor watches the archive file, read where it is.
 TEST_F(FilesViewArchiveTest, anArchiveIsListedAsATreeWithItsCounts)
 {
     struct Case
@@ -156,6 +156,11 @@ TEST_F(FilesViewArchiveTest, anArchiveIsListedAsATreeWithItsCounts)
         TearDown();
         SetUp();
     }
+    // Read in place: no working folder is needed for a listing.
+    setWork(std::nullopt);
+    showSampleZip(QStringLiteral("anywhere.zip"));
+    ASSERT_TRUE(waitForListing());
+    EXPECT_EQ(shown(), "docs[notes.md readme.txt] top.bin");
 }
 
 // A zip with one encrypted entry among plain ones asks for a password before anything is listed; the
@@ -247,7 +252,6 @@ TEST_F(FilesViewArchiveTest, unreadableArchivesListNothingAndTellARefusal)
     const QList<Case> cases {
         {"corrupt.zip", [](const QString&) {}, false},
         {"refused.zip", [](const QString& p) { FileFaults::deny(p); }, true},
-        {"nowhere.zip", [](const QString&) { setWork(std::nullopt); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -413,7 +417,7 @@ TEST_F(FilesViewArchiveTest, anEmptyArchiveShowsTheEmptyArea)
 }
 
 // A listing slower than the loading delay empties the visible entries and shows the loading
-// indicator until it arrives; the copy of the archive is held back here to make it slow.
+// indicator until it arrives; the opening of the archive is held back here to make it slow.
 TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
 {
     const QString path = showSampleZip(QStringLiteral("slow.zip"));
@@ -422,8 +426,7 @@ TEST_F(FilesViewArchiveTest, aSlowListingShowsTheLoadingIndicatorUntilItArrives)
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    FileFaults::forceMethod(FileRoutines::CopyMethod::ReadWrite);
-    FileFaults::atBlock(1, [released] { released.wait(); });
+    FileFaults::atOpen([released] { released.wait(); });
     QSignalSpy finished(view.get(), &FilesView::loadFinished);
     states->setArchiveNameEncodingChanged(states->archiveNameEncodingChanged() + 1);
     ASSERT_TRUE(waitUntil([&] { return states->itemCount() == -1; }));

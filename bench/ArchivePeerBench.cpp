@@ -1,0 +1,256 @@
+// Every archive case beside its command-line peer in one run: zip, tar.gz and 7z, of a tree of 20,000
+// small files in 200 folders and of one 500 MB file of random bytes, each listed, extracted and
+// created. Ours is what the application does (the archive browser's listing with its tree and order,
+// Extract into a private folder, Compress); the peer is `bsdtar` (`-tvf`, `-xf`, `-cf`), for 7z the
+// 7-Zip command (`7zz l`, `x`, `a`). Each case runs both in turn five times; the counters give the two
+// medians and their ratio, ours over the peer's. The archives listed and extracted are the peers' own.
+#include "model/archives/ArchiveExtraction.h"
+#include "model/archives/ArchiveItem.h"
+#include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/ArchiveWriting.h"
+#include "model/archives/EntryList.h"
+#include "model/archives/LibzipArchive.h"
+#include "model/archives/SomeArchive.h"
+#include "model/utilities/SharedObjects.h"
+#include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
+
+#include "support/BenchFolders.h"
+#include "support/BenchMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int rounds = 5;
+constexpr int folderCount = 200;
+constexpr int filesPerFolder = 100;
+constexpr qint64 bigFileSize = 500'000'000;
+
+enum Format { zip, tarGz, sevenZ };
+enum Content { tree, bigFile };
+enum Step { list, extract, create };
+
+const QString& benchRoot()
+{
+    static const QString root = [] {
+        const QString folder = benchFolder(QStringLiteral("archive-peer-bench"));
+        // The items of a listing find no working folder in the way.
+        QDir().mkpath(folder + QStringLiteral("/work"));
+        workingFolders().set(std::nullopt, localFileURL(folder + QStringLiteral("/work")), std::nullopt);
+        return folder;
+    }();
+    return root;
+}
+
+QString itemName(Content content)
+{
+    return content == tree ? QStringLiteral("Project") : QStringLiteral("big.bin");
+}
+
+// The item to compress, made once under the root.
+const QString& sourceItem(Content content)
+{
+    static const QString treePath = smallFileTree(benchRoot() + u'/' + itemName(tree), folderCount,
+        filesPerFolder, QByteArray("contents of a small file ").repeated(4));
+    static const QString bigPath = [] {
+        const QString path = benchRoot() + u'/' + itemName(bigFile);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return path;
+        // Random bytes (splitmix64): what photos and films are to a compressor.
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        uint64_t state = 0x9e3779b97f4a7c15ull;
+        for (qint64 written = 0; written < bigFileSize; written += block.size()) {
+            auto* words = reinterpret_cast<uint64_t*>(block.data());
+            for (qsizetype i = 0; i < block.size() / 8; ++i) {
+                uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+                z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+                z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+                words[i] = z ^ (z >> 31);
+            }
+            out.write(block.constData(), std::min<qint64>(block.size(), bigFileSize - written));
+        }
+        return path;
+    }();
+    return content == tree ? treePath : bigPath;
+}
+
+const char* suffixOf(Format format)
+{
+    const char* suffixes[] = {".zip", ".tar.gz", ".7z"};
+    return suffixes[format];
+}
+
+ArchiveFormat archiveFormatOf(Format format)
+{
+    const ArchiveFormat formats[] = {ArchiveFormat::zip, ArchiveFormat::tarGz, ArchiveFormat::sevenZ};
+    return formats[format];
+}
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    return runQuietly(benchRoot(), program, arguments);
+}
+
+// The peer's command for a step on `archive` (`out`: the folder to extract into).
+bool runPeer(Format format, Step step, Content content, const QString& archive, const QString& out)
+{
+    const QString item = itemName(content);
+    if (format == sevenZ) {
+        switch (step) {
+        case list:
+            return run(QStringLiteral("7zz"), {QStringLiteral("l"), archive});
+        case extract:
+            return run(QStringLiteral("7zz"),
+                {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + out, archive});
+        case create:
+            return run(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-t7z"), archive, item});
+        }
+    }
+    switch (step) {
+    case list:
+        return run(QStringLiteral("bsdtar"), {QStringLiteral("-tvf"), archive});
+    case extract:
+        return run(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive, QStringLiteral("-C"), out});
+    case create:
+        // The name's suffix picks zip or the gzip filter.
+        return run(QStringLiteral("bsdtar"), {QStringLiteral("-a"), QStringLiteral("-cf"), archive, item});
+    }
+    return false;
+}
+
+// The archive listed and extracted: the peer's, made once.
+const QString& peerArchive(Format format, Content content)
+{
+    static QHash<int, QString> made;
+    const int key = format * 2 + content;
+    if (!made.contains(key)) {
+        sourceItem(content);
+        const QString path = benchRoot() + QStringLiteral("/source-") + itemName(content) + suffixOf(format);
+        runPeer(format, create, content, path, {});
+        made.insert(key, path);
+    }
+    return made[key];
+}
+
+// The archive browser's listing: read in place, the items with their tree, in name order.
+void listOurs(const QString& path)
+{
+    const QUrl url = localFileURL(path);
+    SomeArchive archive(archiveFileToRead(url), SomeArchive::AccessMode::read, std::nullopt, url);
+    if (archive.libzipArchive() && archive.libzipArchive()->hasEncryptedEntries())
+        return;
+    ArchiveItemList items = archiveItemsOf(url, archive.entries());
+    EntryList::buildTree(items, url);
+    const ArchiveSortOptions sort {ArchiveSortKey::name, true, true};
+    sortArchiveItemsRecursively(items,
+        [&sort](const ArchiveItem& a, const ArchiveItem& b) { return compareArchiveItems(a, b, sort); });
+    benchmark::DoNotOptimize(items);
+}
+
+// As Extract does it: into a folder of its own that takes its place once complete, failures asked.
+void extractOurs(const QString& archive, const QString& out)
+{
+    ExtractionHooks hooks;
+    hooks.privateFolder = true;
+    hooks.entryFailed = [](const QString&, const std::exception&) { return ItemFailureAnswer::skip; };
+    extractArchiveInto(archive, out, std::nullopt, std::nullopt, hooks);
+}
+
+void removeItem(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        FileRoutines::removeTree(path);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+const char* stepName(Step step)
+{
+    const char* names[] = {"list", "extract", "create"};
+    return names[step];
+}
+
+void ArchiveBesidePeer(benchmark::State& state)
+{
+    const auto format = Format(state.range(0));
+    const auto content = Content(state.range(1));
+    const auto step = Step(state.range(2));
+    const QString item = sourceItem(content);
+    const QString source = step == create ? QString() : peerArchive(format, content);
+    const QString out = benchRoot() + QStringLiteral("/out");
+    const QString made = benchRoot() + QStringLiteral("/made") + suffixOf(format);
+    const auto clear = [&] {
+        removeItem(out);
+        removeItem(made);
+        if (step == extract)
+            QDir().mkpath(out);
+    };
+    const std::function<void()> ours = [&] {
+        switch (step) {
+        case list:
+            listOurs(source);
+            break;
+        case extract:
+            extractOurs(source, out);
+            break;
+        case create:
+            writeArchive({item}, benchRoot(), made, archiveFormatOf(format), std::nullopt, {});
+            break;
+        }
+    };
+    const std::function<void()> peer = [&] {
+        if (!runPeer(format, step, content, step == create ? made : source, out))
+            state.SkipWithError("the peer's command failed");
+    };
+    for (auto _ : state) {
+        std::vector<double> oursMs, peerMs;
+        for (int round = 0; round < rounds; ++round) {
+            // Each goes first in turn, so neither always finds the other's pages in the cache.
+            const bool oursFirst = round % 2 == 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool isOurs = (turn == 0) == oursFirst;
+                clear();
+                QElapsedTimer timer;
+                timer.start();
+                (isOurs ? ours : peer)();
+                (isOurs ? oursMs : peerMs).push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        clear();
+        state.SetIterationTime(median(oursMs) / 1e3);
+        state.counters["ours_ms"] = median(oursMs);
+        state.counters["peer_ms"] = median(peerMs);
+        state.counters["ratio"] = median(oursMs) / median(peerMs);
+    }
+    state.SetLabel(std::string(stepName(step)) + ' ' + (content == tree ? "20,000 files" : "500 MB file")
+        + ' ' + suffixOf(format) + (format == sevenZ ? " vs 7zz" : " vs bsdtar"));
+}
+
+// Arguments: format (0 zip, 1 tar.gz, 2 7z), content (0 the tree, 1 the big file), step (0 list,
+// 1 extract, 2 create).
+BENCHMARK(ArchiveBesidePeer)
+    ->ArgsProduct({{zip, tarGz, sevenZ}, {tree, bigFile}, {list, extract, create}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv, BenchApplication::Gui);
+}
