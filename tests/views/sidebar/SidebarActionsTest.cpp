@@ -280,6 +280,8 @@ TEST_F(SidebarActions, renamingAFolderWhoseNameIsNotUtf8KeepsItsBytes)
         EXPECT_FALSE(states->showError());
         if (c.renamed != name) {
             EXPECT_FALSE(pathIsFolder(temp.filePath(name)));
+            // The undo is registered once the rename has told the window it ended.
+            ASSERT_TRUE(waitUntil([&] { return states->undoManager.canUndo(); }));
             states->undoManager.undo();
             EXPECT_TRUE(waitUntil([&] { return pathIsFolder(temp.filePath(name)); }));
         }
