@@ -91,6 +91,44 @@ constexpr qsizetype firstItemsChunk = 128;
 // Between two growths of a large folder's rows: the interface thread takes each in one short turn.
 constexpr std::chrono::milliseconds growthInterval {250};
 
+// Puts first the entries of a large folder's first rows in the order by name `sort`, in that order,
+// the others after them as they came: their records are built first and shown as the first rows,
+// which are then the listing's own, every later entry coming in below them.
+void leadWithFirstByName(std::vector<DirectoryEntry>& entries, int dirFd, const SortOptions& sort)
+{
+    QStringList names;
+    names.reserve(qsizetype(entries.size()));
+    std::vector<bool> folderLike(entries.size());
+    const bool placed = sort.foldersFirst || sort.foldersLast;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const DirectoryEntry& entry = entries[i];
+        names.append(decodedFileName(entry.name));
+        bool folder = entry.type == DirectoryEntryType::Directory;
+        // A link to a folder is placed with the folders, as its record will be.
+        if (entry.type == DirectoryEntryType::SymbolicLink && placed) {
+            try {
+                folder = statAttributesAt(dirFd, entry.name, true).isDirectory();
+            } catch (const SystemError&) {
+            }
+        }
+        folderLike[i] = folder;
+    }
+    const std::vector<qsizetype> first = firstByName(names, folderLike, firstItemsCount, sort);
+    names = {};
+    std::vector<bool> taken(entries.size());
+    std::vector<DirectoryEntry> ordered;
+    ordered.reserve(entries.size());
+    for (const qsizetype i : first) {
+        taken[size_t(i)] = true;
+        ordered.push_back(std::move(entries[size_t(i)]));
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!taken[i])
+            ordered.push_back(std::move(entries[i]));
+    }
+    entries = std::move(ordered);
+}
+
 // Reads the folder batch by batch and builds each batch's records on the pool while the next batch
 // is read. The records come back in listing order, a gone entry as none; or, once a large folder
 // has been handed over as it grows, sorted (`sorted`) and without the gone ones.
@@ -222,6 +260,15 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     std::vector<DirectoryEntry> first = enumerator.nextBatch();
     if (first.empty())
         return;
+    // In the order by name, a large folder's first rows are known from its names alone: they are all
+    // read before any entry is examined (a fast pass), and those rows' entries examined first.
+    if (request.grown && request.sort.sorting == FileSortType::Name) {
+        for (std::vector<DirectoryEntry> next = enumerator.nextBatch(); !next.empty() && !task.isCancelled();
+             next = enumerator.nextBatch())
+            first.insert(first.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+        if (qsizetype(first.size()) >= firstItemsThreshold)
+            leadWithFirstByName(first, context.dirFd, request.sort);
+    }
     submit(batches.emplace_back(std::move(first)));
     while (!task.isCancelled()) {
         grow();

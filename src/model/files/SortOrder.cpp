@@ -552,6 +552,48 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
     items = std::move(sorted);
 }
 
+std::vector<qsizetype> firstByName(
+    const QStringList& names, const std::vector<bool>& folderLike, qsizetype count, const SortOptions& options)
+{
+    const qsizetype total = names.size();
+    std::vector<FileSortKey> keys(static_cast<size_t>(total));
+    constexpr qsizetype chunk = 4096;
+    std::vector<QByteArray> blocks(size_t((total + chunk - 1) / chunk));
+    std::vector<qsizetype> starts;
+    for (qsizetype start = 0; start < total; start += chunk)
+        starts.push_back(start);
+    QtConcurrent::blockingMap(starts, [&](qsizetype begin) {
+        const qsizetype end = std::min(begin + chunk, total);
+        QByteArray& block = blocks[size_t(begin / chunk)];
+        std::vector<qsizetype> ends(size_t(end - begin));
+        for (qsizetype i = begin; i < end; ++i) {
+            FileSortKey& key = keys[size_t(i)];
+            key.folderLike = folderLike[size_t(i)];
+            key.dotName = names[i].startsWith(u'.');
+            NameCollation::appendSortKey(names[i], block);
+            ends[size_t(i - begin)] = block.size();
+        }
+        block.squeeze();
+        qsizetype from = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            setNameKey(keys[size_t(i)], block.constData() + from, ends[size_t(i - begin)] - from);
+            from = ends[size_t(i - begin)];
+        }
+    });
+    std::vector<qsizetype> order(static_cast<size_t>(total));
+    std::iota(order.begin(), order.end(), 0);
+    const auto chosen = order.begin() + std::ptrdiff_t(std::clamp<qsizetype>(count, 0, total));
+    // Ties keep the order the names came in, as the stable sort of the whole listing does.
+    std::partial_sort(order.begin(), chosen, order.end(), [&](qsizetype a, qsizetype b) {
+        if (const std::optional<bool> ordered = compareByName(
+                keys[size_t(a)], keys[size_t(b)], options.ascending, options.foldersFirst, options.foldersLast))
+            return *ordered;
+        return a < b;
+    });
+    order.erase(chosen, order.end());
+    return order;
+}
+
 GrowingItemSort::GrowingItemSort(SortOptions options)
     : m_options(std::move(options))
 { }

@@ -124,6 +124,12 @@ bool compareFileItems(const FileItem& a, const FileItem& b, const SortOptions& o
 // Sorts items in place, stable. Prepares every key first, on several threads for large lists.
 void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options);
 
+// The positions of the first `count` of items known only by their names (`folderLike` telling which
+// stand for folders), in the order by name of `options` (its sorting is Name), first first. Any
+// thread.
+std::vector<qsizetype> firstByName(
+    const QStringList& names, const std::vector<bool>& folderLike, qsizetype count, const SortOptions& options);
+
 // Items kept sorted while they arrive in runs (a folder's records, batch by batch): each run is
 // sorted and merged in after the items it ties with, so the items are at every step what sorting
 // all of those that came, in the order they came, gives. Every key is made once and kept until
