@@ -91,34 +91,72 @@ constexpr qsizetype firstItemsChunk = 128;
 // Between two growths of a large folder's rows: the interface thread takes each in one short turn.
 constexpr std::chrono::milliseconds growthInterval {250};
 
-// Puts first the entries of a large folder's first rows in the order by name `sort`, in that order,
-// the others after them as they came: their records are built first and shown as the first rows,
-// which are then the listing's own, every later entry coming in below them.
-void leadWithFirstByName(std::vector<DirectoryEntry>& entries, int dirFd, const SortOptions& sort)
+// Reads the whole listing of a large folder in the order by name `sort` and puts first the entries
+// of its first rows, in that order, the others after them as they came: their records are built
+// first and shown as the first rows, which are then the listing's own, every later entry coming in
+// below them. Each batch's names are ordered on the pool while the next one is read.
+void readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<DirectoryEntry>& entries,
+    const SortOptions& sort, QThreadPool& pool, const TaskHandle& task)
 {
-    QStringList names;
-    names.reserve(qsizetype(entries.size()));
-    std::vector<bool> folderLike(entries.size());
+    FirstItemsByName first(sort, firstItemsCount);
+    const int dirFd = enumerator.fd();
     const bool placed = sort.foldersFirst || sort.foldersLast;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const DirectoryEntry& entry = entries[i];
-        names.append(decodedFileName(entry.name));
-        bool folder = entry.type == DirectoryEntryType::Directory;
-        // A link to a folder is placed with the folders, as its record will be.
-        if (entry.type == DirectoryEntryType::SymbolicLink && placed) {
-            try {
-                folder = statAttributesAt(dirFd, entry.name, true).isDirectory();
-            } catch (const SystemError&) {
-            }
+    const auto addBatch = [&](qsizetype offset, qsizetype end) {
+        std::vector<QByteArray> raw;
+        std::vector<DirectoryEntryType> types;
+        raw.reserve(size_t(end - offset));
+        types.reserve(size_t(end - offset));
+        for (qsizetype i = offset; i < end; ++i) {
+            raw.push_back(entries[size_t(i)].name);
+            types.push_back(entries[size_t(i)].type);
         }
-        folderLike[i] = folder;
+        pool.start([&first, dirFd, placed, offset, raw = std::move(raw), types = std::move(types)] {
+            QStringList names;
+            names.reserve(qsizetype(raw.size()));
+            std::vector<bool> folderLike(raw.size());
+            for (size_t i = 0; i < raw.size(); ++i) {
+                names.append(decodedFileName(raw[i]));
+                bool folder = types[i] == DirectoryEntryType::Directory;
+                // A link to a folder is placed with the folders, as its record will be.
+                if (types[i] == DirectoryEntryType::SymbolicLink && placed) {
+                    try {
+                        folder = statAttributesAt(dirFd, raw[i], true).isDirectory();
+                    } catch (const SystemError&) {
+                    }
+                }
+                folderLike[i] = folder;
+            }
+            first.add(offset, names, folderLike);
+        });
+    };
+    // Declared after what the pool's work refers to, so that leaving (an exception included) waits
+    // for the work first.
+    struct WaitForPool
+    {
+        QThreadPool& pool;
+        ~WaitForPool() { pool.waitForDone(); }
+    } waitForPool {pool};
+    // A folder too small to grow orders nothing here.
+    qsizetype added = 0;
+    for (;;) {
+        if (qsizetype(entries.size()) >= firstItemsThreshold) {
+            addBatch(added, qsizetype(entries.size()));
+            added = qsizetype(entries.size());
+        }
+        if (task.isCancelled())
+            return;
+        std::vector<DirectoryEntry> next = enumerator.nextBatch();
+        if (next.empty())
+            break;
+        entries.insert(entries.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
     }
-    const std::vector<qsizetype> first = firstByName(names, folderLike, firstItemsCount, sort);
-    names = {};
+    if (added == 0)
+        return;
+    pool.waitForDone();
     std::vector<bool> taken(entries.size());
     std::vector<DirectoryEntry> ordered;
     ordered.reserve(entries.size());
-    for (const qsizetype i : first) {
+    for (const qsizetype i : first.take()) {
         taken[size_t(i)] = true;
         ordered.push_back(std::move(entries[size_t(i)]));
     }
@@ -262,13 +300,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         return;
     // In the order by name, a large folder's first rows are known from its names alone: they are all
     // read before any entry is examined (a fast pass), and those rows' entries examined first.
-    if (request.grown && request.sort.sorting == FileSortType::Name) {
-        for (std::vector<DirectoryEntry> next = enumerator.nextBatch(); !next.empty() && !task.isCancelled();
-             next = enumerator.nextBatch())
-            first.insert(first.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
-        if (qsizetype(first.size()) >= firstItemsThreshold)
-            leadWithFirstByName(first, context.dirFd, request.sort);
-    }
+    if (request.grown && request.sort.sorting == FileSortType::Name)
+        readLeadingFirstByName(enumerator, first, request.sort, pool, task);
     submit(batches.emplace_back(std::move(first)));
     while (!task.isCancelled()) {
         grow();
