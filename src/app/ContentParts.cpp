@@ -117,6 +117,11 @@ void FolderStatusLine::refresh()
     }
     const QLocale locale;
     const qint64 items = m_states->itemCount();
+    // A folder opened afresh has no count before its read gives one.
+    if (items == 0 && m_states->listingUnderWay()) {
+        m_label->clear();
+        return;
+    }
     if (items < 0) {
         const qint64 soFar = m_states->itemCountSoFar();
         m_label->setText(soFar > 0 ? tr("%Ln items so far", nullptr, int(soFar)) : tr("Loading..."));

@@ -56,6 +56,7 @@ TEST_F(StatusLineTest, theCountReadsLoadingItemsOrTheSelectionWithItsSize)
     {
         qint64 items, soFar, selected, size;
         QString text;
+        bool underWay = false;
     };
     const QList<Case> cases {
         {-1, 0, 3, 10, QStringLiteral("Loading...")},
@@ -65,15 +66,21 @@ TEST_F(StatusLineTest, theCountReadsLoadingItemsOrTheSelectionWithItsSize)
         // The count so far shows only while the whole count is unknown.
         {12, 7, 0, 0, QStringLiteral("12 items")},
         {1, 0, 0, 0, QStringLiteral("1 item")},
+        {0, 0, 0, 0, QStringLiteral("0 items")},
+        // No count yet while a folder opened afresh is read.
+        {0, 0, 0, 0, QString(), true},
+        {-1, 12000, 0, 0, QLocale::system().toString(12000) + QStringLiteral(" items so far"), true},
         {12, 0, 3, 4096, QStringLiteral("3 of 12 selected, ") + formatByteCount(4096, false, false)},
         {12, 0, 3, 0, QStringLiteral("3 of 12 selected")},
     };
     for (const Case& each : cases) {
         states.setItemCount(each.items);
         states.setItemCountSoFar(each.soFar);
+        states.setListingUnderWay(each.underWay);
         states.setSelectedCount(each.selected);
         states.setSelectedSize(each.size);
-        EXPECT_EQ(line.text(), each.text) << each.items << " " << each.soFar << " " << each.selected;
+        EXPECT_EQ(line.text(), each.text)
+            << each.items << " " << each.soFar << " " << each.selected << " " << each.underWay;
     }
 }
 

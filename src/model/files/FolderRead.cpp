@@ -90,6 +90,82 @@ constexpr qsizetype firstItemsChunk = 128;
 // Between two growths of a large folder's rows: the interface thread takes each in one short turn.
 constexpr std::chrono::milliseconds growthInterval {250};
 
+// Reads the whole listing of a large folder in the order by name `sort` and puts first the entries
+// of its first rows, in that order, the others after them as they came: their records are built
+// first and shown as the first rows, which are then the listing's own, every later entry coming in
+// below them. Each batch's names are ordered on the pool while the next one is read.
+void readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<DirectoryEntry>& entries,
+    const SortOptions& sort, QThreadPool& pool, const TaskHandle& task)
+{
+    FirstItemsByName first(sort, firstItemsCount);
+    const int dirFd = enumerator.fd();
+    const bool placed = sort.foldersFirst || sort.foldersLast;
+    const auto addBatch = [&](qsizetype offset, qsizetype end) {
+        std::vector<QByteArray> raw;
+        std::vector<DirectoryEntryType> types;
+        raw.reserve(size_t(end - offset));
+        types.reserve(size_t(end - offset));
+        for (qsizetype i = offset; i < end; ++i) {
+            raw.push_back(entries[size_t(i)].name);
+            types.push_back(entries[size_t(i)].type);
+        }
+        pool.start([&first, dirFd, placed, offset, raw = std::move(raw), types = std::move(types)] {
+            QStringList names;
+            names.reserve(qsizetype(raw.size()));
+            std::vector<bool> folderLike(raw.size());
+            for (size_t i = 0; i < raw.size(); ++i) {
+                names.append(decodedFileName(raw[i]));
+                bool folder = types[i] == DirectoryEntryType::Directory;
+                // A link to a folder is placed with the folders, as its record will be.
+                if (types[i] == DirectoryEntryType::SymbolicLink && placed) {
+                    try {
+                        folder = statAttributesAt(dirFd, raw[i], true).isDirectory();
+                    } catch (const SystemError&) {
+                    }
+                }
+                folderLike[i] = folder;
+            }
+            first.add(offset, names, folderLike);
+        });
+    };
+    // Declared after what the pool's work refers to, so that leaving (an exception included) waits
+    // for the work first.
+    struct WaitForPool
+    {
+        QThreadPool& pool;
+        ~WaitForPool() { pool.waitForDone(); }
+    } waitForPool {pool};
+    // A folder too small to grow orders nothing here.
+    qsizetype added = 0;
+    for (;;) {
+        if (qsizetype(entries.size()) >= firstItemsThreshold) {
+            addBatch(added, qsizetype(entries.size()));
+            added = qsizetype(entries.size());
+        }
+        if (task.isCancelled())
+            return;
+        std::vector<DirectoryEntry> next = enumerator.nextBatch();
+        if (next.empty())
+            break;
+        entries.insert(entries.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+    }
+    if (added == 0)
+        return;
+    pool.waitForDone();
+    std::vector<bool> taken(entries.size());
+    std::vector<DirectoryEntry> ordered;
+    ordered.reserve(entries.size());
+    for (const qsizetype i : first.take()) {
+        taken[size_t(i)] = true;
+        ordered.push_back(std::move(entries[size_t(i)]));
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!taken[i])
+            ordered.push_back(std::move(entries[i]));
+    }
+    entries = std::move(ordered);
+}
+
 // Reads the folder batch by batch and builds each batch's records on the pool while the next batch
 // is read. The records come back in listing order, a gone entry as none; or, once a large folder
 // has been handed over as it grows, sorted (`sorted`) and without the gone ones.
@@ -221,6 +297,10 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     std::vector<DirectoryEntry> first = enumerator.nextBatch();
     if (first.empty())
         return;
+    // In the order by name, a large folder's first rows are known from its names alone: they are all
+    // read before any entry is examined (a fast pass), and those rows' entries examined first.
+    if (request.grown && request.sort.sorting == FileSortType::Name)
+        readLeadingFirstByName(enumerator, first, request.sort, pool, task);
     submit(batches.emplace_back(std::move(first)));
     while (!task.isCancelled()) {
         grow();

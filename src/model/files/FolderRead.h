@@ -38,7 +38,8 @@ struct FolderReadRequest
     // When set and the folder is large, called on the reading thread while the folder is read: first
     // with the sorted records of its first entries, then every so often with the sorted records built
     // so far, each time those of the call before and more (the same objects as the result's), so that
-    // a view shows rows at once and grows them into the whole listing.
+    // a view shows rows at once and grows them into the whole listing. In the order by name the first
+    // records are those of the listing's first entries, and every later one sorts after them.
     std::function<void(QList<FileItemPtr>)> grown;
 };
 

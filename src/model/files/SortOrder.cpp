@@ -559,6 +559,90 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
     items = std::move(sorted);
 }
 
+struct FirstItemsByName::Candidate
+{
+    qsizetype position;
+    FileSortKey key;
+};
+
+FirstItemsByName::FirstItemsByName(SortOptions options, qsizetype count)
+    : m_options(std::move(options))
+    , m_count(count)
+{ }
+
+FirstItemsByName::~FirstItemsByName() = default;
+
+namespace {
+
+// The first `count` of `candidates` by name, the earlier position first on ties as in the stable sort
+// of the whole listing; the others are dropped.
+template <class Candidates, class KeyOf, class PositionOf>
+void keepFirstByName(Candidates& candidates, qsizetype count, const SortOptions& options, KeyOf keyOf,
+    PositionOf positionOf)
+{
+    const auto chosen = candidates.begin() + std::ptrdiff_t(std::clamp<qsizetype>(count, 0, qsizetype(candidates.size())));
+    std::partial_sort(candidates.begin(), chosen, candidates.end(), [&](const auto& a, const auto& b) {
+        if (const std::optional<bool> ordered = compareByName(
+                keyOf(a), keyOf(b), options.ascending, options.foldersFirst, options.foldersLast))
+            return *ordered;
+        return positionOf(a) < positionOf(b);
+    });
+    candidates.erase(chosen, candidates.end());
+}
+
+} // namespace
+
+void FirstItemsByName::add(qsizetype offset, const QStringList& names, const std::vector<bool>& folderLike)
+{
+    const qsizetype total = names.size();
+    std::vector<FileSortKey> keys(static_cast<size_t>(total));
+    QByteArray block;
+    std::vector<qsizetype> ends(static_cast<size_t>(total));
+    for (qsizetype i = 0; i < total; ++i) {
+        FileSortKey& key = keys[size_t(i)];
+        key.folderLike = folderLike[size_t(i)];
+        key.dotName = names[i].startsWith(u'.');
+        NameCollation::appendSortKey(names[i], block);
+        ends[size_t(i)] = block.size();
+    }
+    for (qsizetype i = 0, from = 0; i < total; from = ends[size_t(i)], ++i)
+        setNameKey(keys[size_t(i)], block.constData() + from, ends[size_t(i)] - from);
+    std::vector<qsizetype> order(static_cast<size_t>(total));
+    std::iota(order.begin(), order.end(), 0);
+    keepFirstByName(
+        order, m_count, m_options, [&](qsizetype i) -> const FileSortKey& { return keys[size_t(i)]; },
+        [](qsizetype i) { return i; });
+    // The chosen keys keep their own name bytes: the batch's block goes.
+    std::vector<Candidate> chosen;
+    chosen.reserve(order.size());
+    for (const qsizetype i : order) {
+        FileSortKey& from = keys[size_t(i)];
+        Candidate& candidate = chosen.emplace_back(Candidate {offset + i, {}});
+        candidate.key.folderLike = from.folderLike;
+        candidate.key.dotName = from.dotName;
+        candidate.key.more = std::make_unique<FileSortKey::More>();
+        candidate.key.more->ownNameKey = QByteArray(from.nameKeyData, qsizetype(from.nameKeySize));
+        setNameKey(candidate.key, candidate.key.more->ownNameKey.constData(), candidate.key.more->ownNameKey.size());
+    }
+    const std::lock_guard lock(m_mutex);
+    m_candidates.insert(
+        m_candidates.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
+}
+
+std::vector<qsizetype> FirstItemsByName::take()
+{
+    const std::lock_guard lock(m_mutex);
+    keepFirstByName(
+        m_candidates, m_count, m_options, [](const Candidate& c) -> const FileSortKey& { return c.key; },
+        [](const Candidate& c) { return c.position; });
+    std::vector<qsizetype> positions;
+    positions.reserve(m_candidates.size());
+    for (const Candidate& candidate : m_candidates)
+        positions.push_back(candidate.position);
+    std::vector<Candidate>().swap(m_candidates);
+    return positions;
+}
+
 GrowingItemSort::GrowingItemSort(SortOptions options)
     : m_options(std::move(options))
 { }

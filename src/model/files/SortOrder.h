@@ -13,6 +13,7 @@ struct FolderViewOptions;
 #include <memory>
 
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -123,6 +124,29 @@ bool compareFileItems(const FileItem& a, const FileItem& b, const SortOptions& o
 
 // Sorts items in place, stable. Prepares every key first, on several threads for large lists.
 void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options);
+
+// The first items of a large folder in an order by name (`options`' sorting is Name), found from
+// the names alone while they are read batch by batch: each batch's own first ones as it comes, on
+// any thread, and the first of those once all came.
+class FirstItemsByName
+{
+public:
+    FirstItemsByName(SortOptions options, qsizetype count);
+    ~FirstItemsByName();
+
+    // The names of the items at positions `offset` on, and which of them stand for folders. Any
+    // thread, several at once.
+    void add(qsizetype offset, const QStringList& names, const std::vector<bool>& folderLike);
+    // The positions of the first `count` items of all that were added, first first.
+    std::vector<qsizetype> take();
+
+private:
+    struct Candidate;
+    SortOptions m_options;
+    qsizetype m_count;
+    std::mutex m_mutex;
+    std::vector<Candidate> m_candidates;
+};
 
 // Items kept sorted while they arrive in runs (a folder's records, batch by batch): each run is
 // sorted and merged in after the items it ties with, so the items are at every step what sorting

@@ -315,6 +315,8 @@ void FolderListing::setShownView(std::optional<FileViewType> view)
 
 void FolderListing::setLoading(bool loading)
 {
+    if (!loading && m_states)
+        m_states->setListingUnderWay(false);
     if (std::exchange(m_isLoading, loading) != loading)
         emit loadingChanged(loading);
 }
@@ -719,6 +721,8 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
 
     setLoading(true);
     states.setItemCountSoFar(0);
+    // A location opened afresh shows no "empty" text before its read has said so.
+    states.setListingUnderWay(clearList && !context->virtualListing);
     m_enumerationTask = context->task;
     context->serial = ++m_loadSerial;
     QTimer::singleShot(loadingDelay, this,
@@ -726,9 +730,13 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
 
     const QList<FileItemPtr> previous = m_fileList->data;
     QPointer<FolderListing> self(this);
-    // A folder opened afresh shows its first rows at once and grows them into the whole listing; a
-    // reload keeps the rows it has.
-    if (clearList && !context->virtualListing) {
+    // A folder opened afresh in the order by name shows its first rows at once, already the listing's
+    // own, and grows the rest in below them; a reload keeps the rows it has. Other orders and groups
+    // would move the first rows shown as later entries sort before them: their rows wait for the
+    // whole listing.
+    const bool firstRowsStay = request.sort.sorting == FileSortType::Name
+        && states.viewOptions(folderFactsOf(*dir)).grouping == FileGroupType::None;
+    if (clearList && !context->virtualListing && firstRowsStay) {
         request.grown = [self, context](QList<FileItemPtr> items) {
             QList<FileItemPtr> visible = visibleItems(items, context->showHiddenFiles);
             {

@@ -197,6 +197,14 @@ void States::setItemCountSoFar(qint64 value)
     emit itemCountChanged();
 }
 
+void States::setListingUnderWay(bool value)
+{
+    if (m_listingUnderWay == value)
+        return;
+    m_listingUnderWay = value;
+    emit itemCountChanged();
+}
+
 FolderFacts States::currentFacts() const
 {
     if (m_currDir)

@@ -109,6 +109,10 @@ public:
     // Tells only `itemCountChanged`.
     qint64 itemCountSoFar() const { return m_itemCountSoFar; }
     void setItemCountSoFar(qint64 value);
+    // While a location opened afresh is read and none of its rows show yet: the views show an empty
+    // area, not that it is empty. Tells only `itemCountChanged`.
+    bool listingUnderWay() const { return m_listingUnderWay; }
+    void setListingUnderWay(bool value);
     bool accessDenied() const { return m_accessDenied; }
     void setAccessDenied(bool value);
     const QList<FileItemPtr>& selection() const { return m_selection; }
@@ -401,6 +405,7 @@ private:
     DirItemPtr m_navigateToDirItem {};
     qint64 m_itemCount = 0;
     qint64 m_itemCountSoFar = 0;
+    bool m_listingUnderWay = false;
     bool m_accessDenied = false;
     QList<FileItemPtr> m_selection {};
     QList<ArchiveItemPtr> m_archiveSelection {};

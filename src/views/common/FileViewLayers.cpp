@@ -15,7 +15,7 @@ FileViewLayers::FileViewLayers(States* states, const QString& emptySymbol, QWidg
 void FileViewLayers::update(bool empty)
 {
     const bool loading = m_states && m_states->itemCount() == -1 && empty;
-    m_emptyState->setVisible(empty && !loading);
+    m_emptyState->setVisible(empty && !loading && !(m_states && m_states->listingUnderWay()));
     m_loading->setVisible(loading);
     m_emptyState->raise();
     m_loading->raise();

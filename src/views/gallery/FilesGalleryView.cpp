@@ -217,7 +217,7 @@ void FilesGalleryView::updateLayers()
 {
     const bool empty = !m_list || m_list->count() == 0;
     const bool loading = m_states && m_states->itemCount() == -1;
-    m_emptyState->setVisible(empty && !loading);
+    m_emptyState->setVisible(empty && !loading && !(m_states && m_states->listingUnderWay()));
     m_loading->setVisible(loading && empty);
     m_emptyState->raise();
     m_loading->raise();

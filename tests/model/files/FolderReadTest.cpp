@@ -134,23 +134,28 @@ bool isSubsequence(const QList<FileItemPtr>& part, const QList<FileItemPtr>& who
 
 } // namespace
 
-// A large folder hands over the sorted records of its first entries before the whole read ends, then
-// more records among them as they are built, the same objects as the result's; a small one never
-// does, and a read cancelled while one is handed over gives nothing.
+// A large folder hands over sorted records before the whole read ends, then more records among them
+// as they are built, the same objects as the result's; in the order by name the first ones handed are
+// the listing's first records, which every later handing keeps in front, whatever order the names
+// have on disk (names made from the last to the first, ext4 lists them in its hash order). A small
+// folder never hands over, and a read cancelled while one is handed over gives nothing.
 TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
 {
     TempDir dir;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 4999; i >= 0; --i)
         ASSERT_EQ(
             ::close(::open(QFile::encodeName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
                 O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
             0);
+    dir.mkdir(QStringLiteral("zz folder"));
     FolderReadRequest request = requestFor(dir.path());
+    request.sort.foldersFirst = true;
     QList<QList<FileItemPtr>> handed;
     request.grown = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
     const FolderReadResult result = readLocalFolder(request, TaskHandle());
     ASSERT_FALSE(result.error);
-    ASSERT_EQ(result.items.size(), 5000);
+    ASSERT_EQ(result.items.size(), 5001);
+    EXPECT_EQ(result.items.first()->fullFileName, QStringLiteral("zz folder"));
     QList<FileItemPtr> resorted = result.items;
     sortFileItems(resorted, request.sort);
     EXPECT_TRUE(resorted == result.items);
@@ -158,6 +163,10 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
     ASSERT_FALSE(handed.isEmpty());
     EXPECT_FALSE(handed.first().isEmpty());
     EXPECT_LE(handed.first().size(), 1000);
+    const qsizetype firstRows = handed.first().size();
+    EXPECT_TRUE(readNames(handed.first()) == readNames(result.items.first(firstRows)));
+    for (const QList<FileItemPtr>& later : std::as_const(handed))
+        EXPECT_TRUE(later.first(firstRows) == handed.first());
     for (qsizetype k = 0; k < handed.size(); ++k) {
         QList<FileItemPtr> sorted = handed[k];
         sortFileItems(sorted, request.sort);

@@ -346,3 +346,43 @@ TEST_F(ListingFixture, filesMadeAroundTheFirstReadAreListed)
         EXPECT_EQ(rowNames().size(), count + made.size());
     }
 }
+
+// The first rows a large folder shows are its listing's first rows, and they stay in front while the
+// rest comes in, even when the entries read last sort first (names made from the last to the first,
+// a folder made last that the folders-first order puts on top): a view never reshuffles under the
+// user. Grouped, the rows wait for the whole listing.
+TEST_F(ListingFixture, theFirstRowsShownAreTheListingsFirstRows)
+{
+    const QString folder = temp.mkdir(QStringLiteral("large"));
+    for (int i = 19999; i >= 0; --i)
+        temp.write(QStringLiteral("large/Report %1").arg(i));
+    temp.mkdir(QStringLiteral("large/zz folder"));
+    for (const FileGroupType grouping : {FileGroupType::None, FileGroupType::Kind}) {
+        SCOPED_TRACE(int(grouping));
+        listing.reset();
+        states = std::make_unique<States>(Preferences::shared());
+        startAt(*states, folderNode(folder));
+        states->grouping1.setValue(grouping);
+        listing = std::make_unique<FolderListing>(states.get());
+        QList<QStringList> shown;
+        QObject::connect(listing->fileList().get(), &FileList::filteredChanged, [&] {
+            if (listing->isLoading() && listing->fileList()->count() > 0)
+                shown.append(rowNames());
+        });
+        listing->start();
+        ASSERT_TRUE(waitForLoad());
+        const QStringList listed = rowNames();
+        ASSERT_EQ(listed.size(), 20001);
+        EXPECT_EQ(listed.first(), QStringLiteral("zz folder"));
+        EXPECT_EQ(listed.at(1), QStringLiteral("Report 0"));
+        if (grouping != FileGroupType::None) {
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(shown.isEmpty());
+        const qsizetype firstRows = shown.first().size();
+        EXPECT_LT(firstRows, listed.size());
+        for (const QStringList& rows : std::as_const(shown))
+            EXPECT_EQ(rows.first(firstRows), listed.first(firstRows));
+    }
+}

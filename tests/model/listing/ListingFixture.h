@@ -21,7 +21,7 @@ protected:
     {
         listing.reset();
         states.reset();
-        for (const char* key : {"sorting", "sortOrder", "foldersFirst", "showHiddenFiles1", "folderSorting",
+        for (const char* key : {"sorting", "sortOrder", "foldersFirst", "grouping", "showHiddenFiles1", "folderSorting",
                  "fileView", "tableSettings"})
             Preferences::shared().storage().remove(QString::fromLatin1(key));
     }

@@ -50,6 +50,12 @@ protected:
     void showFolder(const QString& path) { showNode(folderNode(path)); }
     void showNode(const DirItemPtr& node)
     {
+        openNode(node);
+        ASSERT_TRUE(waitForLoad());
+    }
+    // The view of a window on `node`, shown, its listing started and not waited for.
+    void openNode(const DirItemPtr& node)
+    {
         states = std::make_unique<States>(Preferences::shared());
         startAt(*states, node);
         states->setIsKeyWindow(true);
@@ -58,7 +64,6 @@ protected:
             model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         view->resize(800, 500);
         view->show();
-        ASSERT_TRUE(waitForLoad());
     }
 
     bool waitForLoad() const

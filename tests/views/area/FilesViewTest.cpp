@@ -57,8 +57,13 @@ TEST_F(FilesViewFixture, showsTheCurrentFolderSortedWithCounts)
 
 TEST_F(FilesViewFixture, anEmptyFolderShowsNothingToShowAndARefusalShowsWhy)
 {
-    showFolder(temp.path());
+    // While the folder is first read the area is empty without saying so; once read, it says so.
+    openNode(folderNode(temp.path()));
     FilesEmptyState* empty = view->tableHost()->emptyState();
+    ASSERT_TRUE(view->isLoading());
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_FALSE(view->tableHost()->loadingIndicator()->isVisible());
+    ASSERT_TRUE(waitForLoad());
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->texts(), QStringList {QStringLiteral("Nothing to show")});
     EXPECT_FALSE(view->tableHost()->loadingIndicator()->isVisible());
