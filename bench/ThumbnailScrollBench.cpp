@@ -10,6 +10,7 @@
 #include "model/files/ThumbnailStore.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "platform/FileSystem.h"
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
 #include "support/BenchWait.h"
@@ -73,7 +74,7 @@ CacheFiles cacheFiles(const QString& folder)
     CacheFiles total;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QByteArray path = QFile::encodeName(it.next());
+        const QByteArray path = encodedFileName(it.next());
         struct stat info {};
         if (::lstat(path.constData(), &info) != 0)
             continue;

@@ -3,6 +3,7 @@
 #include "model/devices/IDeviceManager.h"
 #include "model/files/FileItem.h"
 #include "model/utilities/ByteCounts.h"
+#include "platform/FileSystem.h"
 #include "support/FolderAfcClient.h"
 #include "support/PrivateVolume.h"
 #include "support/TempDir.h"
@@ -54,9 +55,9 @@ TEST(PanelSizesTest, aFolderSumsItsTreeAndALinkLoopEndsTheWalk)
     struct stat a
     {
     }, b {}, sparse {};
-    ::stat(QFile::encodeName(dir.filePath("tree/a.bin")).constData(), &a);
-    ::stat(QFile::encodeName(dir.filePath("tree/sub/b.bin")).constData(), &b);
-    ::stat(QFile::encodeName(dir.filePath("tree/sub/sparse.bin")).constData(), &sparse);
+    ::stat(encodedFileName(dir.filePath("tree/a.bin")).constData(), &a);
+    ::stat(encodedFileName(dir.filePath("tree/sub/b.bin")).constData(), &b);
+    ::stat(encodedFileName(dir.filePath("tree/sub/sparse.bin")).constData(), &sparse);
     EXPECT_EQ(item->fileSize(), 10000 + 5000 + 4 * 1024 * 1024);
     EXPECT_EQ(item->rare().allocatedSize, qint64(a.st_blocks + b.st_blocks + sparse.st_blocks) * 512);
     EXPECT_LT(*item->rare().allocatedSize, item->fileSize());
@@ -85,14 +86,14 @@ TEST(PanelSizesTest, sizesReachAcrossAVolumeMountedInsideAFolder)
         struct stat s
         {
         };
-        ::stat(QFile::encodeName(path).constData(), &s);
+        ::stat(encodedFileName(path).constData(), &s);
         return qint64(s.st_blocks) * 512;
     };
     struct stat top
     {
     }, inner {};
-    ::stat(QFile::encodeName(dir.filePath(QStringLiteral("tree"))).constData(), &top);
-    ::stat(QFile::encodeName(card.path()).constData(), &inner);
+    ::stat(encodedFileName(dir.filePath(QStringLiteral("tree"))).constData(), &top);
+    ::stat(encodedFileName(card.path()).constData(), &inner);
     ASSERT_NE(top.st_dev, inner.st_dev) << "the card is no volume of its own";
     const qint64 onCard = blocks(card.filePath(QStringLiteral("DCIM/photo.bin")))
         + blocks(card.filePath(QStringLiteral("notes.txt")));
@@ -173,7 +174,7 @@ TEST_F(PanelSizesDeviceTest, sizesAndDatesComeFromTheDevice)
     phone.write(QStringLiteral("DCIM/deep/b.jpg"), QByteArray(300, 'b'));
     const QString local = phone.filePath(QStringLiteral("DCIM/a.jpg"));
     utimbuf times {1'500'000'000, 1'500'000'000};
-    ::utime(QFile::encodeName(local).constData(), &times);
+    ::utime(encodedFileName(local).constData(), &times);
 
     const FileItemPtr folder = FileItem::fromDeviceAttributes(
         {{QStringLiteral("st_ifmt"), QStringLiteral("S_IFDIR")}}, on(QStringLiteral("/DCIM")));

@@ -60,8 +60,8 @@ TEST_F(PermissionsViewTest, bitsOfSeveralItemsShowMixedAndAClickSetsThemOnTheMod
 {
     const QString a = temp.write("a.txt", "a");
     const QString b = temp.write("b.txt", "b");
-    ::chmod(QFile::encodeName(a).constData(), 0644);
-    ::chmod(QFile::encodeName(b).constData(), 0600);
+    ::chmod(encodedFileName(a).constData(), 0644);
+    ::chmod(encodedFileName(b).constData(), 0600);
     auto view = showFor({a, b});
     EXPECT_EQ(view->perFilePermissions(), (QList<int> {0644, 0600}));
     EXPECT_EQ(view->bitBox(0400)->checkState(), Qt::Checked);
@@ -83,7 +83,7 @@ TEST_F(PermissionsViewTest, bitsOfSeveralItemsShowMixedAndAClickSetsThemOnTheMod
     // Another program gives the first group write after the load; owner execute keeps that change.
     view->reload();
     ASSERT_TRUE(waitUntil([&] { return view->perFilePermissions() == QList<int> {0644, 0600}; }));
-    ::chmod(QFile::encodeName(a).constData(), 0664);
+    ::chmod(encodedFileName(a).constData(), 0664);
     view->bitBox(0100)->click();
     EXPECT_EQ(modeOf(a), 0764u);
     EXPECT_EQ(modeOf(b), 0700u);
@@ -105,13 +105,13 @@ TEST_F(PermissionsViewTest, ownersAndGroupsOfSeveralItemsShowTheSharedNameOrMixe
     const QString same = temp.write("same.txt", "b");
     const QString theirs = temp.write("theirs.txt", "c");
     // An id no account has reads as its number.
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 54321), 0)
+    ASSERT_EQ(::chown(encodedFileName(theirs).constData(), 65534, 54321), 0)
         << "giving a file away needs CAP_CHOWN: the tests run as root";
     const struct stat own = [&] {
         struct stat s
         {
         };
-        ::stat(QFile::encodeName(mine).constData(), &s);
+        ::stat(encodedFileName(mine).constData(), &s);
         return s;
     }();
     const QString me = *accountName(own.st_uid);
