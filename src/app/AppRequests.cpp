@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <cerrno>
@@ -45,13 +44,10 @@ std::optional<QString> localPathOfItem(const QString& item, QString& problem)
         problem = requestText("The file URL has a query or fragment.");
         return std::nullopt;
     }
-    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString path = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        problem = requestText("The file URL is not valid UTF-8.");
-        return std::nullopt;
-    }
+    // Bytes that are not UTF-8 keep their own form, so the item named is the one on disk and never
+    // the look-alike a U+FFFD would name; whether it exists is tested next.
+    const QString path
+        = decodedFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     if (!path.startsWith(u'/') || path.contains(QChar(0))) {
         problem = requestText("The file URL has no absolute path.");
         return std::nullopt;

@@ -37,6 +37,11 @@ struct CommandLineRequests
 };
 CommandLineRequests parseCommandLine(const QStringList& arguments, const QString& workingDirectory);
 QString commandLineHelp();
+// The arguments as main received them and the working folder, each path's bytes kept through the
+// file-name road (QCoreApplication::arguments and QDir::currentPath write U+FFFD for a byte that is
+// not UTF-8, which names a look-alike). Call after the application object took its own arguments.
+QStringList commandLineArguments(int argc, char** argv);
+QString workingFolder();
 
 // One window the application opens for a request.
 struct WindowTarget

@@ -49,7 +49,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
-#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -180,7 +179,7 @@ int ArvenzoApp::run(int argc, char** argv)
     installMountAskers();
 
     const CommandLineRequests commandLine
-        = parseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+        = parseCommandLine(commandLineArguments(argc, argv), workingFolder());
     if (!commandLine.error.isEmpty()) {
         std::fprintf(stderr, "arvenzo: %s\n", qPrintable(commandLine.error));
         return 2;
@@ -469,9 +468,10 @@ void ArvenzoApp::reportShown(QWidget* window, const WindowTarget& target)
     // The start-up measurement reads when each window shows.
     if (!qEnvironmentVariableIsSet("ARVENZO_REPORT_WINDOWS"))
         return;
+    // The folder as its bytes, so a name that is not UTF-8 is told from its look-alike.
     whenWindowListed(window, target, [](const QString& folder, bool failed) {
         std::fprintf(stdout, "%s %s %s\n", failed ? "window-failed" : "window-shown",
-            qPrintable(monotonicNow()), qPrintable(folder));
+            qPrintable(monotonicNow()), encodedFileName(folder).constData());
         std::fflush(stdout);
     });
 }

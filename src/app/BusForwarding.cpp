@@ -1,5 +1,7 @@
 #include "app/AppBus.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDBusMessage>
 
 #include <cstdio>
@@ -37,8 +39,15 @@ QString forwardRequest(QDBusConnection bus, const AppRequest& request)
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(serviceName), QLatin1String(objectPath),
         QLatin1String(interfaceName), method);
-    if (request.kind != AppRequest::Kind::NewWindow)
-        call << request.items;
+    if (request.kind != AppRequest::Kind::NewWindow) {
+        // A bus string is UTF-8: a path whose bytes are not goes as its file URL, percent-encoded.
+        QStringList items;
+        for (const QString& item : request.items) {
+            const bool plain = !item.startsWith(u'/') || encodedFileName(item) == item.toUtf8();
+            items << (plain ? item : localFileURL(item).toString(QUrl::FullyEncoded));
+        }
+        call << items;
+    }
     const QDBusMessage reply = bus.call(call, QDBus::Block, forwardTimeoutMilliseconds());
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +159,25 @@ CommandLineRequests parseCommandLine(const QStringList& arguments, const QString
     if (result.requests.isEmpty() && !result.startedByBus && !result.showHelp)
         result.requests << AppRequest {};
     return result;
+}
+
+QStringList commandLineArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        arguments << decodedFileName(QByteArray(argv[i]));
+    return arguments;
+}
+
+QString workingFolder()
+{
+    QByteArray bytes(4096, Qt::Uninitialized);
+    while (!::getcwd(bytes.data(), size_t(bytes.size()))) {
+        if (errno != ERANGE || bytes.size() > (1 << 20))
+            return QDir::currentPath();
+        bytes.resize(bytes.size() * 2);
+    }
+    return decodedFileName(QByteArray(bytes.constData()));
 }
 
 QString commandLineHelp()

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
-#include <QDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,7 +41,7 @@ std::string fullProgramPath()
 std::optional<int> forwardToRunningInstance(int argc, char** argv)
 {
     QCoreApplication core(argc, argv);
-    const CommandLineRequests commandLine = parseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+    const CommandLineRequests commandLine = parseCommandLine(commandLineArguments(argc, argv), workingFolder());
     // Arguments for Qt itself, and mistakes, are the full program's to take or report.
     if (!commandLine.error.isEmpty())
         return std::nullopt;

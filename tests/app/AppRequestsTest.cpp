@@ -1,5 +1,7 @@
 #include "app/AppRequests.h"
 
+#include "platform/FileSystem.h"
+
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -100,6 +102,16 @@ protected:
     QString fileLink = dir.symlink(dir.filePath("Folder/notes.txt"), "link-to-notes");
     QString dangling = dir.symlink(dir.filePath("gone"), "dangling");
     QString loop = dir.symlink(dir.filePath("loop"), "loop");
+    // A folder whose name is not UTF-8, beside the look-alike a U+FFFD in its place names.
+    QString latin = makeFolder("dossier\xe9");
+    QString lookAlike = makeFolder("dossier\xef\xbf\xbd");
+
+    QString makeFolder(const QByteArray& name)
+    {
+        const QByteArray path = encodedFileName(dir.path()) + '/' + name;
+        EXPECT_EQ(::mkdir(path.constData(), 0700), 0);
+        return decodedFileName(path);
+    }
 };
 
 TEST_F(ResolveRequestTest, itemsBecomeWindowsByTheirKind)
@@ -116,6 +128,9 @@ TEST_F(ResolveRequestTest, itemsBecomeWindowsByTheirKind)
         // A trailing "/" makes nothing a folder; the file system does.
         {request(Kind::Open, {folder + "/"}), {folderTarget(folder)}},
         {request(Kind::Open, {QUrl::fromLocalFile(folder).toString()}), {folderTarget(folder)}},
+        // Percent-encoded bytes that are not UTF-8 name that folder, never the look-alike.
+        {request(Kind::Open, {localFileURL(latin).toString(QUrl::FullyEncoded)}), {folderTarget(latin)}},
+        {request(Kind::Open, {localFileURL(lookAlike).toString(QUrl::FullyEncoded)}), {folderTarget(lookAlike)}},
         {request(Kind::Open, {link}), {folderTarget(folder)}},
         {request(Kind::Reveal, {file}), {folderTarget(folder, {file})}},
         // Reveal shows a link itself in its own folder, working, dangling or a loop; only the folders
@@ -158,7 +173,8 @@ TEST_F(ResolveRequestTest, badItemsAreRefusedWithAReason)
         {request(Kind::Open, {"../up"}), AppErrors::invalidArgument},
         {request(Kind::Open, {"https://example.com/"}), AppErrors::invalidArgument},
         {request(Kind::Open, {"file://otherhost/srv"}), AppErrors::invalidArgument},
-        {request(Kind::Open, {"file:///srv/%FF%FE"}), AppErrors::invalidArgument},
+        {request(Kind::Open, {"file:///srv/%FF%FE"}), AppErrors::notFound},
+        {request(Kind::Open, {"file:///srv/%FF%00"}), AppErrors::invalidArgument},
         {request(Kind::Open, {QString("/srv/a") + QChar(0) + "b"}), AppErrors::invalidArgument},
         {request(Kind::Reveal, {}), AppErrors::invalidArgument},
     };

@@ -18,6 +18,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/AppIdentity.h"
+#include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
@@ -539,6 +540,50 @@ TEST_F(AppProcessTest, aLaterStartHandsItsFolderToTheRunningOneAndEnds)
     relative.waitForFinished(30000);
     EXPECT_EQ(relative.exitCode(), 0) << relative.readAllStandardError().toStdString();
     EXPECT_TRUE(waitForShown(running, output, dir.path())) << output.toStdString();
+
+    running.terminate();
+    EXPECT_TRUE(running.waitForFinished(10000));
+}
+
+// Arguments and working folders are bytes: a folder whose name is not UTF-8 opens itself, never the
+// look-alike beside it, from the first start's command line and when a later start hands it over.
+TEST_F(AppProcessTest, aFolderWhoseNameIsNotUtf8OpensItselfAtStartAndWhenHandedOver)
+{
+    const QByteArray root = encodedFileName(dir.path());
+    const QByteArray latin = root + "/dossier\xe9";
+    const QByteArray lookAlike = root + "/dossier\xef\xbf\xbd";
+    for (const QByteArray& folder : {latin, lookAlike, latin + "/inner"})
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0) << folder.constData();
+    dir.write("dossier\uFFFD/only-in-the-look-alike", "x");
+    // Through a shell, since QProcess would turn the bytes into text; $1 is a working folder and the
+    // rest are the arguments, given as printf escapes.
+    const auto start = [&](QProcess& process, const char* workingFolder, const char* argument) {
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(dir.path());
+        process.start("/bin/sh",
+            {"-c", R"sh(cd "$(printf "$1")" && exec "$0" "$(printf "$2")")sh", ARVENZO_BINARY, workingFolder, argument});
+    };
+    QByteArray output;
+    const auto shown = [&](QProcess& process, const QByteArray& folder) {
+        return waitUntil(
+            [&] {
+                output += process.readAllStandardOutput();
+                return output.contains(" " + folder + "\n");
+            },
+            std::chrono::seconds(20));
+    };
+
+    QProcess running;
+    start(running, ".", "dossier\\351");
+    ASSERT_TRUE(shown(running, latin)) << output.toStdString();
+    EXPECT_FALSE(output.contains(lookAlike)) << output.toStdString();
+
+    // A later start from inside the folder names a folder in it by a relative path.
+    QProcess later;
+    start(later, "dossier\\351", "inner");
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    EXPECT_TRUE(shown(running, latin + "/inner")) << output.toStdString();
 
     running.terminate();
     EXPECT_TRUE(running.waitForFinished(10000));
