@@ -315,14 +315,56 @@ private:
                 files.listedRegular.resize(std::min(files.listedRegular.size(), index + 1));
             }
         };
+        std::vector<std::optional<uint64_t>> batched;
+        qsizetype batchStart = 0;
         for (; index < files.names.size(); ++index) {
             if (!m_jobs.waitWhileHeld())
                 return;
+            if (index >= batchStart + qsizetype(batched.size())) {
+                batchStart = index;
+                batched = copyBatch(files, index, folders);
+            }
             const QString& name = files.names[index];
+            if (const std::optional<uint64_t>& size = batched[size_t(index - batchStart)]) {
+                batchedFileCopied(itemPathIn(files.sourceFolder, name), *size);
+                continue;
+            }
             copyFileJob(itemPathIn(files.sourceFolder, name), itemPathIn(files.targetFolder, name), false,
                 &folders, encodedFileName(name), privateFolder, files.listedRegular.value(index),
                 &shareTheRest);
         }
+    }
+
+    // The files from `from` on that the batch copier takes, copied together: per file its size, or
+    // none for one left to copyFileJob. At least one entry.
+    std::vector<std::optional<uint64_t>> copyBatch(
+        const CopyJob::Files& files, qsizetype from, CopyFolders& folders)
+    {
+        // Only into a folder nobody sees yet, where no name can be taken (no conflict to ask about),
+        // and without a record of what was copied (a move's sources).
+        FileRoutines::SmallFileBatchCopier* copier = files.folder->inPlace || m_operation.stagingMoveSource
+            ? nullptr
+            : FileRoutines::SmallFileBatchCopier::forThisThread();
+        std::vector<QByteArray> names;
+        for (qsizetype i = from; copier && i < files.names.size() && names.size() < copier->batchSize
+             && files.listedRegular.value(i);
+             ++i)
+            names.push_back(encodedFileName(files.names[i]));
+        if (names.size() < 2 || !folders.prepare(files.sourceFolder, files.targetFolder)
+            || folders.syncedWrites() || !folders.creation())
+            return std::vector<std::optional<uint64_t>>(std::max<size_t>(names.size(), 1));
+        return copier->copy(folders.source(), folders.destination(), names, *folders.creation());
+    }
+
+    // The progress of a file the batch copier copied, as copyFileJob gives it.
+    void batchedFileCopied(const QString& source, uint64_t size)
+    {
+        FileInFlight file {m_operation, source, 0, std::nullopt};
+        file.started(size);
+        if (size > 0)
+            file.copied(size);
+        file.stopped();
+        updateItemTitle(m_operation.operationProgress().itemFinished(size));
     }
 
     void updateItemTitle(uint64_t done)
