@@ -227,8 +227,7 @@ TEST_F(FileRoutinesTest, denseFilesAndATrailingHoleCopyWholeWithEveryMethod)
             EXPECT_EQ(contents(destination), contents(source));
             EXPECT_LE(result.bytes, uint64_t(mebibyte + 3));
         }
-        EXPECT_LT(
-            lstatOf(trailing + QStringLiteral("-copy%1").arg(int(method))).st_blocks * 512, 2 * mebibyte);
+        EXPECT_LT(lstatOf(trailing + QStringLiteral("-copy%1").arg(int(method))).st_blocks * 512, 2 * mebibyte);
     }
 }
 
@@ -528,8 +527,7 @@ TEST_F(FileRoutinesTest, moveAcrossVolumesRemovesOnlyEmptiedSources)
         = QStringLiteral("/dev/shm/arvenzo-move-") + QUuid::createUuid().toString(QUuid::Id128);
     // /dev/shm is a memory file system on every Linux system, apart from the build tree's disk.
     ASSERT_TRUE(QDir().mkpath(otherVolume));
-    ASSERT_NE(lstatOf(otherVolume).st_dev, lstatOf(dir.path()).st_dev)
-        << "/dev/shm shares the test folder's file system";
+    ASSERT_NE(lstatOf(otherVolume).st_dev, lstatOf(dir.path()).st_dev) << "/dev/shm shares the test folder's file system";
     struct Cleanup
     {
         QString path;
