@@ -1324,18 +1324,14 @@ struct BatchFile
     int source = -1;
     int destination = -1;
     int openResult = 0;
-    int readResult = 0;
-    // The bytes written; before the write, where the file's bytes start in the batch's buffer.
-    int writeResult = 0;
     struct statx opened
     {
     };
-    char* bytes = nullptr;
     bool plain = true;
 };
 
 // The steps' calls are told apart by the completion's data: the file's index and the step.
-enum class BatchStep : uint64_t { Open, Read, Write, Close };
+enum class BatchStep : uint64_t { Open, Close };
 
 uint64_t stepData(size_t index, BatchStep step)
 {
@@ -1367,12 +1363,6 @@ bool runSteps(io_uring& ring, std::vector<BatchFile>& files, unsigned count)
         case BatchStep::Open:
             file.openResult = result;
             file.source = result >= 0 ? result : -1;
-            break;
-        case BatchStep::Read:
-            file.readResult = result;
-            break;
-        case BatchStep::Write:
-            file.writeResult = result;
             break;
         case BatchStep::Close:
             break;
@@ -1428,9 +1418,9 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
         return std::vector<std::optional<uint64_t>>(names.size());
     };
 
-    // Only calls the kernel carries out at once go through the ring (opens without creation, reads,
-    // writes, closes); looks and creations would go to its worker threads, which costs more than
-    // the calls themselves, so they stay calls of this thread.
+    // Only calls the kernel carries out at once go through the ring (opens without creation, and
+    // closes); looks, creations and ext4's buffered writes would go to its worker threads, whose
+    // switches cost more than the calls themselves, so they stay calls of this thread.
     unsigned count = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         io_uring_prep_openat(queue(i, BatchStep::Open), sourceFolder, names[i].constData(),
@@ -1440,8 +1430,28 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
     if (!runSteps(ring, files, count))
         return abandon();
 
-    std::vector<char> bytes;
-    bytes.reserve(files.size() * 4096);
+    std::unique_ptr<char[]> buffer;
+    bool rangeRefused = false;
+    // Data by copy_file_range, or read and write where the volumes refuse it; a file shorter than
+    // its look said goes the usual way.
+    const auto copyData = [&](const BatchFile& file) {
+        const size_t size = size_t(file.opened.stx_size);
+        if (size == 0)
+            return true;
+        if (!rangeRefused) {
+            off_t in = 0;
+            off_t out = 0;
+            const ssize_t moved = ::copy_file_range(file.source, &in, file.destination, &out, size, 0);
+            if (moved >= 0 || (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS))
+                return moved == ssize_t(size);
+            rangeRefused = true;
+        }
+        if (!buffer)
+            buffer = std::make_unique_for_overwrite<char[]>(maximumSize);
+        return ::pread(file.source, buffer.get(), size, 0) == ssize_t(size)
+            && ::pwrite(file.destination, buffer.get(), size, 0) == ssize_t(size);
+    };
+    count = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         BatchFile& file = files[i];
         if (file.openResult < 0
@@ -1457,11 +1467,13 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
             giveUp(file, i);
             continue;
         }
+        bool done = copyData(file);
         // Owner first (a change of owner clears set-id bits), then mode, attributes and lists.
         const bool ownerMatches = rule.uid == file.opened.stx_uid && rule.gid == file.opened.stx_gid;
         const mode_t made = mode_t(file.opened.stx_mode & 0777) & ~mode_t(rule.umask);
-        bool done = !isRoot() || ownerMatches
-            || ::fchown(file.destination, file.opened.stx_uid, file.opened.stx_gid) == 0;
+        done = done
+            && (!isRoot() || ownerMatches
+                || ::fchown(file.destination, file.opened.stx_uid, file.opened.stx_gid) == 0);
         const bool modeMatches = (!isRoot() || ownerMatches) && made == (file.opened.stx_mode & 07777);
         done = done && (modeMatches || ::fchmod(file.destination, file.opened.stx_mode & 07777) == 0);
         try {
@@ -1469,51 +1481,18 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
         } catch (const std::exception&) {
             done = false;
         }
-        if (!done)
-            giveUp(file, i);
-        file.writeResult = int(bytes.size());
-        bytes.resize(bytes.size() + file.opened.stx_size);
-    }
-
-    // Each file read whole into its part of one buffer and written out from there; a short read
-    // (a file that shrank) ends its link, and the file goes the usual way.
-    count = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        BatchFile& file = files[i];
-        if (!file.plain)
-            continue;
-        file.bytes = bytes.data() + file.writeResult;
-        file.writeResult = 0;
-        const unsigned size = unsigned(file.opened.stx_size);
-        if (size > 0) {
-            io_uring_sqe* read = queue(i, BatchStep::Read);
-            io_uring_prep_read(read, file.source, file.bytes, size, 0);
-            read->flags |= IOSQE_IO_LINK;
-            io_uring_prep_write(queue(i, BatchStep::Write), file.destination, file.bytes, size, 0);
-            count += 2;
-        }
-        io_uring_prep_close(queue(i, BatchStep::Close), file.source);
-        file.source = -1;
-        ++count;
-    }
-    if (!runSteps(ring, files, count))
-        return abandon();
-
-    // Times last: the write above would change them.
-    count = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        BatchFile& file = files[i];
-        if (!file.plain)
-            continue;
+        // Times last: the write above changed them.
         const struct timespec times[2] = {{file.opened.stx_atime.tv_sec, long(file.opened.stx_atime.tv_nsec)},
             {file.opened.stx_mtime.tv_sec, long(file.opened.stx_mtime.tv_nsec)}};
-        if (uint64_t(file.writeResult) != file.opened.stx_size || ::futimens(file.destination, times) != 0) {
+        if (!done || ::futimens(file.destination, times) != 0) {
             giveUp(file, i);
             continue;
         }
+        io_uring_prep_close(queue(i, BatchStep::Close), file.source);
         io_uring_prep_close(queue(i, BatchStep::Close), file.destination);
+        file.source = -1;
         file.destination = -1;
-        ++count;
+        count += 2;
         copied[i] = file.opened.stx_size;
     }
     // Every file is complete by now; only its descriptor's close may not have been seen.
