@@ -302,21 +302,23 @@ private:
     {
         const bool privateFolder = !files.folder->inPlace;
         qsizetype index = 0;
-        // A large file keeps its worker a while: the job's other files go back out to the rest.
-        const std::function<void(uint64_t)> shareTheRest = [&](uint64_t size) {
-            if (size <= sharedAfterBytes || index + 1 >= files.names.size())
-                return;
-            files.folder->pending.fetch_add(1);
-            if (m_jobs.offerFiles({files.sourceFolder, files.targetFolder, files.names.mid(index + 1),
-                    files.folder, files.listedRegular.mid(index + 1)})) {
-                files.folder->pending.fetch_sub(1);
-            } else {
-                files.names.resize(index + 1);
-                files.listedRegular.resize(std::min(files.listedRegular.size(), index + 1));
-            }
-        };
         std::vector<std::optional<uint64_t>> batched;
         qsizetype batchStart = 0;
+        // A large file keeps its worker a while: the job's other files go back out to the rest, but
+        // for those its batch has copied already.
+        const std::function<void(uint64_t)> shareTheRest = [&](uint64_t size) {
+            const qsizetype rest = std::max(index + 1, batchStart + qsizetype(batched.size()));
+            if (size <= sharedAfterBytes || rest >= files.names.size())
+                return;
+            files.folder->pending.fetch_add(1);
+            if (m_jobs.offerFiles({files.sourceFolder, files.targetFolder, files.names.mid(rest),
+                    files.folder, files.listedRegular.mid(rest)})) {
+                files.folder->pending.fetch_sub(1);
+            } else {
+                files.names.resize(rest);
+                files.listedRegular.resize(std::min(files.listedRegular.size(), rest));
+            }
+        };
         for (; index < files.names.size(); ++index) {
             if (!m_jobs.waitWhileHeld())
                 return;

@@ -93,6 +93,9 @@ TEST_F(FileOperationTest, smallFilesCopyAlikeInBatchesAndOneByOne)
         const struct timespec times[2] = {{1'000'000'000 + i, 7}, {1'200'000'000 + i, 987654321}};
         ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
     }
+    // Among them, files large enough that their worker hands the rest of its files to others.
+    for (int i = 0; i < 3; ++i)
+        dir.write(QStringLiteral("source/large %1").arg(i), QByteArray(2 << 20, char('A' + i)));
     dir.write(QStringLiteral("source/empty"));
     dir.write(QStringLiteral("source/at threshold"),
         QByteArray(qsizetype(FileRoutines::SmallFileBatchCopier::maximumSize), 't'));
@@ -152,7 +155,7 @@ TEST_F(FileOperationTest, smallFilesCopyAlikeInBatchesAndOneByOne)
         EXPECT_EQ(answers.fileQuestions + answers.folderQuestions + answers.errorQuestions, 0);
         OperationProgress& progress = operation->operationProgress();
         EXPECT_EQ(progress.progress.completedUnitCount(), progress.progress.totalUnitCount());
-        EXPECT_EQ(progress.itemCount.load(), 70 + 7) << "the folder, its files, link, pipe and subfolder";
+        EXPECT_EQ(progress.itemCount.load(), 70 + 10) << "the folder, its files, link, pipe and subfolder";
     }
 }
 
