@@ -304,10 +304,12 @@ private:
         qsizetype index = 0;
         std::vector<std::optional<uint64_t>> batched;
         qsizetype batchStart = 0;
+        // Past the last file the current batch copied.
+        qsizetype batchCopiedEnd = 0;
         // A large file keeps its worker a while: the job's other files go back out to the rest, but
         // for those its batch has copied already.
         const std::function<void(uint64_t)> shareTheRest = [&](uint64_t size) {
-            const qsizetype rest = std::max(index + 1, batchStart + qsizetype(batched.size()));
+            const qsizetype rest = std::max(index + 1, batchCopiedEnd);
             if (size <= sharedAfterBytes || rest >= files.names.size())
                 return;
             files.folder->pending.fetch_add(1);
@@ -325,6 +327,10 @@ private:
             if (index >= batchStart + qsizetype(batched.size())) {
                 batchStart = index;
                 batched = copyBatch(files, index, folders);
+                batchCopiedEnd = batchStart;
+                for (size_t i = 0; i < batched.size(); ++i)
+                    if (batched[i])
+                        batchCopiedEnd = batchStart + qsizetype(i) + 1;
             }
             const QString& name = files.names[index];
             if (const std::optional<uint64_t>& size = batched[size_t(index - batchStart)]) {
