@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <liburing.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
@@ -1298,6 +1299,223 @@ FileDescriptor openFileForReading(const QString& path)
     return file;
 }
 
+struct SmallFileBatchCopier::Ring
+{
+    io_uring ring {};
+};
+
+SmallFileBatchCopier* SmallFileBatchCopier::forThisThread()
+{
+    // A kernel that refuses (ENOSYS, or EPERM where io_uring is turned off) is asked once per process.
+    static std::atomic<bool> refusedByKernel {false};
+    if (refusedByKernel.load(std::memory_order_relaxed)
+        || qEnvironmentVariableIntValue("ARVENZO_NO_IO_URING") == 1)
+        return nullptr;
+    thread_local std::unique_ptr<SmallFileBatchCopier> copier;
+    thread_local bool tried = false;
+    if (!tried) {
+        tried = true;
+        auto made = std::unique_ptr<SmallFileBatchCopier>(new SmallFileBatchCopier);
+        made->m_ring = std::make_unique<Ring>();
+        if (io_uring_queue_init(unsigned(batchSize * 4), &made->m_ring->ring, 0) == 0) {
+            copier = std::move(made);
+        } else {
+            made->m_ring.reset();
+            refusedByKernel = true;
+        }
+    }
+    return copier.get();
+}
+
+SmallFileBatchCopier::~SmallFileBatchCopier()
+{
+    if (m_ring)
+        io_uring_queue_exit(&m_ring->ring);
+}
+
+namespace {
+
+// One file of a batch as it goes through the steps.
+struct BatchFile
+{
+    int source = -1;
+    int destination = -1;
+    int openResult = 0;
+    struct statx opened
+    {
+    };
+    bool plain = true;
+};
+
+// The steps' calls are told apart by the completion's data: the file's index and the step.
+enum class BatchStep : uint64_t { Open, Close };
+
+uint64_t stepData(size_t index, BatchStep step)
+{
+    return uint64_t(index) << 4 | uint64_t(step);
+}
+
+// Submits what was queued and takes `count` completions, each to its file; false when the ring failed.
+bool runSteps(io_uring& ring, std::vector<BatchFile>& files, unsigned count)
+{
+    if (count == 0)
+        return true;
+    int submitted;
+    do
+        submitted = io_uring_submit_and_wait(&ring, count);
+    while (submitted == -EINTR);
+    if (submitted < 0)
+        return false;
+    for (unsigned taken = 0; taken < count; ++taken) {
+        io_uring_cqe* done = nullptr;
+        int waited;
+        do
+            waited = io_uring_wait_cqe(&ring, &done);
+        while (waited == -EINTR);
+        if (waited < 0)
+            return false;
+        BatchFile& file = files[size_t(done->user_data >> 4)];
+        const int result = done->res;
+        switch (BatchStep(done->user_data & 15)) {
+        case BatchStep::Open:
+            file.openResult = result;
+            file.source = result >= 0 ? result : -1;
+            break;
+        case BatchStep::Close:
+            break;
+        }
+        io_uring_cqe_seen(&ring, done);
+    }
+    return true;
+}
+
+io_uring_sqe* nextEntry(io_uring& ring)
+{
+    io_uring_sqe* entry = io_uring_get_sqe(&ring);
+    if (!entry) {
+        io_uring_submit(&ring);
+        entry = io_uring_get_sqe(&ring);
+    }
+    return entry;
+}
+
+} // namespace
+
+std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
+    int sourceFolder, int destinationFolder, const std::vector<QByteArray>& names, const CreationRule& rule)
+{
+    std::vector<std::optional<uint64_t>> copied(names.size());
+    // Injected faults are met file by file, where the tests expect them.
+    if (faultsArmed.load(std::memory_order_relaxed) || names.empty() || names.size() > batchSize)
+        return copied;
+    io_uring& ring = m_ring->ring;
+    std::vector<BatchFile> files(names.size());
+    const auto queue = [&ring](size_t index, BatchStep step) {
+        io_uring_sqe* entry = nextEntry(ring);
+        io_uring_sqe_set_data64(entry, stepData(index, step));
+        return entry;
+    };
+    // What a file that is not plain leaves: nothing under its name, no descriptor open.
+    const auto giveUp = [&](BatchFile& file, size_t index) {
+        if (file.destination >= 0) {
+            ::close(file.destination);
+            ::unlinkat(destinationFolder, names[index].constData(), 0);
+            file.destination = -1;
+        }
+        if (file.source >= 0) {
+            ::close(file.source);
+            file.source = -1;
+        }
+        file.plain = false;
+    };
+    // A ring that fails mid-way leaves every file of the batch to the usual way.
+    const auto abandon = [&] {
+        for (size_t i = 0; i < files.size(); ++i)
+            giveUp(files[i], i);
+        return std::vector<std::optional<uint64_t>>(names.size());
+    };
+
+    // Only calls the kernel carries out at once go through the ring (opens without creation, and
+    // closes); looks, creations and ext4's buffered writes would go to its worker threads, whose
+    // switches cost more than the calls themselves, so they stay calls of this thread.
+    unsigned count = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        io_uring_prep_openat(queue(i, BatchStep::Open), sourceFolder, names[i].constData(),
+            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        ++count;
+    }
+    if (!runSteps(ring, files, count))
+        return abandon();
+
+    std::unique_ptr<char[]> buffer;
+    bool rangeRefused = false;
+    // Data by copy_file_range, or read and write where the volumes refuse it; a file shorter than
+    // its look said goes the usual way.
+    const auto copyData = [&](const BatchFile& file) {
+        const size_t size = size_t(file.opened.stx_size);
+        if (size == 0)
+            return true;
+        if (!rangeRefused) {
+            off_t in = 0;
+            off_t out = 0;
+            const ssize_t moved = ::copy_file_range(file.source, &in, file.destination, &out, size, 0);
+            if (moved >= 0 || (errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS))
+                return moved == ssize_t(size);
+            rangeRefused = true;
+        }
+        if (!buffer)
+            buffer = std::make_unique_for_overwrite<char[]>(maximumSize);
+        return ::pread(file.source, buffer.get(), size, 0) == ssize_t(size)
+            && ::pwrite(file.destination, buffer.get(), size, 0) == ssize_t(size);
+    };
+    count = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        BatchFile& file = files[i];
+        if (file.openResult < 0
+            || ::statx(file.source, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &file.opened) != 0
+            || !S_ISREG(file.opened.stx_mode) || file.opened.stx_size > maximumSize) {
+            giveUp(file, i);
+            continue;
+        }
+        // Made with the source's permission bits (never its set-id bits), as a single copy makes it.
+        file.destination = ::openat(destinationFolder, names[i].constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(file.opened.stx_mode & 0777));
+        if (file.destination < 0) {
+            giveUp(file, i);
+            continue;
+        }
+        bool done = copyData(file);
+        // Owner first (a change of owner clears set-id bits), then mode, attributes and lists.
+        const bool ownerMatches = rule.uid == file.opened.stx_uid && rule.gid == file.opened.stx_gid;
+        const mode_t made = mode_t(file.opened.stx_mode & 0777) & ~mode_t(rule.umask);
+        done = done
+            && (!isRoot() || ownerMatches
+                || ::fchown(file.destination, file.opened.stx_uid, file.opened.stx_gid) == 0);
+        const bool modeMatches = (!isRoot() || ownerMatches) && made == (file.opened.stx_mode & 07777);
+        done = done && (modeMatches || ::fchmod(file.destination, file.opened.stx_mode & 07777) == 0);
+        try {
+            done = done && (copyExtendedAttributes(file.source, file.destination, {}, false) || true);
+        } catch (const std::exception&) {
+            done = false;
+        }
+        // Times last: the write above changed them.
+        const struct timespec times[2] = {{file.opened.stx_atime.tv_sec, long(file.opened.stx_atime.tv_nsec)},
+            {file.opened.stx_mtime.tv_sec, long(file.opened.stx_mtime.tv_nsec)}};
+        if (!done || ::futimens(file.destination, times) != 0) {
+            giveUp(file, i);
+            continue;
+        }
+        io_uring_prep_close(queue(i, BatchStep::Close), file.source);
+        io_uring_prep_close(queue(i, BatchStep::Close), file.destination);
+        file.source = -1;
+        file.destination = -1;
+        count += 2;
+        copied[i] = file.opened.stx_size;
+    }
+    // Every file is complete by now; only its descriptor's close may not have been seen.
+    runSteps(ring, files, count);
+    return copied;
+}
 } // namespace FileRoutines
 
 namespace FileFaults {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -186,6 +187,40 @@ QString temporarySiblingPath(const QString& path);
 // Opens a file for reading without following a final link or waiting on a pipe; SystemError when
 // it cannot be.
 FileDescriptor openFileForReading(const QString& path);
+
+// Small regular files copied between two open folders in batches: the opens, looks, reads, writes
+// and closes of a batch go to the kernel together through an io_uring, one entry for many calls.
+// Where the kernel refuses an io_uring (or ARVENZO_NO_IO_URING=1 is set) none is made and callers
+// copy file by file. One per thread.
+class SmallFileBatchCopier
+{
+public:
+    // Files larger than this go file by file.
+    static constexpr uint64_t maximumSize = 256 * 1024;
+    static constexpr size_t batchSize = 32;
+
+    // This thread's copier; none where io_uring cannot be used.
+    static SmallFileBatchCopier* forThisThread();
+
+    ~SmallFileBatchCopier();
+    SmallFileBatchCopier(const SmallFileBatchCopier&) = delete;
+    SmallFileBatchCopier& operator=(const SmallFileBatchCopier&) = delete;
+
+    // Copies the files `names` (at most batchSize; bytes as the file system has them) from
+    // `sourceFolder` to new files of the same names in `destinationFolder`, a folder this copy alone
+    // sees (a folder built under a hidden name) whose creation rule is `rule`: data, owner, mode,
+    // user attributes, access lists, times last. Per name, the bytes copied; none where anything was
+    // not plain (not a regular file now, larger than maximumSize, changed while read, any failure):
+    // nothing is then left under the name and the caller copies the file the usual way, which meets
+    // the same cause and reports it.
+    std::vector<std::optional<uint64_t>> copy(int sourceFolder, int destinationFolder,
+        const std::vector<QByteArray>& names, const CreationRule& rule);
+
+private:
+    SmallFileBatchCopier() = default;
+    struct Ring;
+    std::unique_ptr<Ring> m_ring;
+};
 
 } // namespace FileRoutines
 

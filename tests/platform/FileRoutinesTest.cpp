@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace FileRoutines;
@@ -640,4 +641,103 @@ TEST_F(FileRoutinesTest, copiedSourcesGoOnlyWhenUnchangedAndEmptied)
     EXPECT_EQ(kept, (QStringList {dir.filePath("tree/changed.txt"), dir.filePath("tree")}));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("tree/same.txt")));
     EXPECT_EQ(contents(dir.filePath("tree/changed.txt")), "before and after");
+}
+
+// The batch copier takes the plain regular files and leaves everything else, with nothing under its
+// name, to the usual way, which then meets the same cause and reports it.
+TEST_F(FileRoutinesTest, smallFilesCopyInBatchesAndLeaveTheRestUntouched)
+{
+    SmallFileBatchCopier* copier = SmallFileBatchCopier::forThisThread();
+    if (!copier)
+        GTEST_SKIP() << "the kernel refuses io_uring here";
+    const QString from = dir.mkdir("from");
+    const QString into = dir.mkdir("into");
+    const qsizetype threshold = qsizetype(SmallFileBatchCopier::maximumSize);
+    struct BatchCase
+    {
+        QByteArray name;
+        // Bytes of a regular file to make; negative for none.
+        qsizetype size;
+        mode_t mode;
+        bool copied;
+    };
+    const BatchCase cases[] = {
+        {"plain", 5000, 0640, true},
+        {"empty", 0, 0600, true},
+        {"read-only", 17, 0444, true},
+        {"at-threshold", threshold, 0755, true},
+        {"above-threshold", threshold + 1, 0644, false},
+        {"pipe", -1, 0600, false},
+        {"link", -1, 0777, false},
+        // Listed, then removed before the copy came to it.
+        {"gone", -1, 0644, false},
+        {"taken", 3, 0644, false},
+        {"odd\xff", 1, 0604, true},
+    };
+    std::vector<QByteArray> names;
+    for (const BatchCase& item : cases) {
+        const QByteArray path = QFile::encodeName(from) + '/' + item.name;
+        names.push_back(item.name);
+        if (item.size >= 0) {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            const QByteArray bytes = pattern(item.size, item.name[0]);
+            ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(fd);
+            ::chmod(path.constData(), item.mode);
+            ::setxattr(path.constData(), "user.tag", item.name.constData(), size_t(item.name.size()), 0);
+            const struct timespec times[2] = {{1'000'000'000, 5}, {1'100'000'000, 123456789}};
+            ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        }
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(from + "/pipe").constData(), 0600), 0);
+    dir.symlink("plain", "from/link");
+    dir.write("into/taken", "old");
+    FileDescriptor source(::open(QFile::encodeName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor destination(::open(QFile::encodeName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<CreationRule> rule = creationRuleOf(destination.get());
+    ASSERT_TRUE(rule);
+
+    // Read by the name's bytes, which need not be UTF-8.
+    const auto bytesOf = [](const QByteArray& path) {
+        QByteArray bytes(int(SmallFileBatchCopier::maximumSize) + 1, Qt::Uninitialized);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd < 0 ? -1 : ::read(fd, bytes.data(), size_t(bytes.size()));
+        ::close(fd);
+        return got < 0 ? QByteArray("<unreadable>") : bytes.left(got);
+    };
+    const std::vector<std::optional<uint64_t>> copied
+        = copier->copy(source.get(), destination.get(), names, *rule);
+
+    ASSERT_EQ(copied.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const BatchCase& item = cases[i];
+        SCOPED_TRACE(item.name.toStdString());
+        const QString name = decodedFileName(item.name);
+        const QString copy = into + "/" + name;
+        EXPECT_EQ(copied[i].has_value(), item.copied);
+        if (!item.copied) {
+            EXPECT_EQ(QFileInfo::exists(copy), item.name == "taken");
+            continue;
+        }
+        EXPECT_EQ(*copied[i], uint64_t(item.size));
+        EXPECT_EQ(bytesOf(QFile::encodeName(into) + '/' + item.name), pattern(item.size, item.name[0]));
+        struct stat made
+        {
+        };
+        ::lstat((QFile::encodeName(into) + '/' + item.name).constData(), &made);
+        EXPECT_EQ(made.st_mode & 07777, item.mode);
+        EXPECT_EQ(made.st_mtim.tv_sec, 1'100'000'000);
+        EXPECT_EQ(made.st_mtim.tv_nsec, 123456789);
+        char tag[64] = {};
+        const ssize_t length = ::getxattr(
+            (QFile::encodeName(into) + '/' + item.name).constData(), "user.tag", tag, sizeof tag);
+        EXPECT_EQ(QByteArray(tag, int(std::max<ssize_t>(length, 0))), item.name);
+    }
+    EXPECT_EQ(contents(into + "/taken"), "old");
+
+    // The tests' and a refusing kernel's way: no copier, every file goes the usual way.
+    qputenv("ARVENZO_NO_IO_URING", "1");
+    EXPECT_EQ(SmallFileBatchCopier::forThisThread(), nullptr);
+    qunsetenv("ARVENZO_NO_IO_URING");
+    EXPECT_EQ(SmallFileBatchCopier::forThisThread(), copier);
 }

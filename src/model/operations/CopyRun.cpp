@@ -302,27 +302,77 @@ private:
     {
         const bool privateFolder = !files.folder->inPlace;
         qsizetype index = 0;
-        // A large file keeps its worker a while: the job's other files go back out to the rest.
+        std::vector<std::optional<uint64_t>> batched;
+        qsizetype batchStart = 0;
+        // Past the last file the current batch copied.
+        qsizetype batchCopiedEnd = 0;
+        // A large file keeps its worker a while: the job's other files go back out to the rest, but
+        // for those its batch has copied already.
         const std::function<void(uint64_t)> shareTheRest = [&](uint64_t size) {
-            if (size <= sharedAfterBytes || index + 1 >= files.names.size())
+            const qsizetype rest = std::max(index + 1, batchCopiedEnd);
+            if (size <= sharedAfterBytes || rest >= files.names.size())
                 return;
             files.folder->pending.fetch_add(1);
-            if (m_jobs.offerFiles({files.sourceFolder, files.targetFolder, files.names.mid(index + 1),
-                    files.folder, files.listedRegular.mid(index + 1)})) {
+            if (m_jobs.offerFiles({files.sourceFolder, files.targetFolder, files.names.mid(rest),
+                    files.folder, files.listedRegular.mid(rest)})) {
                 files.folder->pending.fetch_sub(1);
             } else {
-                files.names.resize(index + 1);
-                files.listedRegular.resize(std::min(files.listedRegular.size(), index + 1));
+                files.names.resize(rest);
+                files.listedRegular.resize(std::min(files.listedRegular.size(), rest));
             }
         };
         for (; index < files.names.size(); ++index) {
             if (!m_jobs.waitWhileHeld())
                 return;
+            if (index >= batchStart + qsizetype(batched.size())) {
+                batchStart = index;
+                batched = copyBatch(files, index, folders);
+                batchCopiedEnd = batchStart;
+                for (size_t i = 0; i < batched.size(); ++i)
+                    if (batched[i])
+                        batchCopiedEnd = batchStart + qsizetype(i) + 1;
+            }
             const QString& name = files.names[index];
+            if (const std::optional<uint64_t>& size = batched[size_t(index - batchStart)]) {
+                batchedFileCopied(itemPathIn(files.sourceFolder, name), *size);
+                continue;
+            }
             copyFileJob(itemPathIn(files.sourceFolder, name), itemPathIn(files.targetFolder, name), false,
                 &folders, encodedFileName(name), privateFolder, files.listedRegular.value(index),
                 &shareTheRest);
         }
+    }
+
+    // The files from `from` on that the batch copier takes, copied together: per file its size, or
+    // none for one left to copyFileJob. At least one entry.
+    std::vector<std::optional<uint64_t>> copyBatch(
+        const CopyJob::Files& files, qsizetype from, CopyFolders& folders)
+    {
+        // Only into a folder nobody sees yet, where no name can be taken (no conflict to ask about),
+        // and without a record of what was copied (a move's sources).
+        FileRoutines::SmallFileBatchCopier* copier = files.folder->inPlace || m_operation.stagingMoveSource
+            ? nullptr
+            : FileRoutines::SmallFileBatchCopier::forThisThread();
+        std::vector<QByteArray> names;
+        for (qsizetype i = from; copier && i < files.names.size() && names.size() < copier->batchSize
+             && files.listedRegular.value(i);
+             ++i)
+            names.push_back(encodedFileName(files.names[i]));
+        if (names.size() < 2 || !folders.prepare(files.sourceFolder, files.targetFolder)
+            || folders.syncedWrites() || !folders.creation())
+            return std::vector<std::optional<uint64_t>>(std::max<size_t>(names.size(), 1));
+        return copier->copy(folders.source(), folders.destination(), names, *folders.creation());
+    }
+
+    // The progress of a file the batch copier copied, as copyFileJob gives it.
+    void batchedFileCopied(const QString& source, uint64_t size)
+    {
+        FileInFlight file {m_operation, source, 0, std::nullopt};
+        file.started(size);
+        if (size > 0)
+            file.copied(size);
+        file.stopped();
+        updateItemTitle(m_operation.operationProgress().itemFinished(size));
     }
 
     void updateItemTitle(uint64_t done)

@@ -14,6 +14,7 @@
 #include "support/TestUtils.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <thread>
 
@@ -75,6 +77,86 @@ TEST_F(FileOperationTest, copiesFilesAndFolderTreesWithProgressAndUndo)
     EXPECT_FALSE(ProgressCenter::shared().hasEntry(operation.get()));
     EXPECT_TRUE(window.undoManager.canUndo());
     EXPECT_EQ(window.pendingSelectURLs, (QList<QUrl> {url(target + "/a.txt"), url(target + "/tree")}));
+}
+
+// A folder of many small files copies alike whether its files go in batches or one by one: bytes,
+// mode, modification time, user attributes, links, pipes and empty files, and the progress reaches
+// its total either way.
+TEST_F(FileOperationTest, smallFilesCopyAlikeInBatchesAndOneByOne)
+{
+    const QString source = dir.mkdir(QStringLiteral("source"));
+    for (int i = 0; i < 70; ++i) {
+        const QString path
+            = dir.write(QStringLiteral("source/file %1").arg(i), QByteArray(i * 37, char('a' + i % 26)));
+        ::chmod(QFile::encodeName(path).constData(), i % 3 == 0 ? 0600 : i % 3 == 1 ? 0755 : 0444);
+        ::setxattr(QFile::encodeName(path).constData(), "user.number", &i, sizeof i, 0);
+        const struct timespec times[2] = {{1'000'000'000 + i, 7}, {1'200'000'000 + i, 987654321}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    }
+    // Among them, files large enough that their worker hands the rest of its files to others.
+    for (int i = 0; i < 3; ++i)
+        dir.write(QStringLiteral("source/large %1").arg(i), QByteArray(2 << 20, char('A' + i)));
+    dir.write(QStringLiteral("source/empty"));
+    dir.write(QStringLiteral("source/at threshold"),
+        QByteArray(qsizetype(FileRoutines::SmallFileBatchCopier::maximumSize), 't'));
+    dir.write(QStringLiteral("source/sub/inner"), "inner");
+    dir.symlink(QStringLiteral("file 1"), QStringLiteral("source/link"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("source/pipe"))).constData(), 0640), 0);
+
+    for (const bool batches : {true, false}) {
+        SCOPED_TRACE(batches ? "in batches" : "one by one");
+        if (!batches)
+            qputenv("ARVENZO_NO_IO_URING", "1");
+        const QString target = dir.filePath(batches ? QStringLiteral("batched") : QStringLiteral("single"));
+        auto operation = makeOperation();
+        Answerer answers;
+        ASSERT_TRUE(runToEnd(
+            operation,
+            [&] {
+                operation->copy({{url(source), url(target)}});
+            },
+            answers));
+        qunsetenv("ARVENZO_NO_IO_URING");
+
+        // Walked here rather than read whole: a pipe is never opened.
+        EXPECT_EQ(entriesOf(target), entriesOf(source));
+        EXPECT_EQ(entriesOf(target + "/sub"), entriesOf(source + "/sub"));
+        QDirIterator items(source, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (items.hasNext()) {
+            const QString from = items.next();
+            const QString to = target + from.mid(source.size());
+            SCOPED_TRACE(to.toStdString());
+            struct stat original
+            {
+            };
+            struct stat copy
+            {
+            };
+            ASSERT_EQ(::lstat(QFile::encodeName(to).constData(), &copy), 0);
+            ::lstat(QFile::encodeName(from).constData(), &original);
+            EXPECT_EQ(copy.st_mode, original.st_mode);
+            EXPECT_EQ(copy.st_size, original.st_size);
+            EXPECT_EQ(copy.st_mtim.tv_sec, original.st_mtim.tv_sec);
+            EXPECT_EQ(copy.st_mtim.tv_nsec, original.st_mtim.tv_nsec);
+            if (S_ISREG(original.st_mode)) {
+                EXPECT_EQ(readAll(to), readAll(from));
+                int number = -1;
+                int copied = -1;
+                const bool tagged
+                    = ::getxattr(QFile::encodeName(from).constData(), "user.number", &number, sizeof number)
+                    > 0;
+                ::getxattr(QFile::encodeName(to).constData(), "user.number", &copied, sizeof copied);
+                if (tagged)
+                    EXPECT_EQ(copied, number);
+            }
+        }
+        EXPECT_EQ(QFile::symLinkTarget(target + "/link"), QFileInfo(target + "/file 1").absoluteFilePath());
+        EXPECT_EQ(answers.fileQuestions + answers.folderQuestions + answers.errorQuestions, 0);
+        OperationProgress& progress = operation->operationProgress();
+        EXPECT_EQ(progress.progress.completedUnitCount(), progress.progress.totalUnitCount());
+        EXPECT_EQ(progress.itemCount.load(), 70 + 10) << "the folder, its files, link, pipe and subfolder";
+    }
 }
 
 // The totals are counted before the copy (several folders by several threads at once) and the copy's
