@@ -11,6 +11,8 @@
 
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <linux/io_uring.h>
+#include <sys/syscall.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -648,8 +650,15 @@ TEST_F(FileRoutinesTest, copiedSourcesGoOnlyWhenUnchangedAndEmptied)
 TEST_F(FileRoutinesTest, smallFilesCopyInBatchesAndLeaveTheRestUntouched)
 {
     SmallFileBatchCopier* copier = SmallFileBatchCopier::forThisThread();
-    if (!copier)
-        GTEST_SKIP() << "the kernel refuses io_uring here";
+    if (!copier) {
+        // No copier only where the kernel really refuses a ring (a container's filter, an old kernel).
+        io_uring_params params {};
+        const long ring = ::syscall(__NR_io_uring_setup, 4, &params);
+        EXPECT_LT(ring, 0) << "the kernel gives rings here, yet the copier is off";
+        if (ring >= 0)
+            ::close(int(ring));
+        return;
+    }
     const QString from = dir.mkdir("from");
     const QString into = dir.mkdir("into");
     const qsizetype threshold = qsizetype(SmallFileBatchCopier::maximumSize);
