@@ -12,9 +12,9 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <linux/io_uring.h>
-#include <sys/syscall.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
