@@ -63,7 +63,7 @@ TEST_F(WindowFixture, calculateAllFolderSizesFillsTheSizeColumnOfTheFoldersInVie
     const auto sizeOf = [&](const QString& name) {
         for (const FileItemPtr& each : rows->items()) {
             if (each->fullFileName == name)
-                return each->fileSize();
+                return each->listedSize();
         }
         return qint64(-2);
     };

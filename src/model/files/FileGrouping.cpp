@@ -443,7 +443,7 @@ QList<FileGroup> groupFileItems(const QList<FileItemPtr>& items, FileGroupType g
             key = kindKeys.key(*item);
             break;
         case FileGroupType::Size:
-            key = sizeKey(item->fileSize());
+            key = sizeKey(item->listedSize());
             break;
         case FileGroupType::Tags:
             key = tagKey(item->tags());

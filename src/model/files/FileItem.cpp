@@ -96,6 +96,12 @@ void FileItem::unsubscribe(int token)
         m_observers.reset();
 }
 
+qint64 FileItem::listedSize() const
+{
+    const std::optional<qint64>& allocated = rare().allocatedSize;
+    return (isDirectory || isApp || isPackage) && allocated && m_fileSize != -1 ? *allocated : m_fileSize;
+}
+
 void FileItem::setFileSize(qint64 value)
 {
     willChange();

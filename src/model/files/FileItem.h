@@ -293,6 +293,9 @@ public:
     // --- published fields (main thread) ----------------------------------------------------------
     qint64 fileSize() const { return m_fileSize; }
     void setFileSize(qint64 value);
+    // What the file views show and sort by: for a folder, package or application whose tree was
+    // summed, the space its files take on disk (as `du` counts); else fileSize.
+    qint64 listedSize() const;
     const QStringList& tags() const { return m_tags; }
     void setTags(const QStringList& value);
     const QList<QColor>& colorTags() const { return rare().colorTags; }

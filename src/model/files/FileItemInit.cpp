@@ -210,7 +210,11 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
         const QString key = itemPath + u' ' + item->rare().version.value_or(QString());
         KeyValueCache& sizes = directorySizeCache();
         if (const std::optional<qint64> cached = sizes.integer(key)) {
-            item->m_fileSize = *cached;
+            // The entry holds the disk use; its bytes beside it where an entry has them.
+            const std::optional<qint64> bytes = sizes.integer(key + QStringLiteral(".bytes"));
+            item->m_fileSize = bytes.value_or(*cached);
+            if (bytes)
+                item->editRare().allocatedSize = *cached;
             item->isSizeApproximate = sizes.integer(key + QStringLiteral(".appr")) == 1;
         }
     }

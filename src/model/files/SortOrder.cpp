@@ -221,7 +221,7 @@ FileSortValue makeSortValue(
         key.number = dateKey(item.contentAccessDate, dateOnly);
         break;
     case FileSortType::Size:
-        key.number = item.fileSize();
+        key.number = item.listedSize();
         break;
     case FileSortType::Tags:
         key.text = plainKey(tagSortText(item.tags()), false);

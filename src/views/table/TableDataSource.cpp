@@ -36,7 +36,7 @@ TableDataSource::TableDataSource(States* states, FileRowModel* rows, QObject* pa
     , m_states(states)
     , m_rows(rows)
     , m_folderSizeSemaphore(std::make_shared<AsyncSemaphore>(4, false))
-    , m_folderSizeFunction(allocatedSizeOfItems)
+    , m_folderSizeFunction(treeSizes)
 {
     rows->setColumns(this);
     connect(rows, &FileRowModel::itemsLeaving, this, &TableDataSource::cancelFolderSizesOfRemoved);
@@ -98,7 +98,7 @@ QString TableDataSource::cellText(const FileItem& item, const QString& id) const
     if (id == u"fileSize") {
         const QString size = item.fileSize() == -1
             ? QStringLiteral("\u00B7\u00B7\u00B7")
-            : formatByteCount(item.fileSize(), item.isSizeApproximate, false);
+            : formatByteCount(item.listedSize(), item.isSizeApproximate, false);
         // A folder whose size nobody asked for shows nothing until one is known.
         if (!item.isDirectory || item.showSize || calculatesFolderSizes(item))
             return size;
@@ -140,7 +140,7 @@ QVariant TableDataSource::cellData(const FileItemPtr& item, int row, int column,
         if (id == u"fileName" && item->fileName != item->fullFileName)
             return item->fullFileName;
         if (id == u"fileSize" && item->isSizeApproximate)
-            return formatByteCount(item->fileSize(), true, true);
+            return formatByteCount(item->listedSize(), true, true);
         if (id == u"originalLocation" && !item->rare().trashOriginalPath.isEmpty())
             return item->rare().trashOriginalPath;
         return {};

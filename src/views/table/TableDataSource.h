@@ -77,9 +77,10 @@ public:
     // whose folder sizes are calculated.
     void startSizeSortCalculations();
 
-    // Adds up the sizes of a tree; the walk of the file system unless a test puts another in its place.
-    // Called on worker threads.
-    using FolderSizeFunction = std::function<quint64(const QUrl&, bool&, const CancellationCheck&)>;
+    // Adds up the bytes and the disk use of a tree in one walk (none when cancelled); the walk of the
+    // file system unless a test puts another in its place. Called on worker threads.
+    using FolderSizeFunction
+        = std::function<std::optional<TreeSizes>(const QUrl&, bool&, const CancellationCheck&)>;
     void setFolderSizeFunction(FolderSizeFunction function);
     // The bound of this table's calculations: 4 permits, first in, first out.
     AsyncSemaphore& folderSizeSemaphore() const { return *m_folderSizeSemaphore; }
@@ -105,8 +106,8 @@ private:
     bool wantsFolderSize(const FileItem& item) const;
     void startFolderSizeOfLaidOutRow(int row, const FileItemPtr& item);
     // The main-thread end of a calculation: a size, none (cancelled) or a failure.
-    void endFolderSize(
-        const QUrl& url, const TaskHandle& task, std::optional<quint64> size, bool approximate, bool failed);
+    void endFolderSize(const QUrl& url, const TaskHandle& task, std::optional<TreeSizes> sizes,
+        bool approximate, bool failed);
     void reloadSizeCell(int row);
     void loadRowThumbnail(const FileItemPtr& item);
     // Waits for a permit, checks the item is still listed, makes its picture; again with a longer time

@@ -38,6 +38,15 @@ QString folderSizeCacheKey(const FileItem& item)
     return path + u' ' + item.rare().version.value_or(QString());
 }
 
+// A folder's size is what its files hold, as the information panel shows it; beside it the space they
+// take on disk, which the column shows and sorts by.
+void storeFolderSizes(FileItem& item, const TreeSizes& sizes, bool approximate)
+{
+    item.isSizeApproximate = approximate;
+    item.editRare().allocatedSize = qint64(sizes.allocated);
+    item.setFileSize(qint64(sizes.bytes));
+}
+
 } // namespace
 
 void TableDataSource::setTableView(QTableView* view)
@@ -99,19 +108,17 @@ bool TableDataSource::startFolderSize(const FileItemPtr& item)
     const FolderSizeFunction sizeOf = m_folderSizeFunction;
     QPointer<TableDataSource> self(this);
     const std::weak_ptr<FileItem> weak = item;
-    const auto end = [self, weak, url, task](std::optional<quint64> size, bool approximate, bool failed) {
-        DispatchQueue::main().async([self, weak, url, task, size, approximate, failed] {
+    const auto end = [self, weak, url, task](std::optional<TreeSizes> sizes, bool approximate, bool failed) {
+        DispatchQueue::main().async([self, weak, url, task, sizes, approximate, failed] {
             // The record the calculation was started for takes its size also without the table.
             if (const FileItemPtr item = weak.lock()) {
                 if (item->rare().enumerationTask == task)
                     item->editRare().enumerationTask.reset();
-                if (size) {
-                    item->isSizeApproximate = approximate;
-                    item->setFileSize(qint64(*size));
-                }
+                if (sizes)
+                    storeFolderSizes(*item, *sizes, approximate);
             }
             if (self)
-                self->endFolderSize(url, task, size, approximate, failed);
+                self->endFolderSize(url, task, sizes, approximate, failed);
         });
     };
     semaphore->wait(0, folderSizeQueue(), [semaphore, sizeOf, url, cacheKey, task, end] {
@@ -122,9 +129,9 @@ bool TableDataSource::startFolderSize(const FileItemPtr& item)
             return;
         }
         bool approximate = false;
-        quint64 size = 0;
+        std::optional<TreeSizes> sizes;
         try {
-            size = sizeOf(url, approximate, [task] { return task.isCancelled(); });
+            sizes = sizeOf(url, approximate, [task] { return task.isCancelled(); });
         } catch (const std::exception& error) {
             semaphore->signal();
             const auto* system = dynamic_cast<const SystemError*>(&error);
@@ -134,22 +141,23 @@ bool TableDataSource::startFolderSize(const FileItemPtr& item)
             return;
         }
         semaphore->signal();
-        if (task.isCancelled()) {
+        if (!sizes || task.isCancelled()) {
             end(std::nullopt, false, false);
             return;
         }
         if (cacheKey) {
             KeyValueCache& cache = directorySizeCache();
-            cache.setInteger(*cacheKey, qint64(size));
+            cache.setInteger(*cacheKey, qint64(sizes->allocated));
             cache.setInteger(*cacheKey + QStringLiteral(".appr"), approximate ? 1 : 0);
+            cache.setInteger(*cacheKey + QStringLiteral(".bytes"), qint64(sizes->bytes));
         }
-        end(size, approximate, false);
+        end(sizes, approximate, false);
     });
     return true;
 }
 
-void TableDataSource::endFolderSize(
-    const QUrl& url, const TaskHandle& task, std::optional<quint64> size, bool approximate, bool failed)
+void TableDataSource::endFolderSize(const QUrl& url, const TaskHandle& task,
+    std::optional<TreeSizes> sizes, bool approximate, bool failed)
 {
     m_folderSizeTasks.removeOne(task);
     if (failed)
@@ -164,12 +172,11 @@ void TableDataSource::endFolderSize(
     // A mark that is not this calculation's belongs to a later one and stays.
     if (item->rare().enumerationTask == task)
         item->editRare().enumerationTask.reset();
-    if (!size)
+    if (!sizes)
         return;
-    if (item->fileSize() != qint64(*size) || item->isSizeApproximate != approximate) {
-        item->isSizeApproximate = approximate;
-        item->setFileSize(qint64(*size));
-    }
+    if (item->fileSize() != qint64(sizes->bytes) || item->rare().allocatedSize != qint64(sizes->allocated)
+        || item->isSizeApproximate != approximate)
+        storeFolderSizes(*item, *sizes, approximate);
     emit folderSizeApplied(item);
     if (m_states && m_states->applied.sorting == FileSortType::Size)
         scheduleSizeResort();

@@ -199,24 +199,31 @@ TEST(FileItemInit, foldersTakeTheirSizeFromTheSizeCache)
     const QString counted = dir.mkdir(QStringLiteral("Counted"));
     const QString estimated = dir.mkdir(QStringLiteral("Estimated"));
     const QString unknown = dir.mkdir(QStringLiteral("Unknown"));
+    const QString sparse = dir.mkdir(QStringLiteral("Sparse"));
     directorySizeCache().setInteger(counted + u' ', 123456);
+    // The entry's disk use with the bytes beside it: the bytes are the size, the disk use is listed.
+    directorySizeCache().setInteger(sparse + u' ', 8192);
+    directorySizeCache().setInteger(sparse + QStringLiteral(" .bytes"), 10485760);
     directorySizeCache().setInteger(estimated + u' ', 4096);
     directorySizeCache().setInteger(estimated + QStringLiteral(" .appr"), 1);
     struct Case
     {
         QString path;
         qint64 size;
+        qint64 listed;
         bool approximate;
     };
     const Case cases[] = {
-        {counted, 123456, false},
-        {counted + u'/', 123456, false},
-        {estimated, 4096, true},
-        {unknown, -1, false},
+        {counted, 123456, 123456, false},
+        {counted + u'/', 123456, 123456, false},
+        {estimated, 4096, 4096, true},
+        {unknown, -1, -1, false},
+        {sparse, 10485760, 8192, false},
     };
     for (const Case& c : cases) {
         const FileItemPtr item = build(c.path);
         EXPECT_EQ(item->fileSize(), c.size) << qPrintable(c.path);
+        EXPECT_EQ(item->listedSize(), c.listed) << qPrintable(c.path);
         EXPECT_EQ(item->isSizeApproximate, c.approximate) << qPrintable(c.path);
     }
     // A file's own size wins over anything cached under its path.

@@ -1,5 +1,6 @@
 #include "views/area/FilesViewFixture.h"
 
+#include "model/info/PanelSizes.h"
 #include "model/utilities/AsyncSemaphore.h"
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/ItemSizes.h"
@@ -77,7 +78,8 @@ struct SizeGate
 
 TableDataSource::FolderSizeFunction gatedWalk(const std::shared_ptr<SizeGate>& gate)
 {
-    return [gate](const QUrl& url, bool& approximate, const CancellationCheck& cancelled) -> quint64 {
+    return [gate](const QUrl& url, bool& approximate,
+               const CancellationCheck& cancelled) -> std::optional<TreeSizes> {
         bool fails = false;
         {
             std::unique_lock guard(gate->lock);
@@ -98,7 +100,7 @@ TableDataSource::FolderSizeFunction gatedWalk(const std::shared_ptr<SizeGate>& g
         if (fails)
             throw SystemError::file(EIO, url.toLocalFile(), false);
         // The real walk of the file system.
-        return allocatedSizeOfItems(url, approximate, cancelled);
+        return treeSizes(url, approximate, cancelled);
     };
 }
 
@@ -202,13 +204,13 @@ TEST_F(TableFolderSizesTest, equalsCalculatesTheSelectedFoldersAsDuCountsThem)
     for (const char* name : {"sizes", "linked", "nothing"}) {
         const QString folder = QString::fromLatin1(name);
         const quint64 expected = duSize(temp.filePath(folder));
-        EXPECT_EQ(item(folder)->fileSize(), qint64(expected)) << name;
+        EXPECT_EQ(item(folder)->listedSize(), qint64(expected)) << name;
         EXPECT_FALSE(item(folder)->isSizeApproximate) << name;
         EXPECT_FALSE(item(folder)->rare().enumerationTask) << name;
         EXPECT_EQ(sizeText(folder), formatByteCount(qint64(expected), false, false)) << name;
     }
-    EXPECT_GE(item(QStringLiteral("sizes"))->fileSize(), 76000);
-    EXPECT_LT(item(QStringLiteral("linked"))->fileSize(), 300000);
+    EXPECT_GE(item(QStringLiteral("sizes"))->listedSize(), 76000);
+    EXPECT_LT(item(QStringLiteral("linked"))->listedSize(), 300000);
     EXPECT_EQ(sizeText(QStringLiteral("untouched")), QString());
     EXPECT_EQ(item(QStringLiteral("untouched"))->fileSize(), -1);
     EXPECT_TRUE(model()->isConsistent());
@@ -245,14 +247,14 @@ TEST_F(TableFolderSizesTest, withAllFolderSizesOnOnlyLaidOutRowsCalculateAndNeve
         const FileItemPtr folder = model()->itemAtRow(row);
         EXPECT_EQ(folder->fileSize() != -1, shown.contains(row)) << row;
         if (shown.contains(row))
-            EXPECT_EQ(folder->fileSize(), qint64(duSize(folder->path()))) << row;
+            EXPECT_EQ(folder->listedSize(), qint64(duSize(folder->path()))) << row;
     }
 
     // Scrolling brings the last rows in, and they calculate too.
     table()->scrollToBottom();
     ASSERT_TRUE(waitUntil(
         [&] { return model()->itemAtRow(99)->fileSize() != -1 && rowsWithCalculation().isEmpty(); }));
-    EXPECT_EQ(model()->itemAtRow(99)->fileSize(), qint64(duSize(model()->itemAtRow(99)->path())));
+    EXPECT_EQ(model()->itemAtRow(99)->listedSize(), qint64(duSize(model()->itemAtRow(99)->path())));
     EXPECT_LE(gate->peakNow(), 4);
     EXPECT_TRUE(waitUntil([&] { return columns()->folderSizeSemaphore().count() == 4; }));
 }
@@ -289,6 +291,7 @@ TEST_F(TableFolderSizesTest, leavingTheFolderCancelsTheWaitingAndRunningCalculat
         EXPECT_EQ(old->fileSize(), -1) << qPrintable(old->fileName);
     EXPECT_FALSE(directorySizeCache().integer(appKey));
     EXPECT_FALSE(directorySizeCache().integer(appKey + QStringLiteral(".appr")));
+    EXPECT_FALSE(directorySizeCache().integer(appKey + QStringLiteral(".bytes")));
 }
 
 TEST_F(TableFolderSizesTest, aSecondCalculateWhileOneRunsStartsNothingAndAKnownSizeOnlyShows)
@@ -313,7 +316,7 @@ TEST_F(TableFolderSizesTest, aSecondCalculateWhileOneRunsStartsNothingAndAKnownS
 
     gate->setOpen(true);
     ASSERT_TRUE(waitUntil([&] { return folder->fileSize() != -1; }));
-    const qint64 size = folder->fileSize();
+    const qint64 size = folder->listedSize();
     EXPECT_EQ(size, qint64(duSize(folder->path())));
     pressEquals();
     table()->viewport()->repaint();
@@ -338,11 +341,13 @@ TEST_F(TableFolderSizesTest, anApplicationCalculatesWhenItsRowShowsAndItsSizeIsC
     table()->viewport()->update();
     ASSERT_TRUE(waitUntil([&] { return app->fileSize() != -1; }));
     const qint64 expected = qint64(duSize(app->path()));
-    EXPECT_EQ(app->fileSize(), expected);
+    EXPECT_EQ(app->listedSize(), expected);
+    EXPECT_EQ(app->fileSize(), 23000);
     EXPECT_EQ(directorySizeCache().integer(key), expected);
     EXPECT_EQ(directorySizeCache().integer(key + QStringLiteral(".appr")), 0);
-    directorySizeCache().remove(key);
-    directorySizeCache().remove(key + QStringLiteral(".appr"));
+    EXPECT_EQ(directorySizeCache().integer(key + QStringLiteral(".bytes")), 23000);
+    for (const char* suffix : {"", ".appr", ".bytes"})
+        directorySizeCache().remove(key + QString::fromLatin1(suffix));
 }
 
 TEST_F(TableFolderSizesTest, sortedBySizeEachArrivalReordersTheRowsAndTheSelectionStays)
@@ -350,6 +355,9 @@ TEST_F(TableFolderSizesTest, sortedBySizeEachArrivalReordersTheRowsAndTheSelecti
     temp.write(QStringLiteral("a-small/f"), QByteArray(100, 'x'));
     temp.write(QStringLiteral("b-large/f"), QByteArray(300000, 'x'));
     temp.write(QStringLiteral("c-medium/f"), QByteArray(40000, 'x'));
+    // Only a hole: the most bytes, nothing on disk.
+    const QString hole = temp.write(QStringLiteral("d-hole/f"), QByteArray());
+    ASSERT_EQ(::truncate(QFile::encodeName(hole).constData(), 50 * 1024 * 1024), 0);
     show();
     selectNames({QStringLiteral("a-small")});
     states->setSorting(FileSortType::Size);
@@ -357,7 +365,8 @@ TEST_F(TableFolderSizesTest, sortedBySizeEachArrivalReordersTheRowsAndTheSelecti
     states->setCalcFolderSizes(true);
     ASSERT_TRUE(waitUntil([&] {
         return rowNames()
-            == QStringList {QStringLiteral("b-large"), QStringLiteral("c-medium"), QStringLiteral("a-small")};
+            == QStringList {QStringLiteral("b-large"), QStringLiteral("c-medium"), QStringLiteral("a-small"),
+                QStringLiteral("d-hole")};
     }));
     EXPECT_TRUE(model()->isConsistent());
     EXPECT_EQ(table()->selectedItems(), QList<FileItemPtr> {item(QStringLiteral("a-small"))});
@@ -388,7 +397,7 @@ TEST_F(TableFolderSizesTest, aFailedCalculationSaysSoAndOnlyTheCommandTriesAgain
     }
     pressEquals();
     ASSERT_TRUE(waitUntil([&] { return folder->fileSize() != -1; }));
-    EXPECT_EQ(folder->fileSize(), qint64(duSize(folder->path())));
+    EXPECT_EQ(folder->listedSize(), qint64(duSize(folder->path())));
     EXPECT_EQ(gate->enteredNow().size(), 2);
 }
 
@@ -423,5 +432,45 @@ TEST_F(TableFolderSizesTest, theContextMenuOffersTheCalculationForFoldersOnly)
     const FileItemPtr folder = item(QStringLiteral("folder"));
     ASSERT_TRUE(waitUntil([&] { return folder->fileSize() != -1; }));
     EXPECT_TRUE(folder->showSize);
-    EXPECT_EQ(folder->fileSize(), qint64(duSize(folder->path())));
+    EXPECT_EQ(folder->listedSize(), qint64(duSize(folder->path())));
+}
+
+TEST_F(TableFolderSizesTest, theColumnShowsTheDiskUseAndThePanelTheBytesBesideItWhicheverSumsFirst)
+{
+    // A sparse file holds far more bytes than it takes on disk.
+    for (const char* name : {"table-first", "panel-first"}) {
+        const QString folder = QString::fromLatin1(name);
+        const QString sparse = temp.write(folder + QStringLiteral("/sparse.img"), QByteArray(10, 's'));
+        ASSERT_EQ(::truncate(QFile::encodeName(sparse).constData(), 10 * 1024 * 1024), 0);
+        temp.write(folder + QStringLiteral("/small.bin"), QByteArray(3000, 'x'));
+    }
+    show();
+    const qint64 bytes = 10 * 1024 * 1024 + 3000;
+    for (const char* name : {"table-first", "panel-first"}) {
+        SCOPED_TRACE(name);
+        const QString folder = QString::fromLatin1(name);
+        const qint64 disk = qint64(duSize(temp.filePath(folder)));
+        ASSERT_LT(disk, bytes / 10);
+        const FileItemPtr summed = item(folder);
+        if (folder == u"table-first") {
+            selectNames({folder});
+            pressEquals();
+            ASSERT_TRUE(waitUntil([&] { return summed->fileSize() != -1 && !summed->rare().enumerationTask; }));
+            // Known, the panel takes the figures as they are.
+            EXPECT_FALSE(PanelSizes::calculateSize(summed, TaskHandle(), {}));
+        } else {
+            bool stored = false;
+            ASSERT_TRUE(PanelSizes::calculateSize(summed, TaskHandle(), [&](bool done) { stored = done; }));
+            ASSERT_TRUE(waitUntil([&] { return stored; }));
+        }
+        EXPECT_EQ(PanelSizes::sizeText(*summed, false),
+            QStringLiteral("%1 (%2 on disk)")
+                .arg(formatByteCount(bytes, false, false), formatByteCount(disk, false, false)));
+        EXPECT_EQ(sizeText(folder), formatByteCount(disk, false, false));
+    }
+    // The panel's sum left nothing for the table to walk.
+    selectNames({QStringLiteral("panel-first")});
+    pressEquals();
+    spinEventLoop(std::chrono::milliseconds(0));
+    EXPECT_EQ(gate->enteredNow().size(), 1);
 }
