@@ -171,7 +171,6 @@ TEST_F(SidebarFixture, theTrashRowOfAnAccountWithoutATrashFolderIsNotRelistedWhi
     ASSERT_FALSE(pathExists(localFilePath(trash->destinationUrl)));
     ASSERT_TRUE(waitUntil([&] { return rowOf(trash).isValid(); }));
     outline()->scrollTo(rowOf(trash));
-    spinEventLoop(std::chrono::milliseconds(200));
 
     struct Counter : QObject
     {
@@ -183,6 +182,15 @@ TEST_F(SidebarFixture, theTrashRowOfAnAccountWithoutATrashFolderIsNotRelistedWhi
         }
     } counter;
     outline()->viewport()->installEventFilter(&counter);
+    // What showing and scrolling asked for is drawn first, however slow the machine: the sidebar is
+    // idle once a third of a second passes without a paint.
+    const auto quiet = [&] {
+        const int before = counter.paints;
+        spinEventLoop(std::chrono::milliseconds(330));
+        return counter.paints == before;
+    };
+    ASSERT_TRUE(waitUntil(quiet, std::chrono::seconds(20)));
+    counter.paints = 0;
     int listings = 0;
     for (int turn = 0; turn < 20; ++turn) {
         spinEventLoop(std::chrono::milliseconds(20));
