@@ -43,12 +43,10 @@ QString extractionArchiveName(const QString& archivePath)
 
 [[noreturn]] void throwReadFailure(archive* reader, const QString& archivePath)
 {
-    const char* reason = archive_error_string(reader);
-    writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath + QStringLiteral(": ")
-        + QString::fromUtf8(reason ? reason : "unknown error"));
+    // The library's own words ("Too small block encountered (0 bytes)") go to the diagnostics.
     throw MyError(extractionText("“%1” could not be extracted: %2")
                       .arg(extractionArchiveName(archivePath),
-                          reason ? QString::fromUtf8(reason) : extractionText("the archive is damaged.")));
+                          libarchiveFailureReason(reader, QStringLiteral("FileOperation.extractArchive: ") + archivePath)));
 }
 
 [[noreturn]] void throwDamagedEntry(archive* reader, const QString& archivePath, const QByteArray& entryPath)

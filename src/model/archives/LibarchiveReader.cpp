@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveHeaders.h"
 #include "model/archives/SomeArchive.h"
 #include "model/utilities/MyError.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
@@ -36,6 +37,17 @@ LibarchiveReader newLibarchiveReader(bool bareStream, const std::optional<QStrin
     if (password)
         archive_read_add_passphrase(a, password->toUtf8().constData());
     return reader;
+}
+
+QString libarchiveFailureReason(archive* reader, const QString& context)
+{
+    const char* reason = archive_error_string(reader);
+    writeDiagnostic(context + QStringLiteral(": ") + QString::fromUtf8(reason ? reason : "unknown error"));
+    // libarchive marks damaged data with EILSEQ and its own misuse with EINVAL or -1.
+    const int error = archive_errno(reader);
+    if (error > 0 && error != EILSEQ && error != EINVAL)
+        return errnoText(error);
+    return QCoreApplication::translate("SomeArchive", "the archive is damaged.");
 }
 
 int openLibarchiveFiles(archive* reader, const QStringList& paths)

@@ -34,6 +34,11 @@ int openLibarchiveFiles(archive* reader, const QStringList& paths);
 // it; else libarchive's status.
 int openLibarchiveArchive(archive* reader, const QString& path, std::optional<ArchiveFormat> format);
 
+// Why the reader failed, in words for the user: the system's text where the system refused (a read
+// error, no memory), else "the archive is damaged."; libarchive's own words go to the diagnostics
+// log under `context`. Any thread.
+QString libarchiveFailureReason(archive* reader, const QString& context);
+
 // Whether the file begins with a zlib stream: a ".Z" archive may be Unix compress data, which is read
 // but never written back. Throws SystemError when the file cannot be read. Worker thread.
 bool holdsZlibStream(const QString& path);

@@ -311,8 +311,7 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         // No library in Debian main decrypts RAR: a password would not help, so none is asked for.
         if (*m_format == ArchiveFormat::rar && QByteArray(archive_error_string(a)).contains("ncryption"))
             return rarEncryptionReason();
-        const char* reason = archive_error_string(a);
-        return reason ? QString::fromUtf8(reason) : archiveText("the archive is damaged.");
+        return libarchiveFailureReason(a, QStringLiteral("SomeArchive: ") + urlPath(m_originalURL));
     };
     if (status != ARCHIVE_OK)
         throwUnreadable(m_originalURL, failure());

@@ -484,7 +484,10 @@ TEST(ArchiveHeaders, rarVolumesEncryptedNamesAndDamagedArchives)
             EXPECT_EQ(result.skippedSpecialEntries.size(), 1);
             EXPECT_TRUE(QDir(into).isEmpty());
         } catch (const MyError& error) {
-            EXPECT_TRUE(error.text().contains(QLatin1String(name))) << error.text().toStdString();
+            // In words (the archive or the item is damaged), not the library's.
+            EXPECT_TRUE(error.text().startsWith(QStringLiteral("“%1” could not be extracted: the ").arg(QLatin1String(name)))
+                && error.text().endsWith(QStringLiteral(" is damaged.")))
+                << error.text().toStdString();
         }
     }
 }
