@@ -316,32 +316,27 @@ void Reference_QFileSystemModelTable(benchmark::State& state)
     readStarts(state, QStringLiteral(FILE_SYSTEM_MODEL_BINARY), {folderOf(files), QString::number(files)}, {});
 }
 
+// Every start is read `runs` times, each one timed by the screen.
+void readEachStart(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(runs)
+        ->ReportAggregatesOnly(true);
+}
+
+void onBothFolders(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("files")->Arg(1'000)->Arg(largeFolderEntryCount);
+    readEachStart(benchmark);
+}
+
 } // namespace
 
-BENCHMARK(Application)
-    ->ArgName("files")
-    ->Arg(1'000)
-    ->Arg(largeFolderEntryCount)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(runs)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(Reference_EmptyQtWidgetsWindow)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(runs)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(Reference_QFileSystemModelTable)
-    ->ArgName("files")
-    ->Arg(1'000)
-    ->Arg(largeFolderEntryCount)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(runs)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(Application)->Apply(onBothFolders);
+BENCHMARK(Reference_EmptyQtWidgetsWindow)->Apply(readEachStart);
+BENCHMARK(Reference_QFileSystemModelTable)->Apply(onBothFolders);
 
 int main(int argc, char** argv)
 {

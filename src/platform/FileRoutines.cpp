@@ -1494,7 +1494,8 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
         const bool modeMatches = (!isRoot() || ownerMatches) && made == (file.opened.stx_mode & 07777);
         done = done && (modeMatches || ::fchmod(file.destination, file.opened.stx_mode & 07777) == 0);
         try {
-            done = done && (copyExtendedAttributes(file.source, file.destination, {}, false) || true);
+            if (done)
+                copyExtendedAttributes(file.source, file.destination, {}, false);
         } catch (const std::exception&) {
             done = false;
         }

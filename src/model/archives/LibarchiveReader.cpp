@@ -264,15 +264,8 @@ int openNestedTar(archive* reader, const QString& path)
 
 QStringList archiveVolumePaths(const QString& path, std::optional<ArchiveFormat> format)
 {
-    // Only a first part that is 7z data opens as a set: libarchive's filters, reading other data
-    // across the parts, free what they never allocated.
-    if (format == ArchiveFormat::sevenZVolume) {
-        const SmallFileRead header
-            = readSmallFile(path, SmallFileLimits {.maxSize = 6, .followLinks = true, .prefixOnly = true});
-        if (header.outcome != SmallFileRead::Outcome::Read || header.bytes != QByteArray("7z\xBC\xAF\x27\x1C", 6))
-            return {path};
+    if (format == ArchiveFormat::sevenZVolume)
         return sevenZipVolumePaths(path);
-    }
     if (format == ArchiveFormat::rar) {
         const std::optional<RarMainHeader> header = readRarMainHeader(path);
         if (header && header->isVolume && header->isFirstVolume)

@@ -271,10 +271,7 @@ QString programPath()
 
 bool isNeededFor(const QString& path)
 {
-    const SmallFileRead header = readSmallFile(path, SmallFileLimits {.maxSize = 6, .followLinks = true, .prefixOnly = true});
-    if (header.outcome != SmallFileRead::Outcome::Read || header.bytes != QByteArray("7z\xBC\xAF\x27\x1C", 6))
-        return false;
-    if (programPath().isEmpty())
+    if (!holdsSevenZipData(path) || programPath().isEmpty())
         return false;
     const LibarchiveReader reader = newLibarchiveReader(false, std::nullopt);
     archive* a = reader.get();

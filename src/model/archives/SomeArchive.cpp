@@ -508,10 +508,17 @@ void SomeArchive::extract(const QString& path, const QUrl& archive, const QUrl& 
         throw missingEntryError(QFileInfo(archivePath).fileName(), path);
 }
 
+bool holdsSevenZipData(const QString& path)
+{
+    const SmallFileRead header
+        = readSmallFile(path, SmallFileLimits {.maxSize = 6, .followLinks = true, .prefixOnly = true});
+    return header.outcome == SmallFileRead::Outcome::Read && header.bytes == QByteArray("7z\xBC\xAF\x27\x1C", 6);
+}
+
 QStringList sevenZipVolumePaths(const QString& firstVolume)
 {
     QStringList paths {firstVolume};
-    if (!firstVolume.endsWith(QLatin1String(".001")))
+    if (!firstVolume.endsWith(QLatin1String(".001")) || !holdsSevenZipData(firstVolume))
         return paths;
     const QString stem = firstVolume.chopped(3);
     for (int number = 2; number <= 999; ++number) {

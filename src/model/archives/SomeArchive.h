@@ -134,6 +134,11 @@ private:
     std::shared_ptr<const LegacyNames> m_legacyNames;
 };
 
+// Whether the file starts as 7z data does. Blocking: worker thread.
+bool holdsSevenZipData(const QString& path);
+
 // The files of a multi-volume 7z archive whose first volume is `firstVolume` ("x.7z.001"): that one
-// and the consecutively numbered ones beside it. Reads the folder: worker thread.
+// and the consecutively numbered ones beside it, when it is 7z data (libarchive's filters, reading
+// other data across the parts, free what they never allocated); else that one alone. Reads the
+// folder: worker thread.
 QStringList sevenZipVolumePaths(const QString& firstVolume);

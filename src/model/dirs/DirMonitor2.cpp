@@ -163,21 +163,44 @@ void DirMonitor2::readOnceWatched(const QUrl& folder, DispatchQueue& queue, std:
         const std::lock_guard lock(*mutex);
         return std::exchange(*pending, {});
     };
-    watchRegisteredNowShared([take, folder, &queue] {
+    std::function<void()> watched = [take, folder, &queue] {
         if (std::function<void()> work = take())
             queue.async(std::move(work));
         else
             DispatchQueue::main().async([folder] { DirMonitor2::fireShared(folder); });
-    });
+    };
+    if (auto* monitor = shared())
+        monitor->watchRegisteredSoon(std::move(watched));
+    else
+        watched();
     queue.asyncAfter(watchWait, [take] {
         if (std::function<void()> work = take())
             work();
     });
 }
 
+void DirMonitor2::watchRegisteredSoon(std::function<void()> watched)
+{
+    if (!m_stream) {
+        watched();
+        return;
+    }
+    m_pendingWatched.push_back(std::move(watched));
+    scheduleWatchUpdate();
+}
+
 void DirMonitor2::updateWatches(std::function<void()> watched)
 {
     m_watchUpdateScheduled = false;
+    if (!m_pendingWatched.empty()) {
+        auto waiting = std::make_shared<std::vector<std::function<void()>>>(std::exchange(m_pendingWatched, {}));
+        if (watched)
+            waiting->push_back(std::move(watched));
+        watched = [waiting] {
+            for (const auto& each : *waiting)
+                each();
+        };
+    }
     if (!m_stream) {
         if (watched)
             watched();

@@ -111,9 +111,13 @@ private:
         const EntryChanges& changes);
     void scheduleWatchUpdate();
     void updateWatches(std::function<void()> watched = {});
+    // Runs `watched` once the next coalesced update of the watches is in place: many folders asked
+    // for on one turn cost one update.
+    void watchRegisteredSoon(std::function<void()> watched);
 
     std::unique_ptr<FileEventStream> m_stream;
     FileEventStream::Options m_options;
     bool m_watchUpdateScheduled = false;
+    std::vector<std::function<void()>> m_pendingWatched;
     RegistryLookup m_lookup;
 };

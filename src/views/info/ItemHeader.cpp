@@ -173,7 +173,6 @@ void ItemHeader::applyTruncation()
     // One line, cut at the end or in the middle; the whole name in the tooltip.
     m_name->setWordWrap(false);
     const int width = std::max(1, m_name->width() - 2);
-    const QString name = directedText(m_fullName, m_name->layoutDirection());
     const QString shown
         = QFontMetrics(m_name->font())
               .elidedText(m_fullName, preferences.truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, width);

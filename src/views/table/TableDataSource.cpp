@@ -1,6 +1,7 @@
 #include "views/table/TableDataSource.h"
 
 #include "model/devices/AFCQuickLook.h"
+#include "model/dirs/MonitorServices.h"
 #include "model/prefs/DateFormatter.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -91,9 +92,7 @@ QString TableDataSource::cellText(const FileItem& item, const QString& id) const
         return dateText(item.rare().trashDeletionDate);
     if (id == u"originalLocation") {
         // The folder the item came from; the tool tip names the item's own former path.
-        const QString& original = item.rare().trashOriginalPath;
-        const qsizetype slash = original.lastIndexOf(u'/');
-        return slash < 0 ? original : slash == 0 ? QStringLiteral("/") : original.left(slash);
+        return parentOfNormalisedPath(item.rare().trashOriginalPath);
     }
     if (id == u"fileSize") {
         const QString size = item.fileSize() == -1
