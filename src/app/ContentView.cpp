@@ -9,6 +9,7 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileItem.h"
+#include "model/files/MergedListings.h"
 #include "model/operations/ClipboardFiles.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
@@ -19,7 +20,6 @@
 #include "platform/SceneStorage.h"
 #include "platform/TextDirection.h"
 #include "views/pathbar/PathComponents.h"
-#include "platform/Trash.h"
 #include "platform/UserDefaults.h"
 #include "sheets/AccessWarningSheet.h"
 #include "sheets/ArchivePasswordSheets.h"
@@ -376,8 +376,8 @@ QString ContentView::folderName() const
         return QString();
     const QString path = dir->path;
     // The Trash is "Trash" however it was reached.
-    if (!dir->isIDevice() && QDir::cleanPath(path) == QDir::cleanPath(Trash::homeTrashFilesPath()))
-        return trashTitle();
+    if (!dir->isIDevice() && isUserTrashPath(path))
+        return trashDisplayName();
     if (dir->name && !dir->name->isEmpty())
         return *dir->name;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -262,24 +262,34 @@ int openNestedTar(archive* reader, const QString& path)
 
 } // namespace
 
-QStringList archiveVolumePaths(const QString& path, std::optional<ArchiveFormat> format)
+namespace {
+
+QStringList volumePathsOf(const QString& path, std::optional<ArchiveFormat> format,
+    const std::optional<RarMainHeader>& rarHeader)
 {
     if (format == ArchiveFormat::sevenZVolume)
         return sevenZipVolumePaths(path);
-    if (format == ArchiveFormat::rar) {
-        const std::optional<RarMainHeader> header = readRarMainHeader(path);
-        if (header && header->isVolume && header->isFirstVolume)
-            return rarVolumePaths(path);
-    }
+    if (rarHeader && rarHeader->isVolume && rarHeader->isFirstVolume)
+        return rarVolumePaths(path);
     return {path};
+}
+
+} // namespace
+
+QStringList archiveVolumePaths(const QString& path, std::optional<ArchiveFormat> format)
+{
+    return volumePathsOf(
+        path, format, format == ArchiveFormat::rar ? readRarMainHeader(path) : std::nullopt);
 }
 
 int openLibarchiveArchive(archive* reader, const QString& path, std::optional<ArchiveFormat> format)
 {
     // The RAR checks read the file themselves, before it is opened here: a refusal leaves no
     // descriptor open behind it.
+    std::optional<RarMainHeader> rarHeader;
     if (format == ArchiveFormat::rar) {
-        if (const std::optional<RarMainHeader> header = readRarMainHeader(path)) {
+        rarHeader = readRarMainHeader(path);
+        if (const std::optional<RarMainHeader>& header = rarHeader) {
             const QString name = QFileInfo(path).fileName();
             if (header->encryptedHeaders)
                 throw MyError(readerText("\u201C%1\u201D could not be opened: %2")
@@ -301,7 +311,7 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
         return openNestedTar(reader, path);
     }
     if (format != ArchiveFormat::zlib && format != ArchiveFormat::tarZlib) {
-        const QStringList volumes = archiveVolumePaths(path, format);
+        const QStringList volumes = volumePathsOf(path, format, rarHeader);
         if (volumes.size() > 1) {
             ::close(fd);
             return openLibarchiveFiles(reader, volumes);

@@ -5,6 +5,7 @@
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/dirs/TagTables.h"
+#include "model/files/MergedListings.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -26,13 +26,6 @@ const QString bulletAndSpace = QString(QChar(0x25CF)) + QChar(0x2002);
 QString title(const char* text)
 {
     return QCoreApplication::translate("DirTree", text);
-}
-
-// The Trash folder of the user's home, as the freedesktop Trash places it.
-QString userTrashPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Trash/files");
 }
 
 // Whether a section's folder can be used: it can be listed (and, with `writable`, written to). A
@@ -135,7 +128,7 @@ DirItemPtr DirTree::makeSectionRoot(const QString& nodeType) const
             title("Saved Searches"), QStringLiteral("magnifyingglass"));
         root->isCategory = true;
     } else if (nodeType == QLatin1String("trash")) {
-        make(userTrashPath(), QStringLiteral("trash:"), QCoreApplication::translate("Standalone", "Trash"),
+        make(userTrashPath(), QStringLiteral("trash:"), trashDisplayName(),
             QStringLiteral("trash"));
     }
     return root;

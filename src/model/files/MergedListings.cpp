@@ -122,7 +122,17 @@ QString userTrashPath()
 
 bool isUserTrashURL(const QUrl& url)
 {
-    return url.isLocalFile() && standardizedPath(localFilePath(url)) == userTrashPath();
+    return url.isLocalFile() && isUserTrashPath(localFilePath(url));
+}
+
+bool isUserTrashPath(const QString& path)
+{
+    return standardizedPath(path) == userTrashPath();
+}
+
+QString trashDisplayName()
+{
+    return QCoreApplication::translate("Trash", "Trash");
 }
 
 std::optional<TrashRecord> trashRecordOfItem(const QString& path)

@@ -31,8 +31,12 @@ QString userTrashPath();
 // skipped. Any thread.
 QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options = ListingOption::None);
 
-// Whether a URL names the user's Trash itself (its "files" folder), however it is spelled.
+// Whether a URL or local path names the user's Trash itself (its "files" folder), however it is
+// spelled.
 bool isUserTrashURL(const QUrl& url);
+bool isUserTrashPath(const QString& path);
+// What the Trash is called wherever it is shown, rather than its "files" folder's name.
+QString trashDisplayName();
 
 // What a freedesktop Trash's record says of an item lying directly in its "files" folder.
 struct TrashRecord

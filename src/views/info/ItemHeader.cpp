@@ -86,7 +86,7 @@ QString ItemHeader::nameOf(const FileItem& item)
     }
     // The Trash is "Trash" however it was reached, not its "files" folder.
     if (isTrashFolder(item))
-        return QCoreApplication::translate("ItemHeader", "Trash");
+        return trashDisplayName();
     return item.isDocumentContainer ? item.fileName : item.fullFileName;
 }
 

@@ -3,11 +3,11 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
+#include "model/files/MergedListings.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
-#include "platform/Trash.h"
 #include "platform/Volumes.h"
 
 #include <QCoreApplication>
@@ -74,7 +74,7 @@ QList<QUrl> levelsOf(const QUrl& url)
         path = QStringLiteral("/");
     // The Trash is a place of its own, however it was reached: its folders below its files, not the
     // data folder that holds it.
-    const QString trash = standardizedPath(Trash::homeTrashFilesPath());
+    const QString trash = userTrashPath();
     const bool inTrash = isSameOrInsidePath(path, trash);
     while (true) {
         levels.prepend(localFileURL(path));
@@ -90,11 +90,6 @@ QList<QUrl> levelsOf(const QUrl& url)
 }
 
 } // namespace
-
-QString trashTitle()
-{
-    return QCoreApplication::translate("PathComponents", "Trash");
-}
 
 QString rootFolderTitle()
 {
@@ -133,8 +128,8 @@ PathComp makePathComp(const QUrl& url)
     comp.url = url;
     if (url.scheme() != deviceComponentScheme) {
         const QString path = urlPath(url);
-        if (standardizedPath(path) == standardizedPath(Trash::homeTrashFilesPath())) {
-            comp.title = trashTitle();
+        if (isUserTrashPath(path)) {
+            comp.title = trashDisplayName();
             comp.icon = ThemeIcons::icon({QStringLiteral("user-trash"), QStringLiteral("folder")});
             return comp;
         }

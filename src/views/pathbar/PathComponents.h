@@ -26,5 +26,3 @@ QStringList pathComponentIconNames(const QString& path);
 
 // The title of "/": the root file system's label, else the machine's host name. Any thread.
 QString rootFolderTitle();
-// The home Trash's title, however its folder was reached (the sidebar, trash:, its path).
-QString trashTitle();
