@@ -6,6 +6,8 @@
 #include "model/operations/FileOperation.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/rename/NewNames.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileEventStream.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
@@ -118,6 +120,30 @@ PairList reversed(const PairList& pairs)
     return back;
 }
 
+// The folder watched as the application watches a shown folder, for both roads alike: the kernel
+// queues an event for every rename, and the stream's reader thread drains them.
+class FolderWatch
+{
+public:
+    explicit FolderWatch(const QString& dir)
+        : m_stream(m_queue, [](const FileEventBatch&) {})
+    {
+        m_error = m_stream.start();
+        if (m_error)
+            return;
+        m_stream.setWatchedFolders({dir}, {});
+        m_stream.waitUntilApplied();
+        if (m_stream.watchCount() != 1)
+            m_error = QStringLiteral("the folder is not watched");
+    }
+    const std::optional<QString>& error() const { return m_error; }
+
+private:
+    DispatchQueue m_queue {QStringLiteral("batch-rename-bench-watch")};
+    FileEventStream m_stream;
+    std::optional<QString> m_error;
+};
+
 // Timed until the operation calls its completion; its progress entry is let go untimed.
 void runOperation(benchmark::State& state, States& window, const PairList& pairs)
 {
@@ -146,6 +172,11 @@ void BatchRename(benchmark::State& state, bool rotation, bool operation)
     const QString dir = makeFolder(QStringLiteral("batch-rename-bench"));
     const PairList pairs = rotation && !operation ? rotationByHand(dir) : pairsFor(dir, rotation);
     States window;
+    const FolderWatch watch(dir);
+    if (watch.error()) {
+        state.SkipWithError(qPrintable(*watch.error()));
+        return;
+    }
     ino_t firstFile = inodeOf(dir + u'/' + nameOf(0));
     for (auto _ : state) {
         if (operation) {
