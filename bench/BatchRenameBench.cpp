@@ -1,11 +1,13 @@
 // Batch rename: the new names of 10,000 items through a regular expression, a date and a sequence;
 // and the renames of 10,000 files in one folder, through the file operation and through a plain
-// renameat2 loop over the same pairs, once to fresh names and once as a full rotation of the names
-// (which goes through temporary names).
+// renameat2 loop, once to fresh names and once as a full rotation of the names (which goes through a
+// temporary name).
 #include "model/prefs/States.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/rename/NewNames.h"
+#include "platform/DispatchQueue.h"
+#include "platform/FileEventStream.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
@@ -21,6 +23,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +91,27 @@ PairList pairsFor(const QString& dir, bool rotation)
     return pairs;
 }
 
+// The fewest renames a rotation takes, in the order a person would do them by hand: the first name
+// steps aside, every other item takes the name that was just freed, and the first takes the last free
+// name. The loop's peer must do these same renames: fresh names would leave the folder with twice the
+// entries, and ext4 searches its sparser blocks faster, whoever renames.
+PairList rotationByHand(const QString& dir)
+{
+    const auto at = [&dir](const QString& name) { return QUrl::fromLocalFile(dir + u'/' + name); };
+    const QString aside = QStringLiteral(".rotation-aside");
+    PairList pairs {{at(nameOf(0)), at(aside)}};
+    for (int i = itemCount - 1; i >= 1; --i)
+        pairs.append({at(nameOf(i)), at(nameOf((i + 1) % itemCount))});
+    pairs.append({at(aside), at(nameOf(1))});
+    return pairs;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
 PairList reversed(const PairList& pairs)
 {
     PairList back;
@@ -95,6 +119,30 @@ PairList reversed(const PairList& pairs)
         back.append({pair->destination, pair->source});
     return back;
 }
+
+// The folder watched as the application watches a shown folder, for both roads alike: the kernel
+// queues an event for every rename, and the stream's reader thread drains them.
+class FolderWatch
+{
+public:
+    explicit FolderWatch(const QString& dir)
+        : m_stream(m_queue, [](const FileEventBatch&) {})
+    {
+        m_error = m_stream.start();
+        if (m_error)
+            return;
+        m_stream.setWatchedFolders({dir}, {});
+        m_stream.waitUntilApplied();
+        if (m_stream.watchCount() != 1)
+            m_error = QStringLiteral("the folder is not watched");
+    }
+    const std::optional<QString>& error() const { return m_error; }
+
+private:
+    DispatchQueue m_queue {QStringLiteral("batch-rename-bench-watch")};
+    FileEventStream m_stream;
+    std::optional<QString> m_error;
+};
 
 // Timed until the operation calls its completion; its progress entry is let go untimed.
 void runOperation(benchmark::State& state, States& window, const PairList& pairs)
@@ -122,22 +170,29 @@ void plainLoop(const PairList& pairs)
 void BatchRename(benchmark::State& state, bool rotation, bool operation)
 {
     const QString dir = makeFolder(QStringLiteral("batch-rename-bench"));
-    const PairList pairs = pairsFor(dir, rotation);
+    const PairList pairs = rotation && !operation ? rotationByHand(dir) : pairsFor(dir, rotation);
     States window;
+    const FolderWatch watch(dir);
+    if (watch.error()) {
+        state.SkipWithError(qPrintable(*watch.error()));
+        return;
+    }
+    ino_t firstFile = inodeOf(dir + u'/' + nameOf(0));
     for (auto _ : state) {
         if (operation) {
             runOperation(state, window, pairs);
-        } else if (rotation) {
-            // The plain loop cannot rotate in place: it moves the same number of names to fresh ones.
-            plainLoop(pairsFor(dir, false));
         } else {
             plainLoop(pairs);
         }
         state.PauseTiming();
-        if (!QFile::exists(
-                dir + u'/' + (rotation && operation ? nameOf(0) : QStringLiteral("renamed ") + nameOf(0))))
+        // Every name of a rotation is still there: it is checked by where the first file went.
+        const bool renamed = rotation ? inodeOf(dir + u'/' + nameOf(1)) == firstFile
+                                      : QFile::exists(dir + u'/' + QStringLiteral("renamed ") + nameOf(0));
+        if (!renamed)
             state.SkipWithError("the renames did not happen");
-        plainLoop(rotation && operation ? PairList() : reversed(rotation ? pairsFor(dir, false) : pairs));
+        firstFile = inodeOf(dir + u'/' + nameOf(0));
+        if (!rotation)
+            plainLoop(reversed(pairs));
         state.ResumeTiming();
     }
     state.counters["files"] = itemCount;

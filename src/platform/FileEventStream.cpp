@@ -31,6 +31,10 @@ namespace {
 constexpr quint32 watchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB
     | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
+// How long the reader lets a burst of events gather: far below the delivery latency, and short enough
+// that the kernel's queue (16,384 events by default) holds what a burst brings meanwhile.
+constexpr std::chrono::milliseconds burstPause {5};
+
 QString childPath(const QString& folder, const QByteArray& name)
 {
     QString path = folder;
@@ -412,6 +416,13 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
         });
     }
 
+    // Waits `pause` unless the stream is stopped or injected records wait.
+    void pauseUnlessWoken(std::chrono::milliseconds pause) const
+    {
+        pollfd wake {wakeFd, POLLIN, 0};
+        ::poll(&wake, 1, int(pause.count()));
+    }
+
     void run()
     {
         using Clock = std::chrono::steady_clock;
@@ -447,6 +458,11 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
                 const ssize_t count = ::read(inotifyFd, buffer, sizeof buffer);
                 if (count > 0)
                     handle(buffer, size_t(count), pending);
+                // While a burst goes on, a reader back in poll at once is woken by the kernel for
+                // every single event, a cost the renaming or copying thread pays on each call. A short
+                // pause lets the events gather; a full buffer is read on without one.
+                if (count > 0 && size_t(count) < sizeof buffer / 2)
+                    pauseUnlessWoken(burstPause);
             }
             if (pending.any() && !timing) {
                 timing = true;

@@ -472,8 +472,9 @@ QString localFilePath(const QUrl& url)
     if (!url.isLocalFile() || !url.host().isEmpty())
         return url.toLocalFile();
     const QString encoded = url.path(QUrl::FullyEncoded);
+    // Without an escape the encoded path is the path itself; a batch reads thousands of these.
     if (!encoded.contains(u'%'))
-        return url.toLocalFile();
+        return encoded;
     return decodedFileName(QByteArray::fromPercentEncoding(encoded.toLatin1()));
 }
 

@@ -299,3 +299,33 @@ TEST(FileEventStream, aFolderWithMoreChangedNamesThanKeptIsNamedNone)
             EXPECT_FALSE(batch.changedNames.contains(a));
     }
 }
+
+// A burst of renames, more events than one read takes, reaches the batches with every name.
+TEST(FileEventStream, aLongBurstOfRenamesNamesEveryEntry)
+{
+    TempDir dir;
+    const QString a = dir.mkdir(QStringLiteral("A"));
+    constexpr int count = 3000;
+    for (int i = 0; i < count; ++i)
+        dir.write(QStringLiteral("A/file %1").arg(i));
+    Recorder recorder;
+    const auto stream = startedStream(recorder, {a});
+    QSet<QByteArray> expected;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray from = "file " + QByteArray::number(i);
+        const QByteArray to = "renamed file " + QByteArray::number(i);
+        ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("A/") + QString::fromLatin1(from)),
+            dir.filePath(QStringLiteral("A/") + QString::fromLatin1(to))));
+        expected << from << to;
+    }
+    const auto names = [&] {
+        QSet<QByteArray> seen;
+        for (const FileEventBatch& batch : recorder.batches())
+            seen.unite(batch.changedNames.value(a));
+        return seen;
+    };
+    ASSERT_TRUE(waitUntil([&] { return names().size() >= expected.size(); }, 20s));
+    EXPECT_EQ(names(), expected);
+    for (const FileEventBatch& batch : recorder.batches())
+        EXPECT_FALSE(batch.overflow);
+}

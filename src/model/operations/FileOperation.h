@@ -31,6 +31,8 @@ class CopyErrorDesk;
 class FolderMonitor2;
 class States;
 class UndoAction;
+struct LocalRenameBatch;
+
 // The source and destination folders of the items a worker copies, kept open while the items come
 // from the same two folders: each folder is opened, and its volume asked whether writes are synced,
 // once rather than once per item. One per thread. Its owner must drop it (`close`) before either
@@ -507,7 +509,7 @@ private:
     // to their new names in an order where each name is free when taken, one item of each cycle by a
     // temporary name; a failure gives every moved item its old name back. Returns the pairs renamed:
     // all, or none.
-    PairList stagedBatchRename(const PairList& pairs);
+    PairList stagedBatchRename(const LocalRenameBatch& batch);
     // Counts finished items towards the progress; any thread.
     std::function<void(qint64 items)> completionCounter();
     void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,

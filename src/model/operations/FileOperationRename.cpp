@@ -222,29 +222,47 @@ void FileOperation::renameVolumeOrItem(
     });
 }
 
+// The pairs of a batch of local renames that change a name, with their paths: read once, as a batch of
+// thousands would otherwise turn each URL into a path several times.
+struct LocalRenameBatch
+{
+    PairList pairs;
+    QStringList sources;
+    QStringList destinations;
+};
+
 namespace {
 
-// Whether a batch of local renames gives an item a name that another item of the batch has now,
-// compared without case: on a volume that folds case, a change of case alone meets its own name.
-bool batchNeedsStaging(const PairList& pairs)
+// The batch's local pairs, or nothing when one is not a plain local rename: only those are staged.
+std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
 {
-    QSet<QString> destinations;
+    LocalRenameBatch batch;
     for (const Pair& pair : pairs) {
         if (!pair.source || !pair.destination || !pair.source->isLocalFile()
             || !pair.destination->isLocalFile() || pair.replaceExisting)
-            return false;
-        if (*pair.source != *pair.destination)
-            destinations.insert(localFilePath(*pair.destination).toCaseFolded());
-    }
-    // Only a name that is also a destination is looked for on the disk: a source that is not there
-    // yet (a chain the caller ordered itself) frees no name.
-    for (const Pair& pair : pairs) {
+            return std::nullopt;
         if (*pair.source == *pair.destination)
             continue;
-        const QString source = localFilePath(*pair.source);
+        batch.pairs.append(pair);
+        batch.sources.append(localFilePath(*pair.source));
+        batch.destinations.append(localFilePath(*pair.destination));
+    }
+    return batch;
+}
+
+// Whether a batch gives an item a name that another item of the batch has now, compared without case:
+// on a volume that folds case, a change of case alone meets its own name.
+bool batchNeedsStaging(const LocalRenameBatch& batch)
+{
+    QSet<QString> destinations;
+    destinations.reserve(batch.destinations.size());
+    for (const QString& destination : batch.destinations)
+        destinations.insert(destination.toCaseFolded());
+    // Only a name that is also a destination is looked for on the disk: a source that is not there
+    // yet (a chain the caller ordered itself) frees no name.
+    for (const QString& source : batch.sources)
         if (destinations.contains(source.toCaseFolded()) && itemExists(source))
             return true;
-    }
     return false;
 }
 
@@ -281,21 +299,22 @@ private:
         while (clean.size() > 1 && clean.endsWith(u'/'))
             clean.chop(1);
         const qsizetype slash = clean.lastIndexOf(u'/');
-        const QString folder = slash < 0 ? QStringLiteral(".")
-            : slash == 0                 ? QStringLiteral("/")
-                                         : clean.left(slash);
+        // Looked up as a view: the batch asks for the same folder twice per item.
+        const QStringView folder = slash < 0 ? QStringView(u".")
+            : slash == 0                     ? QStringView(u"/")
+                                             : QStringView(clean).left(slash);
         auto open = m_folders.find(folder);
         if (open == m_folders.end()) {
             FileDescriptor handle(
-                ::open(encodedFileName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                ::open(encodedFileName(folder.toString()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!handle.isValid())
                 throw SystemError::file(errno, path, true);
-            open = m_folders.emplace(folder, std::move(handle)).first;
+            open = m_folders.emplace(folder.toString(), std::move(handle)).first;
         }
         return {open->second.get(), encodedFileName(clean.mid(slash + 1)), clean};
     }
 
-    std::map<QString, FileDescriptor> m_folders;
+    std::map<QString, FileDescriptor, std::less<>> m_folders;
 };
 
 // The application's own folders, read once per batch.
@@ -350,20 +369,28 @@ struct StagedStep
 std::vector<StagedStep> stagedOrder(const QStringList& sources, const QStringList& destinations)
 {
     const int count = int(sources.size());
-    // The pair whose item has each name now, the same name before one that differs in case alone.
+    // The pair whose item has each name now, the same name before one that differs in case alone. The
+    // names without case are only gathered when a new name is not an old one as it is.
     QHash<QString, int> holder;
     QHash<QString, int> holderWithoutCase;
     holder.reserve(count);
-    holderWithoutCase.reserve(count);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
         holder.insert(sources[i], i);
-        holderWithoutCase.insert(sources[i].toCaseFolded(), i);
-    }
     // The pair that holds the new name of each pair, or -1.
     std::vector<int> waitsFor(size_t(count), -1);
-    for (int i = 0; i < count; ++i)
-        waitsFor[size_t(i)]
-            = holder.value(destinations[i], holderWithoutCase.value(destinations[i].toCaseFolded(), -1));
+    for (int i = 0; i < count; ++i) {
+        const auto exact = holder.constFind(destinations[i]);
+        if (exact != holder.cend()) {
+            waitsFor[size_t(i)] = *exact;
+            continue;
+        }
+        if (holderWithoutCase.isEmpty()) {
+            holderWithoutCase.reserve(count);
+            for (int j = 0; j < count; ++j)
+                holderWithoutCase.insert(sources[j].toCaseFolded(), j);
+        }
+        waitsFor[size_t(i)] = holderWithoutCase.value(destinations[i].toCaseFolded(), -1);
+    }
     enum class Mark { unseen, onPath, placed };
     std::vector<Mark> marks(size_t(count), Mark::unseen);
     std::vector<StagedStep> order;
@@ -448,20 +475,11 @@ private:
 
 } // namespace
 
-PairList FileOperation::stagedBatchRename(const PairList& batch)
+PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
 {
     RenameCount countDone(completionCounter());
-    // A pair that keeps its name needs no work.
-    PairList pairs;
-    QStringList sources;
-    QStringList destinations;
-    for (const Pair& pair : batch) {
-        if (*pair.source == *pair.destination)
-            continue;
-        pairs.append(pair);
-        sources.append(localFilePath(*pair.source));
-        destinations.append(localFilePath(*pair.destination));
-    }
+    const QStringList& sources = batch.sources;
+    const QStringList& destinations = batch.destinations;
     BatchRenamer renamer;
     // Every move made so far, as (from, to), so that a failure can walk them back.
     QList<std::pair<QString, QString>> moves;
@@ -489,7 +507,7 @@ PairList FileOperation::stagedBatchRename(const PairList& batch)
             moves.append({current[i], destinations[i]});
             countDone.one();
         }
-        return pairs;
+        return batch.pairs;
     } catch (const std::exception& error) {
         failure = failureDescription(error);
     }
@@ -535,14 +553,25 @@ void FileOperation::batchRename(const PairList& pairs, std::function<void()> com
 void FileOperation::batchRenameRun(
     PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion)
 {
-    const bool staged = batchNeedsStaging(pairs);
-    Queue queue(staged ? stagedBatchRename(pairs) : pairs);
+    const std::optional<LocalRenameBatch> local = localRenameBatch(pairs);
+    const bool staged = local && batchNeedsStaging(*local);
+    Queue queue(staged ? stagedBatchRename(*local) : pairs);
     // The folders of items renamed on a device, told once at the end: no event reports them.
     PairList deviceFolders;
     const QString title = operationText("Error while renaming");
     RenameCount countDone(completionCounter());
     std::optional<WorkingFolderPaths> working;
     BatchRenamer renamer;
+    // The paths read for the batch serve the pairs that are still the batch's own, in order; a pair an
+    // answer to an error put in their place is read anew.
+    qsizetype nextLocal = 0;
+    const auto pathsOf = [&local, &nextLocal](const Pair& pair) {
+        if (local && nextLocal < local->pairs.size() && local->pairs[nextLocal] == pair) {
+            const qsizetype at = nextLocal++;
+            return std::pair {local->sources[at], local->destinations[at]};
+        }
+        return std::pair {localFilePath(*pair.source), localFilePath(*pair.destination)};
+    };
     while (!staged && queue.count() > 0) {
         if (isCancelled) {
             queue.removeFromCurrent();
@@ -567,12 +596,11 @@ void FileOperation::batchRenameRun(
                     if (pair.replaceExisting)
                         queue.replaceCurrent({pair.source, pair.destination});
                 } else {
-                    const QString from = localFilePath(*pair.source);
+                    const auto [from, to] = pathsOf(pair);
                     if (!working)
                         working.emplace();
                     if (working->contains(from))
                         throw workingFolderRenameError(from);
-                    const QString to = localFilePath(*pair.destination);
                     if (pair.replaceExisting && itemExists(to)) {
                         replaceByExchange(pair, queue);
                         renamer.forget(QDir::cleanPath(from));
@@ -601,9 +629,12 @@ void FileOperation::batchRenameRun(
         if (pair.destination)
             newUrls.append(*pair.destination);
     finishOnMain([this, renamed, undoPairs, newUrls, undo, completion, replaced = replacements()] {
-        for (const Pair& pair : renamed)
-            if (pair.source && pair.destination && pair.source->isLocalFile())
-                updateTreeSelectionAfterRename(localFilePath(*pair.source), localFilePath(*pair.destination));
+        const SidebarSelections sidebars;
+        if (!sidebars.isEmpty()) {
+            for (const Pair& pair : renamed)
+                if (pair.source && pair.destination && pair.source->isLocalFile())
+                    sidebars.renamed(localFilePath(*pair.source), localFilePath(*pair.destination));
+        }
         if (renamed.isEmpty()) {
             withdrawUndo(undo);
         } else {

@@ -22,16 +22,28 @@ bool samePathText(const QString& first, const QString& second)
 
 } // namespace
 
-void updateTreeSelectionAfterRename(const QString& oldPath, const QString& newPath)
+SidebarSelections::SidebarSelections()
+{
+    for (const auto& view : DirTree::shared().pruneOutlineViews()) {
+        DirItemPtr node = view->selectedNode();
+        if (node) {
+            const QString path = urlPath(node->originalUrl).normalized(QString::NormalizationForm_C);
+            m_selected.push_back({view, std::move(node), path});
+        }
+    }
+}
+
+void SidebarSelections::renamed(const QString& oldPath, const QString& newPath) const
 {
     // The sidebars are asked first: a batch renames many items and few are a sidebar's selection, and
     // for those the disk need not be asked at all.
-    const QString old = QDir::cleanPath(oldPath);
-    std::vector<std::pair<std::shared_ptr<DirTreeView>, DirItemPtr>> selecting;
-    for (const auto& view : DirTree::shared().pruneOutlineViews()) {
-        DirItemPtr node = view->selectedNode();
-        if (node && samePathText(urlPath(node->originalUrl), old))
-            selecting.emplace_back(view, std::move(node));
+    if (m_selected.empty())
+        return;
+    const QString old = QDir::cleanPath(oldPath).normalized(QString::NormalizationForm_C);
+    std::vector<const Selected*> selecting;
+    for (const Selected& selected : m_selected) {
+        if (selected.path == old)
+            selecting.push_back(&selected);
     }
     if (selecting.empty())
         return;
@@ -45,9 +57,15 @@ void updateTreeSelectionAfterRename(const QString& oldPath, const QString& newPa
     // A link's node is keyed by the link's URL, which ends in "/" when it leads to a folder.
     struct stat target {};
     const bool leadsToFolder = ::stat(encoded.constData(), &target) == 0 && S_ISDIR(target.st_mode);
-    for (const auto& [view, node] : selecting) {
-        view->pendingSelectionIdString = samePathText(node->path, urlPath(node->originalUrl))
+    for (const Selected* selected : selecting) {
+        const DirItemPtr& node = selected->node;
+        selected->view->pendingSelectionIdString = samePathText(node->path, urlPath(node->originalUrl))
             ? node->prefix + QDir::cleanPath(newPath)
             : hashPrefix(fileURL(QDir::cleanPath(newPath), leadsToFolder)) + node->path;
     }
+}
+
+void updateTreeSelectionAfterRename(const QString& oldPath, const QString& newPath)
+{
+    SidebarSelections().renamed(oldPath, newPath);
 }

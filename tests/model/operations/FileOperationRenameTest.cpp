@@ -174,10 +174,13 @@ TEST_F(FileOperationRenameTest, batchRenameNeverReplacesAndSettlesClashesByTheAn
         QStringList expected;
         QByteArray atName;
     };
+    // The items before and after the clash are renamed whatever the answer.
     const std::vector<Case> cases {
-        {FileOperation::FileAnswer::skip, {"draft.txt", "final.txt"}, "existing"},
-        {FileOperation::FileAnswer::keepBoth, {"final copy.txt", "final.txt"}, "existing"},
-        {FileOperation::FileAnswer::replace, {"final.txt"}, "draft"},
+        {FileOperation::FileAnswer::skip, {"after 2.txt", "before 2.txt", "draft.txt", "final.txt"},
+            "existing"},
+        {FileOperation::FileAnswer::keepBoth, {"after 2.txt", "before 2.txt", "final copy.txt", "final.txt"},
+            "existing"},
+        {FileOperation::FileAnswer::replace, {"after 2.txt", "before 2.txt", "final.txt"}, "draft"},
     };
     int round = 0;
     for (const Case& testCase : cases) {
@@ -185,14 +188,23 @@ TEST_F(FileOperationRenameTest, batchRenameNeverReplacesAndSettlesClashesByTheAn
         const QString folder = dir.mkdir(QStringLiteral("r%1").arg(++round));
         const QString draft = dir.write(QStringLiteral("r%1/draft.txt").arg(round), "draft");
         dir.write(QStringLiteral("r%1/final.txt").arg(round), "existing");
+        const QString before = dir.write(QStringLiteral("r%1/before.txt").arg(round), "before");
+        const QString after = dir.write(QStringLiteral("r%1/after.txt").arg(round), "after");
         window.undoManager.removeAllActions();
         Answerer answers;
         answers.file = [&](FileOperation& asked) { asked.answerFileConflict(testCase.answer, false); };
-        batchRename({{url(draft), url(folder + "/final.txt")}}, answers);
+        batchRename({{url(before), url(folder + "/before 2.txt")}, {url(draft), url(folder + "/final.txt")},
+                        {url(after), url(folder + "/after 2.txt")}},
+            answers);
         EXPECT_EQ(answers.fileQuestions, 1) << "a clash is asked about, never replaced silently";
         EXPECT_EQ(entriesOf(folder), testCase.expected);
         EXPECT_EQ(readAll(folder + "/final.txt"), testCase.atName);
-        EXPECT_EQ(window.undoManager.canUndo(), testCase.answer != FileOperation::FileAnswer::skip);
+        EXPECT_EQ(readAll(folder + "/after 2.txt"), "after");
+        ASSERT_TRUE(window.undoManager.canUndo());
+        window.undoManager.undo();
+        ASSERT_TRUE(
+            waitUntil([&] { return exists(before) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
+        EXPECT_EQ(readAll(after), "after");
     }
 }
 

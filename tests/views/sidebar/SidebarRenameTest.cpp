@@ -1,6 +1,8 @@
 #include "SidebarFixture.h"
 
 #include "model/operations/FileOperation.h"
+#include "model/operations/ProgressCenter.h"
+#include "platform/FileSystem.h"
 
 #include <QFileInfo>
 
@@ -89,6 +91,31 @@ TEST_F(SidebarRename, aRenamedFolderStaysSelectedInEverySidebarThatSelectedIt)
         const DirItemPtr selected = view->controller()->selectedNode();
         return selected && selected->key() == renamedKey;
     }));
+}
+
+// A batch gathers the sidebars' selections once for all its items.
+TEST_F(SidebarRename, foldersRenamedInOneBatchStaySelectedInTheSidebarsThatSelectedThem)
+{
+    view->controller()->selectNode(nodeAt(temp.filePath(QStringLiteral("Projects"))));
+    others[0].view->controller()->selectNode(nodeAt(temp.filePath(QStringLiteral("Other"))));
+    const auto at = [&](const char* name) { return localFileURL(temp.filePath(QLatin1String(name))); };
+    std::vector<std::optional<QString>> pending;
+    bool done = false;
+    FileOperation::create(states.get())
+        ->batchRename({{at("notes.txt"), at("notes 2.txt")}, {at("Projects"), at("Plans")},
+                          {at("Other"), at("Others")}},
+            [&] {
+                pending.push_back(view->controller()->pendingSelectionIdString);
+                for (const auto& window : others)
+                    pending.push_back(window.view->controller()->pendingSelectionIdString);
+                done = true;
+            });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    const QString home = QStringLiteral("home:");
+    EXPECT_EQ(pending,
+        (std::vector<std::optional<QString>> {home + temp.filePath(QStringLiteral("Plans")),
+            home + temp.filePath(QStringLiteral("Others")), std::nullopt}));
+    EXPECT_TRUE(waitUntil([] { return ProgressCenter::shared().entries().isEmpty(); }));
 }
 
 TEST_F(SidebarRename, renamingAFileOrAnotherFolderLeavesTheSelectionAlone)
