@@ -308,7 +308,8 @@ const FileListDataSource& FilesList::dataSource() const
     return m_source;
 }
 
-void FilesList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+void FilesList::dataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     if (topLeft.row() == bottomRight.row()) {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
@@ -603,7 +604,8 @@ void FilesList::restoreScrollPlace()
             bar->setValue(start);
         } else if (m_scrollPlace) {
             const ScrollPlace place = *std::exchange(m_scrollPlace, std::nullopt);
-            const std::optional<int> row = place.item ? m_rows->rowForItem(*place.item, place.row) : std::nullopt;
+            const std::optional<int> row
+                = place.item ? m_rows->rowForItem(*place.item, place.row) : std::nullopt;
             const auto path = row ? m_source.indexPath(*row) : std::nullopt;
             const auto column = path ? m_flow.columnForItem(*path) : std::nullopt;
             if (column) {
