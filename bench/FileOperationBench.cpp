@@ -1,9 +1,9 @@
 // The file operations engine against the system's own tools, side by side in one run on one file
 // system: one 1 GiB file against cp, and 20,000 files of 4 KiB in 200 folders against cp -r and
 // against four cp -r run side by side on a quarter of the folders each; each copy warm (its source
-// read into the page cache first) and cold (the page cache dropped first, which needs root: without
-// it the "cold" cases say so in their label and are warm; the virtual disk's own cache is primed
-// first, see primeDiskCache). Then a move of 10,000 items within one file system (renames), and one
+// read into the page cache first) and cold (the source's pages evicted first, see prepareSource; the
+// virtual disk's own cache is primed first, see primeDiskCache), each on a settled cache (see
+// settleWriteback). Then a move of 10,000 items within one file system (renames), and one
 // copy with and without the progress record and its timer. The copy path
 // the engine took is reported as a label. The sources are written once per run.
 
@@ -22,17 +22,21 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,25 +80,12 @@ QString smallTree()
     return path;
 }
 
-// Writes out dirty pages and drops the clean page cache, so the next read comes from the disk. True
-// when the kernel took the request (root only).
-bool dropCaches()
-{
-    ::sync();
-    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool dropped = ::write(fd, "1\n", 2) == 2;
-    ::close(fd);
-    return dropped;
-}
-
 // A virtual disk has a cache of its own below this system's: a file read lately comes at the speed
-// of memory (1 GiB in about 0.4 s) even with the page cache dropped, one untouched for long at the
+// of memory (1 GiB in about 0.4 s) even out of the page cache, one untouched for long at the
 // disk's (2-3 s), and which one a cold copy met used to split its times into two groups. Each file is
-// read once past the page cache (O_DIRECT) before the drop, so that a cold copy meets the disk's cache
+// read once past the page cache (O_DIRECT) before its eviction, so that a cold copy meets the disk's cache
 // rather than chance; the speed of that read is reported per run, so that a disk slowed by others'
-// work below (which no drop here reaches) shows beside the copy's time.
+// work below (which no eviction here reaches) shows beside the copy's time.
 struct DiskPriming
 {
     qint64 bytes = 0;
@@ -136,13 +127,92 @@ void primeDiskCacheOf(const QString& path)
         primeDiskCache(files.next());
 }
 
-// The label of a case: "cold" only where the cache really was dropped.
-std::string cacheLabel(bool cold, bool dropped)
+// Drops a file's clean pages from the page cache (POSIX_FADV_DONTNEED), which needs no root.
+void evictFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The source's bytes in the page cache, as mincore tells them: what "cold" has to bring to zero.
+qint64 cachedBytesOfFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const qint64 size = QFileInfo(path).size();
+    qint64 cached = 0;
+    if (size > 0) {
+        if (void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0); map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> resident(size_t((size + page - 1) / page));
+            if (::mincore(map, size_t(size), resident.data()) == 0)
+                cached = qint64(std::count_if(resident.begin(), resident.end(), [](unsigned char r) {
+                    return r & 1;
+                })) * page;
+            ::munmap(map, size_t(size));
+        }
+    }
+    ::close(fd);
+    return std::min(cached, size);
+}
+
+template <typename Each> void forEachFile(const QString& path, Each each)
+{
+    if (!QFileInfo(path).isDir())
+        return each(path);
+    QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        each(files.next());
+}
+
+// Dirty and Writeback of /proc/meminfo, in bytes: memory still to reach the disk.
+qint64 unwrittenBytes()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 kilobytes = 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("Dirty:") || line.startsWith("Writeback:"))
+            kilobytes += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return kilobytes * 1024;
+}
+
+// A copy that starts while much is still to be written (the last case's copy, another program's
+// files) is held back by the kernel's writeback throttling; one that starts on a settled cache is
+// not. Waits, up to ten seconds, until less than 32 MiB is left to write.
+void settleWriteback()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (unwrittenBytes() > (qint64(32) << 20) && clock.elapsed() < 10'000) {
+        ::sync();
+        QThread::msleep(20);
+    }
+}
+
+// What a case started with, reported beside its time (each repetition is one row with
+// --benchmark_display_aggregates_only=false): the source's bytes in the page cache and what was
+// still to be written, so that a slow repetition tells whether it met another state.
+struct StartState
+{
+    qint64 sourceCached = 0;
+    qint64 unwritten = 0;
+};
+
+// The label of a case: "cold" only where the source really left the page cache.
+std::string cacheLabel(bool cold, const StartState& start)
 {
     if (!cold)
         return "warm";
-    return dropped ? "cold (page cache dropped, the virtual disk's cache primed)"
-                   : "cold asked, warm (page cache not dropped: not root)";
+    if (start.sourceCached > 0)
+        return "cold asked, source partly cached";
+    return "cold (source evicted, the virtual disk's cache primed)";
 }
 
 // The speed of the priming reads, beside a cold case's time.
@@ -195,15 +265,162 @@ private:
     double m_system = 0;
 };
 
-// Puts a source in the state the case asks for; true when a cold start really is cold.
-bool prepareSource(const QString& source, bool cold)
+// Puts a source in the state the case asks for on a settled cache, with the last copy's target
+// removed. The time measured after it is what the user waits for, the progress window closing: the
+// copy's data may still be on its way to the disk then, and the time until it is there is reported
+// apart (see reportToDisk).
+//
+// This machine's memory balloon reports free memory to the host, which takes it back a few seconds
+// later; a page used again after that is faulted in by the host, and the guest counts that as the
+// copying task's processor time. A cold cp right after its source and the last target left the cache
+// took 0.3-0.4 s, one started 6 s later 2-3 s, nearly every time each way. So the last target goes
+// and the source leaves the cache last, right before the copy, as on a machine with its memory at
+// hand. Only the source leaves: dropping the whole page cache had every other program read its files
+// again during the copy.
+StartState prepareSource(const QString& source, const QString& target, bool cold)
 {
+    StartState start;
+    ::sync();
     if (cold)
         primeDiskCacheOf(source);
-    const bool dropped = dropCaches();
-    if (!cold)
+    else
         warmCache(source);
-    return dropped;
+    settleWriteback();
+    clearItem(target);
+    if (cold)
+        forEachFile(source, evictFile);
+    forEachFile(source, [&](const QString& file) { start.sourceCached += cachedBytesOfFile(file); });
+    start.unwritten = unwrittenBytes();
+    return start;
+}
+
+void reportStart(benchmark::State& state, const StartState& start)
+{
+    state.counters["source_cached_MB"] = double(start.sourceCached) / 1e6;
+    state.counters["unwritten_before_MB"] = double(start.unwritten) / 1e6;
+}
+
+// What the whole system waited for and read while a copy ran: the stall totals of the kernel's
+// pressure counts (any task, this run's or another's, held back for the disk or for memory) and the
+// pages read in. A cold 1 GiB copy took either about 0.4 s or 2-3 s, ours and cp's alike, with the
+// source out of the cache and nothing left to write at the start both times; these tell the slow
+// repetitions' cause apart.
+struct SystemCounters
+{
+    double ioStallMs = 0;
+    double memoryStallMs = 0;
+    double readMB = 0;
+    // This process's and its ended children's processor time (the engine's workers, cp).
+    double processorMs = 0;
+};
+
+double stallMsOf(const QString& path)
+{
+    QFile pressure(path);
+    if (!pressure.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray some = pressure.readLine();
+    const qsizetype total = some.indexOf("total=");
+    return total < 0 ? 0 : double(some.mid(total + 6).trimmed().toLongLong()) / 1e3;
+}
+
+std::pair<double, double> processorMilliseconds(int who);
+
+SystemCounters systemCounters()
+{
+    SystemCounters counters;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        const auto [user, system] = processorMilliseconds(who);
+        counters.processorMs += user + system;
+    }
+    counters.ioStallMs = stallMsOf(QStringLiteral("/proc/pressure/io"));
+    counters.memoryStallMs = stallMsOf(QStringLiteral("/proc/pressure/memory"));
+    QFile vmstat(QStringLiteral("/proc/vmstat"));
+    if (vmstat.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : vmstat.readAll().split('\n')) {
+            if (line.startsWith("pgpgin "))
+                counters.readMB = double(line.mid(7).toLongLong()) / 1024;
+        }
+    }
+    return counters;
+}
+
+// The repetitions of each big copy, kept for the groups printed at the end of the run.
+struct Repetition
+{
+    double ms = 0;
+    SystemCounters during;
+    double onDiskMs = 0;
+};
+
+std::map<std::string, std::vector<Repetition>>& repetitions()
+{
+    static std::map<std::string, std::vector<Repetition>> all;
+    return all;
+}
+
+// Untimed, after the copy: what the system did during it, and how long the copy's data still took to
+// reach the disk.
+void reportToDisk(benchmark::State& state, const std::string& name, const SystemCounters& before,
+    const QElapsedTimer& copyClock)
+{
+    const double ms = double(copyClock.nsecsElapsed()) / 1e6;
+    state.PauseTiming();
+    const SystemCounters after = systemCounters();
+    Repetition repetition {ms,
+        {after.ioStallMs - before.ioStallMs, after.memoryStallMs - before.memoryStallMs,
+            after.readMB - before.readMB, after.processorMs - before.processorMs}};
+    QElapsedTimer clock;
+    clock.start();
+    ::sync();
+    repetition.onDiskMs = double(clock.nsecsElapsed()) / 1e6;
+    state.counters["then_on_disk_ms"] = repetition.onDiskMs;
+    state.counters["io_stall_ms"] = repetition.during.ioStallMs;
+    state.counters["memory_stall_ms"] = repetition.during.memoryStallMs;
+    state.counters["read_in_MB"] = repetition.during.readMB;
+    state.counters["processor_ms"] = repetition.during.processorMs;
+    repetitions()[name].push_back(repetition);
+    state.ResumeTiming();
+}
+
+// The repetitions of each big copy in two groups, apart from the fastest at 1.6 times its time:
+// how many fell in each, their median time and what the system did during them.
+void printCopyGroups()
+{
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    for (const auto& [name, runs] : repetitions()) {
+        if (runs.empty())
+            continue;
+        double fastest = runs.front().ms;
+        for (const Repetition& run : runs)
+            fastest = std::min(fastest, run.ms);
+        for (const bool slow : {false, true}) {
+            std::vector<double> ms, io, memory, read, processor, onDisk;
+            for (const Repetition& run : runs) {
+                if ((run.ms > 1.6 * fastest) != slow)
+                    continue;
+                ms.push_back(run.ms);
+                io.push_back(run.during.ioStallMs);
+                memory.push_back(run.during.memoryStallMs);
+                read.push_back(run.during.readMB);
+                processor.push_back(run.during.processorMs);
+                onDisk.push_back(run.onDiskMs);
+            }
+            if (ms.empty())
+                continue;
+            std::printf("%s %s: %zu of %zu, median %.0f ms, io stall %.0f ms, memory stall %.0f ms, "
+                        "read in %.0f MB, processor %.0f ms, then on disk %.0f ms\n",
+                name.c_str(), slow ? "slow" : "fast", ms.size(), runs.size(), median(ms), median(io),
+                median(memory), median(read), median(processor), median(onDisk));
+        }
+        std::printf("%s in order:", name.c_str());
+        for (const Repetition& run : runs)
+            std::printf(" %.0f", run.ms);
+        std::printf(" ms\n");
+    }
 }
 
 void copyBigFileEngine(benchmark::State& state)
@@ -211,14 +428,18 @@ void copyBigFileEngine(benchmark::State& state)
     const QString source = bigFile();
     const QString target = root() + QStringLiteral("/big-engine.bin");
     const bool cold = state.range(0) != 0;
-    bool dropped = false;
+    StartState start;
     for (auto _ : state) {
         state.PauseTiming();
-        clearItem(target);
-        dropped = prepareSource(source, cold);
+        start = prepareSource(source, target, cold);
+        const SystemCounters before = systemCounters();
+        QElapsedTimer copyClock;
+        copyClock.start();
         state.ResumeTiming();
         engineCopy(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target));
+        reportToDisk(state, cold ? "engine, cold" : "engine, warm", before, copyClock);
     }
+    reportStart(state, start);
     // The method the file routines chose on this file system, for the note (asked once per run).
     static const char* const method = [&] {
         clearItem(target);
@@ -226,7 +447,7 @@ void copyBigFileEngine(benchmark::State& state)
         const char* names[] = {"clone", "copy_file_range", "read/write"};
         return result.method ? names[int(*result.method)] : "none";
     }();
-    state.SetLabel(std::string(method) + ", " + cacheLabel(cold, dropped));
+    state.SetLabel(std::string(method) + ", " + cacheLabel(cold, start));
     reportPriming(state, cold);
     state.SetBytesProcessed(state.iterations() * bigFileSize);
     clearItem(target);
@@ -237,15 +458,19 @@ void copyBigFileCp(benchmark::State& state)
     const QString source = bigFile();
     const QString target = root() + QStringLiteral("/big-cp.bin");
     const bool cold = state.range(0) != 0;
-    bool dropped = false;
+    StartState start;
     for (auto _ : state) {
         state.PauseTiming();
-        clearItem(target);
-        dropped = prepareSource(source, cold);
+        start = prepareSource(source, target, cold);
+        const SystemCounters before = systemCounters();
+        QElapsedTimer copyClock;
+        copyClock.start();
         state.ResumeTiming();
         runCommand({QStringLiteral("cp"), source, target});
+        reportToDisk(state, cold ? "cp, cold" : "cp, warm", before, copyClock);
     }
-    state.SetLabel("cp (reflink=auto), " + cacheLabel(cold, dropped));
+    reportStart(state, start);
+    state.SetLabel("cp (reflink=auto), " + cacheLabel(cold, start));
     reportPriming(state, cold);
     state.SetBytesProcessed(state.iterations() * bigFileSize);
     clearItem(target);
@@ -256,21 +481,21 @@ void copySmallFilesEngine(benchmark::State& state)
     const QString source = smallTree();
     const QString target = root() + QStringLiteral("/small-engine");
     const bool cold = state.range(0) != 0;
-    bool dropped = false;
+    StartState start;
     ProcessorTime processor(RUSAGE_SELF);
     for (auto _ : state) {
         state.PauseTiming();
-        clearItem(target);
-        dropped = prepareSource(source, cold);
+        start = prepareSource(source, target, cold);
         state.ResumeTiming();
         processor.start();
         engineCopy(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target));
         processor.stop();
     }
     processor.report(state);
+    reportStart(state, start);
     state.SetLabel(
         std::to_string(copyWorkerCount({{QUrl::fromLocalFile(source), QUrl::fromLocalFile(target)}}))
-        + " workers, " + cacheLabel(cold, dropped));
+        + " workers, " + cacheLabel(cold, start));
     reportPriming(state, cold);
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clearItem(target);
@@ -281,19 +506,19 @@ void copySmallFilesCp(benchmark::State& state)
     const QString source = smallTree();
     const QString target = root() + QStringLiteral("/small-cp");
     const bool cold = state.range(0) != 0;
-    bool dropped = false;
+    StartState start;
     ProcessorTime processor(RUSAGE_CHILDREN);
     for (auto _ : state) {
         state.PauseTiming();
-        clearItem(target);
-        dropped = prepareSource(source, cold);
+        start = prepareSource(source, target, cold);
         state.ResumeTiming();
         processor.start();
         runCommand({QStringLiteral("cp"), QStringLiteral("-r"), source, target});
         processor.stop();
     }
     processor.report(state);
-    state.SetLabel(cacheLabel(cold, dropped));
+    reportStart(state, start);
+    state.SetLabel(cacheLabel(cold, start));
     reportPriming(state, cold);
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clearItem(target);
@@ -306,14 +531,13 @@ void copySmallFilesFourCp(benchmark::State& state)
     const QString source = smallTree();
     const QString target = root() + QStringLiteral("/small-4cp");
     const bool cold = state.range(0) != 0;
-    bool dropped = false;
+    StartState start;
     constexpr int processes = 4;
     ProcessorTime processor(RUSAGE_CHILDREN);
     for (auto _ : state) {
         state.PauseTiming();
-        clearItem(target);
+        start = prepareSource(source, target, cold);
         QDir().mkpath(target);
-        dropped = prepareSource(source, cold);
         std::vector<QStringList> commands(processes, QStringList {QStringLiteral("-r")});
         for (int folder = 0; folder < smallFolders; ++folder)
             commands[folder % processes].append(source + QStringLiteral("/folder %1").arg(folder));
@@ -330,7 +554,8 @@ void copySmallFilesFourCp(benchmark::State& state)
         processor.stop();
     }
     processor.report(state);
-    state.SetLabel(cacheLabel(cold, dropped));
+    reportStart(state, start);
+    state.SetLabel(cacheLabel(cold, start));
     reportPriming(state, cold);
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
     clearItem(target);
@@ -463,5 +688,5 @@ int main(int argc, char** argv)
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     arguments.insert(arguments.begin() + 1, interleave);
     arguments.push_back(nullptr);
-    return runBenchmarks(int(arguments.size()) - 1, arguments.data(), BenchApplication::Gui);
+    return runBenchmarks(int(arguments.size()) - 1, arguments.data(), BenchApplication::Gui, printCopyGroups);
 }

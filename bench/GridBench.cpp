@@ -1,7 +1,7 @@
 // The icon grid on a folder of 100,000 entries: the first screen after the listing is published,
 // scrolling from top to bottom a screen at a time (the longest interface-thread turn), and a zoom step
 // that lays every item out again; each beside a plain QListView in icon mode over the same rows in
-// the same run. Then a folder of 2,000 pictures: whether the shown items' thumbnails arrive before any
+// the same run. Then a folder of 2,000 photos: whether the shown items' thumbnails arrive before any
 // other item's, and how many pictures were made at once at most. Last, a folder of photos opened for
 // the first time: how soon the first screen has its thumbnails when another program of the desktop
 // already put them in the shared thumbnail cache, as a ratio to an empty cache.
@@ -192,8 +192,9 @@ constexpr int pictureCount = 2'000;
 
 const QString& pictureFolder()
 {
-    static const QString folder = pictureBenchFolder(
-        QStringLiteral("grid-pictures-bench"), pictureCount, QSize(400, 300), QStringLiteral("jpg"));
+    // Photos as a person's folder holds (see cachedPhoto): a picture of one colour decodes in no time
+    // and tells nothing of the order thumbnails come in.
+    static const QString folder = photoBenchFolder(QStringLiteral("grid-pictures-bench"), pictureCount);
     return folder;
 }
 

@@ -2,7 +2,7 @@
 // from one end to the other a screen at a time (the longest interface-thread turn), and 1,000 files
 // created in the folder coming in by an incremental update with the selection and the place kept; each
 // beside a plain QListView in list mode (top-to-bottom flow, wrapping) over the same rows in the same
-// run. Then a folder of 2,000 pictures: whether the shown items' thumbnails arrive before any other's.
+// run. Then a folder of 2,000 photos: whether the shown items' thumbnails arrive before any other's.
 #include "model/dirs/DirItem.h"
 #include "model/dirs/FolderMonitor2.h"
 #include "model/dirs/WindowFolders.h"
@@ -299,8 +299,9 @@ constexpr int pictureCount = 2'000;
 
 const QString& pictureFolder()
 {
-    static const QString folder = pictureBenchFolder(
-        QStringLiteral("list-pictures-bench"), pictureCount, QSize(400, 300), QStringLiteral("jpg"));
+    // Photos as a person's folder holds (see cachedPhoto): a picture of one colour decodes in no time
+    // and tells nothing of the order thumbnails come in.
+    static const QString folder = photoBenchFolder(QStringLiteral("list-pictures-bench"), pictureCount);
     return folder;
 }
 

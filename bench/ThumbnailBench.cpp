@@ -1,4 +1,4 @@
-// Thumbnails of a folder of 500 camera-like JPEG photos of 3000 × 2000: made from scratch on every core
+// Thumbnails of a folder of 500 camera-like JPEG photos of 2400 × 1600: made from scratch on every core
 // and written to the cache, beside a bare scaled decode of the same photos; then read back from the
 // cache.
 #include "platform/Thumbnailer.h"
@@ -24,7 +24,7 @@ constexpr int photoCount = 500;
 constexpr double points = 96.0;
 constexpr double scale = 2.0;
 
-// Camera-like photos of 3000 × 2000 (see cachedPhoto), made once into the photo cache and linked
+// Camera-like photos of 2400 × 1600 (see cachedPhoto), made once into the photo cache and linked
 // into a folder of this run.
 const QStringList& photos()
 {

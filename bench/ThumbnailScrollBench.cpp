@@ -1,4 +1,4 @@
-// Scrolling a table of 20,000 camera-like photos of 3000 × 2000 from top to bottom with thumbnails
+// Scrolling a table of 20,000 camera-like photos of 2400 × 1600 from top to bottom with thumbnails
 // on, a screen at a time, each screen shown until its pictures are in: how many pictures the rows
 // hold at the end and at most on the way, against what holding every picture would cost, how the
 // heap grew, and what the shared thumbnail cache holds afterwards (files and bytes). Run twice:

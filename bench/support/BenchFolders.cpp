@@ -68,10 +68,10 @@ QString pictureBenchFolder(const QString& name, int count, QSize size, const QSt
 
 namespace {
 
-QImage cameraLikePicture(int seed)
+QImage cameraLikePicture(int seed, QSize size)
 {
-    constexpr int width = 3000;
-    constexpr int height = 2000;
+    const int width = size.width();
+    const int height = size.height();
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
     QLinearGradient sky(0, 0, width * 0.3, height);
@@ -120,23 +120,25 @@ QString photoCacheFolder()
 
 } // namespace
 
-QString cachedPhoto(int seed)
+QString cachedPhoto(int seed, QSize size)
 {
-    const QString path = photoCacheFolder() + QStringLiteral("/photo-3000x2000-%1.jpg").arg(seed);
+    const QString path = photoCacheFolder()
+        + QStringLiteral("/photo-%1x%2-%3.jpg").arg(size.width()).arg(size.height()).arg(seed);
     if (QFileInfo::exists(path))
         return path;
     // Written whole or not at all: benchmarks run side by side share the cache.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && cameraLikePicture(seed).save(&file, "JPEG", 90))
+    if (file.open(QIODevice::WriteOnly) && cameraLikePicture(seed, size).save(&file, "JPEG", 90))
         file.commit();
     return path;
 }
 
-QString photoBenchFolder(const QString& name, int count, int distinct)
+QString photoBenchFolder(const QString& name, int count, int distinct, QSize size)
 {
     QList<int> seeds(distinct);
     std::iota(seeds.begin(), seeds.end(), 0);
-    QStringList photos = QtConcurrent::blockingMapped(seeds, [](int seed) { return cachedPhoto(seed); });
+    QStringList photos
+        = QtConcurrent::blockingMapped(seeds, [size](int seed) { return cachedPhoto(seed, size); });
     const QString dir = benchFolder(name);
     for (int i = 0; i < count; ++i) {
         const QString& photo = photos[i % distinct];

@@ -344,6 +344,24 @@ std::optional<int> FileRowModel::rowForItem(const FileItem& item) const
     return rowForURL(item.url);
 }
 
+std::optional<int> FileRowModel::rowForItem(const FileItem& item, int near) const
+{
+    if (!m_indexValid) {
+        constexpr int reach = 4096;
+        const auto shows = [&](int row) {
+            const FileItemPtr shown = itemAtRow(row);
+            return shown && shown->url == item.url;
+        };
+        for (int distance = 0; distance <= reach; ++distance) {
+            if (shows(near + distance))
+                return near + distance;
+            if (distance > 0 && shows(near - distance))
+                return near - distance;
+        }
+    }
+    return rowForURL(item.url);
+}
+
 QList<FileItemPtr> FileRowModel::itemsAtRows(QList<int> rows) const
 {
     std::sort(rows.begin(), rows.end());

@@ -83,6 +83,9 @@ public:
     FileItemPtr itemAtRow(int row) const;
     // The row that shows the item with the same URL; none when it is not listed.
     std::optional<int> rowForItem(const FileItem& item) const;
+    // The same, looked for first among the rows around `near` (where it was before a change of a few
+    // rows) while the URL index is not made: making it for a large folder takes a long turn.
+    std::optional<int> rowForItem(const FileItem& item, int near) const;
     std::optional<int> rowForURL(const QUrl& url) const;
     // The items at those rows, in ascending row order; rows out of range give nothing.
     QList<FileItemPtr> itemsAtRows(QList<int> rows) const;

@@ -1145,7 +1145,8 @@ void FolderListing::applyEntryRead(const std::shared_ptr<EntryReadContext>& cont
     } else if (selection.isEmpty()) {
         states.setSelectedSize(sizeOfFiles(m_fileList->data));
     }
-    redraw();
+    // The rows read again are announced by the change of the list; the others did not change.
+    bumpUpdater();
     // A changed entry may have changed tags, rating or comment (an attribute write changes nothing
     // else): those are read again, not carried over from the old record.
     startExtrasLoader(result.items, 1, context->task, context->request.extras);

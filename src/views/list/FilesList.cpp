@@ -308,6 +308,22 @@ const FileListDataSource& FilesList::dataSource() const
     return m_source;
 }
 
+void FilesList::dataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (topLeft.row() == bottomRight.row()) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // Qt unites the rectangles of all changed rows, which lays out and walks every item: a long turn
+    // for a large folder. The model's reaction above draws the viewport again anyway; only an open
+    // rename field still takes its row's new data.
+    const int edited = currentIndex().row();
+    if (state() == EditingState && edited >= topLeft.row() && edited <= bottomRight.row())
+        QAbstractItemView::dataChanged(topLeft.siblingAtRow(edited), bottomRight.siblingAtRow(edited), roles);
+    viewport()->update();
+}
+
 void FilesList::invalidateRows()
 {
     m_rowsValid = false;
@@ -551,6 +567,7 @@ void FilesList::rememberScrollPlace()
     const QModelIndex current = currentIndex();
     if (const QRect rect = visualRect(current); rect.isValid() && rect.intersects(area)) {
         place.item = m_rows->itemAtRow(current.row());
+        place.row = current.row();
         place.offset = rect.left();
     } else {
         const auto [begin, end] = m_flow.columnsIn(place.scroll, place.scroll + area.width());
@@ -558,6 +575,7 @@ void FilesList::rememberScrollPlace()
             const ColumnFlowLayout::Column& column = m_flow.columns()[size_t(begin)];
             const QModelIndex first = indexOfPath({column.section, column.firstItem});
             place.item = m_rows->itemAtRow(first.row());
+            place.row = first.row();
             place.offset = visualRect(first).left();
         }
     }
@@ -586,7 +604,8 @@ void FilesList::restoreScrollPlace()
             bar->setValue(start);
         } else if (m_scrollPlace) {
             const ScrollPlace place = *std::exchange(m_scrollPlace, std::nullopt);
-            const std::optional<int> row = place.item ? m_rows->rowForItem(*place.item) : std::nullopt;
+            const std::optional<int> row
+                = place.item ? m_rows->rowForItem(*place.item, place.row) : std::nullopt;
             const auto path = row ? m_source.indexPath(*row) : std::nullopt;
             const auto column = path ? m_flow.columnForItem(*path) : std::nullopt;
             if (column) {

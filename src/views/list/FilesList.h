@@ -136,6 +136,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void dataChanged(
+        const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
     // Only a left click on the name of a selected item (no modifier) or F2 and the rename command
     // open the field, and only for items that may be renamed.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -218,6 +220,7 @@ private:
     struct ScrollPlace
     {
         FileItemPtr item;
+        int row = 0;
         int offset = 0;
         int scroll = 0;
     };

@@ -71,6 +71,35 @@ TEST_F(FileRowModelTest, rowsFollowTheListingWithoutAWidget)
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
 }
 
+// An item's row looked for around where it stood before a change gives the row it shows at, near or
+// far, before the URL index is made (a fresh listing) and after.
+TEST_F(FileRowModelTest, anItemsRowLookedForNearItsOldPlaceIsWhereItShows)
+{
+    for (int i = 0; i < 6000; ++i)
+        temp.write(QStringLiteral("%1.txt").arg(i, 4, 10, QLatin1Char('0')), "");
+    showRows(temp.path());
+    ASSERT_EQ(rows->rowCount(), 6000);
+    const FileItemPtr item = rows->itemAtRow(5000);
+    for (const bool indexMade : {false, true}) {
+        if (indexMade)
+            ASSERT_TRUE(rows->rowForURL(item->url));
+        for (const int near : {5000, 4999, 5001, 1000, 0, -3, 5999, 7000}) {
+            SCOPED_TRACE(testing::Message() << "near " << near << (indexMade ? ", indexed" : ""));
+            EXPECT_EQ(rows->rowForItem(*item, near), std::optional<int>(5000));
+        }
+    }
+    // The records read again stand for the same files.
+    listing->reload();
+    ASSERT_TRUE(waitUntil([&] { return !listing->isLoading() && rows->itemAtRow(5000) != item; }));
+    EXPECT_EQ(rows->rowForItem(*item, 4990), std::optional<int>(5000));
+    const FileItemPtr gone = record(QStringLiteral("0000.txt"));
+    ASSERT_TRUE(QFile::remove(temp.filePath(QStringLiteral("0000.txt"))));
+    listing->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"0000.txt"}});
+    ASSERT_TRUE(waitUntil([&] { return rows->rowCount() == 5999; }));
+    EXPECT_EQ(rows->rowForItem(*gone, 0), std::nullopt);
+    EXPECT_EQ(rows->rowForItem(*item, 5000), std::optional<int>(4999));
+}
+
 // Grouped, each group's header row comes before its items; the shared selection never holds a header,
 // and a header picked alone selects the first item of its group.
 TEST_F(FileRowModelTest, groupHeadersAreRowsTheSelectionPassesOver)

@@ -521,6 +521,45 @@ TEST_F(FilesListFixture, filesCreatedAboveTheShownColumnsLeaveWhatTheUserLooksAt
     EXPECT_EQ(list()->horizontalScrollBar()->value(), 0);
 }
 
+// A thousand files that come among the shown ones while the user looks far along: each shows once, in
+// the folder's order, and the selected item keeps its place on screen.
+TEST_F(FilesListFixture, aThousandFilesCreatedWhileShownEachComeOnceInOrder)
+{
+    showListOf(300);
+    const QModelIndex looked = indexOfName("250.txt");
+    list()->selectionModel()->setCurrentIndex(
+        looked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list()->scrollTo(looked, QAbstractItemView::PositionAtCenter);
+    ASSERT_GT(list()->horizontalScrollBar()->value(), 0);
+    const int left = list()->visualRect(looked).left();
+
+    // Between every pair of the present names, and past the last.
+    QSet<QByteArray> created;
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = QStringLiteral("%1-%2.txt").arg(i % 330, 3, 10, QLatin1Char('0')).arg(i);
+        temp.write(name, "x");
+        created.insert(name.toUtf8());
+    }
+    const auto shownNames = [&] {
+        QStringList names;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            names << model()->itemAtRow(row)->fullFileName;
+        return names;
+    };
+    view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, created});
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() >= 1300; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(model()->isConsistent());
+    const QStringList shown = shownNames();
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), 1300);
+    EXPECT_EQ(list()->visualRect(indexOfName("250.txt")).left(), left);
+    EXPECT_EQ(selectedNames(), QStringList {"250.txt"});
+    // The order a whole read of the folder gives.
+    const FileItemPtr before = model()->itemAtRow(0);
+    view->listing()->reload();
+    ASSERT_TRUE(waitUntil([&] { return !view->isLoading() && model()->itemAtRow(0) != before; }));
+    EXPECT_EQ(shownNames(), shown);
+}
+
 TEST_F(FilesListFixture, leftAndRightKeepTheRowOverAShortColumnUntilUpOrDown)
 {
     showListOf(60);
