@@ -26,7 +26,8 @@ QString homeDir()
 
 const std::array<QString, 2>& iCloudTrashPaths()
 {
-    static const std::array<QString, 2> paths {
+    // Never destroyed: background listings may read it while the program exits.
+    static const std::array<QString, 2>& paths = *new std::array<QString, 2> {
         standardizedPath(homeDir() + QStringLiteral("/Library/Mobile Documents/.Trash")),
         standardizedPath(homeDir() + QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs/.Trash"))};
     return paths;
@@ -34,7 +35,7 @@ const std::array<QString, 2>& iCloudTrashPaths()
 
 const QString& cloudStorageRootPath()
 {
-    static const QString path = standardizedPath(QDir::homePath() + QStringLiteral("/Library/CloudStorage"));
+    static const QString& path = *new QString(standardizedPath(QDir::homePath() + QStringLiteral("/Library/CloudStorage")));
     return path;
 }
 

@@ -7,6 +7,23 @@
 
 #include <QPointer>
 
+#include <cstdlib>
+
+namespace {
+
+DispatchQueue& lookingQueue()
+{
+    static DispatchQueue queue(QStringLiteral("TrashState"));
+    return queue;
+}
+
+void finishLookingAtExit()
+{
+    lookingQueue().waitUntilIdle();
+}
+
+} // namespace
+
 TrashState& TrashState::shared()
 {
     static TrashState* state = [] {
@@ -47,9 +64,8 @@ void TrashState::refresh()
         return;
     }
     m_looking = true;
-    static DispatchQueue queue(QStringLiteral("TrashState"));
     const QPointer<TrashState> self = this;
-    queue.async([self] {
+    lookingQueue().async([self] {
         const bool empty = !trashHasItems();
         DispatchQueue::main().async([self, empty] {
             if (self)
@@ -60,6 +76,10 @@ void TrashState::refresh()
 
 void TrashState::answer(bool empty)
 {
+    // Registered once a look has run: a look still running at exit then ends before the objects it
+    // reads, made during that first look, are destroyed.
+    static const bool drainsAtExit = std::atexit(finishLookingAtExit) == 0;
+    Q_UNUSED(drainsAtExit);
     m_looking = false;
     const bool changedNow = m_isEmpty != empty;
     m_isEmpty = empty;
