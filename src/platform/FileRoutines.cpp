@@ -1417,8 +1417,11 @@ bool takeNext(io_uring& ring, std::vector<BatchFile>& files, std::vector<uint64_
     const uint64_t data = done->user_data;
     const int result = done->res;
     io_uring_cqe_seen(&ring, done);
-    if (const auto found = std::find(pending.begin(), pending.end(), data); found != pending.end())
-        pending.erase(found);
+    // Only this batch's entries are waited for; anything else is no file of it.
+    const auto found = std::find(pending.begin(), pending.end(), data);
+    if (found == pending.end())
+        return true;
+    pending.erase(found);
     takeCompletion(files, data, result);
     return true;
 }
