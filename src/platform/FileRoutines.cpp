@@ -7,9 +7,11 @@
 #include <QRandomGenerator>
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <liburing.h>
@@ -331,6 +333,27 @@ struct timespec toTimespec(FileTime time)
     return {seconds.count(), long((since - seconds).count())};
 }
 
+// Owner first (a change of owner clears set-id bits), then mode, user attributes and access lists,
+// times last. `current` is the destination as it was made, when known: an owner or mode it already
+// has is not set again. True when the destination dropped attributes the source had.
+bool applyItemMetadata(int source, int destination, const QString& sourcePath, const QString& destinationPath,
+    const FileAttributes& attributes, bool isFolder, bool copyAttributes, const struct stat* current)
+{
+    const bool ownerMatches = current && current->st_uid == attributes.uid && current->st_gid == attributes.gid;
+    if (isRoot() && !ownerMatches && ::fchown(destination, attributes.uid, attributes.gid) != 0)
+        fail(errno, destinationPath, true);
+    // A change of owner may have cleared bits, so the mode is only trusted when the owner stayed.
+    const bool modeMatches
+        = current && (!isRoot() || ownerMatches) && (current->st_mode & 07777) == (attributes.mode & 07777);
+    if (!modeMatches && ::fchmod(destination, attributes.mode & 07777) != 0)
+        fail(errno, destinationPath, true);
+    const bool dropped = copyAttributes && copyExtendedAttributes(source, destination, sourcePath, isFolder);
+    const struct timespec times[2] = {toTimespec(attributes.accessed), toTimespec(attributes.modified)};
+    if (::futimens(destination, times) != 0)
+        fail(errno, destinationPath, true);
+    return dropped;
+}
+
 // A file descriptor removed from the destination folder again unless it was kept.
 struct TemporaryFile
 {
@@ -650,26 +673,12 @@ private:
         result.method = *method;
     }
 
-    // Owner first (a change of owner clears set-id bits), then attributes, mode, access lists, times.
-    // `current` is the destination as it was made, when known: an owner or mode it already has is
-    // not set again.
     void applyMetadata(int source, int destination, const QString& sourcePath, const QString& destinationPath,
         const FileAttributes& attributes, bool isFolder, const struct stat* current = nullptr)
     {
-        const bool ownerMatches
-            = current && current->st_uid == attributes.uid && current->st_gid == attributes.gid;
-        if (isRoot() && !ownerMatches && ::fchown(destination, attributes.uid, attributes.gid) != 0)
-            fail(errno, destinationPath, true);
-        // A change of owner may have cleared bits, so the mode is only trusted when the owner stayed.
-        const bool modeMatches = current && (!isRoot() || ownerMatches)
-            && (current->st_mode & 07777) == (attributes.mode & 07777);
-        if (!modeMatches && ::fchmod(destination, attributes.mode & 07777) != 0)
-            fail(errno, destinationPath, true);
-        if (m_options.copyAttributes && copyExtendedAttributes(source, destination, sourcePath, isFolder))
+        if (applyItemMetadata(source, destination, sourcePath, destinationPath, attributes, isFolder,
+                m_options.copyAttributes, current))
             result.attributesDropped = true;
-        const struct timespec times[2] = {toTimespec(attributes.accessed), toTimespec(attributes.modified)};
-        if (::futimens(destination, times) != 0)
-            fail(errno, destinationPath, true);
     }
 
     void copyFolder(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath,
@@ -1302,6 +1311,8 @@ FileDescriptor openFileForReading(const QString& path)
 struct SmallFileBatchCopier::Ring
 {
     io_uring ring {};
+    // The entries queued and not yet completed, in the order they were queued.
+    std::vector<uint64_t> pending;
 };
 
 SmallFileBatchCopier* SmallFileBatchCopier::forThisThread()
@@ -1318,13 +1329,15 @@ SmallFileBatchCopier* SmallFileBatchCopier::forThisThread()
         auto made = std::unique_ptr<SmallFileBatchCopier>(new SmallFileBatchCopier);
         made->m_ring = std::make_unique<Ring>();
         if (io_uring_queue_init(unsigned(batchSize * 4), &made->m_ring->ring, 0) == 0) {
+            made->m_ring->pending.reserve(batchSize * 2);
             copier = std::move(made);
         } else {
             made->m_ring.reset();
             refusedByKernel = true;
         }
     }
-    return copier.get();
+    // A ring given up after a failure leaves this thread's files to the usual way.
+    return copier && copier->m_ring ? copier.get() : nullptr;
 }
 
 SmallFileBatchCopier::~SmallFileBatchCopier()
@@ -1344,48 +1357,72 @@ struct BatchFile
     struct statx opened
     {
     };
-    bool plain = true;
+    // Descriptors handed to the ring to close, until it says they are closed.
+    int closingSource = -1;
+    int closingDestination = -1;
+    // The destination's close: a failed one (a network volume's late write error) fails the file.
+    int closeResult = 0;
 };
 
 // The steps' calls are told apart by the completion's data: the file's index and the step.
-enum class BatchStep : uint64_t { Open, Close };
+enum class BatchStep : uint64_t { Open, CloseSource, CloseDestination };
 
 uint64_t stepData(size_t index, BatchStep step)
 {
     return uint64_t(index) << 4 | uint64_t(step);
 }
 
-// Submits what was queued and takes `count` completions, each to its file; false when the ring failed.
-bool runSteps(io_uring& ring, std::vector<BatchFile>& files, unsigned count)
+std::atomic<int> ringWaitsLeft {0};
+std::atomic<int> batchClosesLeft {0};
+std::atomic<int> batchCloseErrno {0};
+
+// Counts down an injected fault; true when it falls due now.
+bool faultDue(std::atomic<int>& left)
 {
-    if (count == 0)
-        return true;
-    int submitted;
-    do
-        submitted = io_uring_submit_and_wait(&ring, count);
-    while (submitted == -EINTR);
-    if (submitted < 0)
+    if (left.load(std::memory_order_relaxed) <= 0)
         return false;
-    for (unsigned taken = 0; taken < count; ++taken) {
-        io_uring_cqe* done = nullptr;
-        int waited;
-        do
-            waited = io_uring_wait_cqe(&ring, &done);
-        while (waited == -EINTR);
-        if (waited < 0)
-            return false;
-        BatchFile& file = files[size_t(done->user_data >> 4)];
-        const int result = done->res;
-        switch (BatchStep(done->user_data & 15)) {
-        case BatchStep::Open:
-            file.openResult = result;
-            file.source = result >= 0 ? result : -1;
-            break;
-        case BatchStep::Close:
-            break;
-        }
-        io_uring_cqe_seen(&ring, done);
+    return left.fetch_sub(1) == 1;
+}
+
+void takeCompletion(std::vector<BatchFile>& files, uint64_t data, int result)
+{
+    BatchFile& file = files[size_t(data >> 4)];
+    switch (BatchStep(data & 15)) {
+    case BatchStep::Open:
+        file.openResult = result;
+        file.source = result >= 0 ? result : -1;
+        break;
+    case BatchStep::CloseSource:
+        file.closingSource = -1;
+        break;
+    case BatchStep::CloseDestination:
+        file.closingDestination = -1;
+        if (faultDue(batchClosesLeft))
+            result = -batchCloseErrno.load();
+        file.closeResult = result;
+        break;
     }
+}
+
+// Waits for one completion and gives it to its file; false when the ring failed.
+bool takeNext(io_uring& ring, std::vector<BatchFile>& files, std::vector<uint64_t>& pending)
+{
+    io_uring_cqe* done = nullptr;
+    int waited;
+    do
+        waited = io_uring_wait_cqe(&ring, &done);
+    while (waited == -EINTR);
+    if (waited < 0)
+        return false;
+    const uint64_t data = done->user_data;
+    const int result = done->res;
+    io_uring_cqe_seen(&ring, done);
+    // Only this batch's entries are waited for; anything else is no file of it.
+    const auto found = std::find(pending.begin(), pending.end(), data);
+    if (found == pending.end())
+        return true;
+    pending.erase(found);
+    takeCompletion(files, data, result);
     return true;
 }
 
@@ -1399,21 +1436,73 @@ io_uring_sqe* nextEntry(io_uring& ring)
     return entry;
 }
 
+enum class RingOutcome {
+    Done,
+    // Every descriptor the batch's entries opened or closed is accounted for; the ring may go on.
+    Failed,
+    // As Failed, but the ring holds entries it never took or stopped answering: it must go.
+    Broken,
+};
+
+// Submits the queued entries and gives each completion to its file.
+RingOutcome runSteps(io_uring& ring, std::vector<uint64_t>& pending, std::vector<BatchFile>& files)
+{
+    if (pending.empty())
+        return RingOutcome::Done;
+    int submitted;
+    do
+        submitted = io_uring_submit_and_wait(&ring, unsigned(pending.size()));
+    while (submitted == -EINTR);
+    // Entries the kernel did not take are the last ones queued; nothing of theirs has run.
+    const size_t notTaken = std::min<size_t>(io_uring_sq_ready(&ring), pending.size());
+    bool failed = submitted < 0 || notTaken > 0;
+    while (!failed && !pending.empty())
+        failed = faultDue(ringWaitsLeft) || !takeNext(ring, files, pending);
+    if (!failed)
+        return RingOutcome::Done;
+    // What the kernel took still completes: each descriptor it opens or closes is seen to.
+    const std::vector<uint64_t> unsubmitted(pending.end() - ptrdiff_t(notTaken), pending.end());
+    pending.resize(pending.size() - notTaken);
+    bool drained = true;
+    while (drained && !pending.empty())
+        drained = takeNext(ring, files, pending);
+    for (const uint64_t data : unsubmitted) {
+        BatchFile& file = files[size_t(data >> 4)];
+        if (BatchStep(data & 15) == BatchStep::CloseSource) {
+            ::close(std::exchange(file.closingSource, -1));
+        } else if (BatchStep(data & 15) == BatchStep::CloseDestination) {
+            const int closed = ::close(std::exchange(file.closingDestination, -1));
+            file.closeResult = closed == 0 ? 0 : -errno;
+        }
+    }
+    return unsubmitted.empty() && drained ? RingOutcome::Failed : RingOutcome::Broken;
+}
+
 } // namespace
 
-std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
-    int sourceFolder, int destinationFolder, const std::vector<QByteArray>& names, const CreationRule& rule)
+std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(int sourceFolder, int destinationFolder,
+    const std::vector<QByteArray>& names, const CreationRule& rule, bool copyAttributes)
 {
     std::vector<std::optional<uint64_t>> copied(names.size());
     // Injected faults are met file by file, where the tests expect them.
-    if (faultsArmed.load(std::memory_order_relaxed) || names.empty() || names.size() > batchSize)
+    if (faultsArmed.load(std::memory_order_relaxed) || names.empty() || names.size() > batchSize || !m_ring)
         return copied;
     io_uring& ring = m_ring->ring;
     std::vector<BatchFile> files(names.size());
-    const auto queue = [&ring](size_t index, BatchStep step) {
+    const auto queue = [&](size_t index, BatchStep step) {
         io_uring_sqe* entry = nextEntry(ring);
         io_uring_sqe_set_data64(entry, stepData(index, step));
+        m_ring->pending.push_back(stepData(index, step));
         return entry;
+    };
+    // A ring that stopped answering, or holds entries it never took, is not used again.
+    const auto run = [&] {
+        const RingOutcome outcome = runSteps(ring, m_ring->pending, files);
+        if (outcome == RingOutcome::Broken) {
+            io_uring_queue_exit(&ring);
+            m_ring.reset();
+        }
+        return outcome == RingOutcome::Done;
     };
     // What a file that is not plain leaves: nothing under its name, no descriptor open.
     const auto giveUp = [&](BatchFile& file, size_t index) {
@@ -1426,26 +1515,20 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
             ::close(file.source);
             file.source = -1;
         }
-        file.plain = false;
-    };
-    // A ring that fails mid-way leaves every file of the batch to the usual way.
-    const auto abandon = [&] {
-        for (size_t i = 0; i < files.size(); ++i)
-            giveUp(files[i], i);
-        return std::vector<std::optional<uint64_t>>(names.size());
     };
 
-    // Only calls the kernel carries out at once go through the ring (opens without creation, and
-    // closes); looks, creations and ext4's buffered writes would go to its worker threads, whose
+    // Only opens without creation and closes go through the ring, calls the kernel carries out at
+    // once; looks, creations and ext4's buffered writes would go to its worker threads, whose
     // switches cost more than the calls themselves, so they stay calls of this thread.
-    unsigned count = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < names.size(); ++i)
         io_uring_prep_openat(queue(i, BatchStep::Open), sourceFolder, names[i].constData(),
             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-        ++count;
+    // A ring that fails here leaves every file of the batch to the usual way.
+    if (!run()) {
+        for (size_t i = 0; i < files.size(); ++i)
+            giveUp(files[i], i);
+        return copied;
     }
-    if (!runSteps(ring, files, count))
-        return abandon();
 
     std::unique_ptr<char[]> buffer;
     bool rangeRefused = false;
@@ -1468,7 +1551,6 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
         return ::pread(file.source, buffer.get(), size, 0) == ssize_t(size)
             && ::pwrite(file.destination, buffer.get(), size, 0) == ssize_t(size);
     };
-    count = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         BatchFile& file = files[i];
         if (file.openResult < 0
@@ -1478,43 +1560,57 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(
             continue;
         }
         // Made with the source's permission bits (never its set-id bits), as a single copy makes it.
+        const mode_t createMode = mode_t(file.opened.stx_mode & 0777);
         file.destination = ::openat(destinationFolder, names[i].constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(file.opened.stx_mode & 0777));
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (file.destination < 0) {
             giveUp(file, i);
             continue;
         }
         bool done = copyData(file);
-        // Owner first (a change of owner clears set-id bits), then mode, attributes and lists.
-        const bool ownerMatches = rule.uid == file.opened.stx_uid && rule.gid == file.opened.stx_gid;
-        const mode_t made = mode_t(file.opened.stx_mode & 0777) & ~mode_t(rule.umask);
-        done = done
-            && (!isRoot() || ownerMatches
-                || ::fchown(file.destination, file.opened.stx_uid, file.opened.stx_gid) == 0);
-        const bool modeMatches = (!isRoot() || ownerMatches) && made == (file.opened.stx_mode & 07777);
-        done = done && (modeMatches || ::fchmod(file.destination, file.opened.stx_mode & 07777) == 0);
-        try {
-            if (done)
-                copyExtendedAttributes(file.source, file.destination, {}, false);
-        } catch (const std::exception&) {
-            done = false;
+        if (done) {
+            // The file as the folder's rule made it, so that an owner or mode it has is not set again.
+            struct stat made
+            {
+            };
+            made.st_uid = rule.uid;
+            made.st_gid = rule.gid;
+            made.st_mode = S_IFREG | (createMode & ~mode_t(rule.umask));
+            FileAttributes attributes;
+            attributes.mode = file.opened.stx_mode;
+            attributes.uid = file.opened.stx_uid;
+            attributes.gid = file.opened.stx_gid;
+            attributes.accessed = FileTime(std::chrono::seconds(file.opened.stx_atime.tv_sec)
+                + std::chrono::nanoseconds(file.opened.stx_atime.tv_nsec));
+            attributes.modified = FileTime(std::chrono::seconds(file.opened.stx_mtime.tv_sec)
+                + std::chrono::nanoseconds(file.opened.stx_mtime.tv_nsec));
+            try {
+                // A destination that drops attributes is left to the usual way, which says so.
+                done = !applyItemMetadata(
+                    file.source, file.destination, {}, {}, attributes, false, copyAttributes, &made);
+            } catch (const std::exception&) {
+                done = false;
+            }
         }
-        // Times last: the write above changed them.
-        const struct timespec times[2] = {{file.opened.stx_atime.tv_sec, long(file.opened.stx_atime.tv_nsec)},
-            {file.opened.stx_mtime.tv_sec, long(file.opened.stx_mtime.tv_nsec)}};
-        if (!done || ::futimens(file.destination, times) != 0) {
+        if (!done) {
             giveUp(file, i);
             continue;
         }
-        io_uring_prep_close(queue(i, BatchStep::Close), file.source);
-        io_uring_prep_close(queue(i, BatchStep::Close), file.destination);
-        file.source = -1;
-        file.destination = -1;
-        count += 2;
+        io_uring_prep_close(queue(i, BatchStep::CloseSource), file.source);
+        io_uring_prep_close(queue(i, BatchStep::CloseDestination), file.destination);
+        file.closingSource = std::exchange(file.source, -1);
+        file.closingDestination = std::exchange(file.destination, -1);
         copied[i] = file.opened.stx_size;
     }
-    // Every file is complete by now; only its descriptor's close may not have been seen.
-    runSteps(ring, files, count);
+    run();
+    // A file is done once its descriptor closed without an error; one whose close failed, or was
+    // never seen to end, is removed and goes the usual way.
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (copied[i] && (files[i].closeResult < 0 || files[i].closingDestination >= 0)) {
+            ::unlinkat(destinationFolder, names[i].constData(), 0);
+            copied[i].reset();
+        }
+    }
     return copied;
 }
 } // namespace FileRoutines
@@ -1563,8 +1659,21 @@ void forceMethod(std::optional<CopyMethod> method)
     faultsArmed = true;
 }
 
+void failRingWait(int waitNumber)
+{
+    ringWaitsLeft = waitNumber;
+}
+
+void failBatchClose(int closeNumber, int errnoValue)
+{
+    batchCloseErrno = errnoValue;
+    batchClosesLeft = closeNumber;
+}
+
 void reset()
 {
+    ringWaitsLeft = 0;
+    batchClosesLeft = 0;
     FaultState& state = faults();
     std::lock_guard lock(state.mutex);
     state.blocksLeft = 0;

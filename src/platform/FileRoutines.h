@@ -188,10 +188,11 @@ QString temporarySiblingPath(const QString& path);
 // it cannot be.
 FileDescriptor openFileForReading(const QString& path);
 
-// Small regular files copied between two open folders in batches: the opens, looks, reads, writes
-// and closes of a batch go to the kernel together through an io_uring, one entry for many calls.
-// Where the kernel refuses an io_uring (or ARVENZO_NO_IO_URING=1 is set) none is made and callers
-// copy file by file. One per thread.
+// Small regular files copied between two open folders in batches: the source opens and the closes
+// of a batch go to the kernel together through an io_uring, one entry for many calls; the looks,
+// creations, data and metadata are ordinary calls (the kernel would hand those to its worker
+// threads, which costs more than the calls). Where the kernel refuses an io_uring (or
+// ARVENZO_NO_IO_URING=1 is set) none is made and callers copy file by file. One per thread.
 class SmallFileBatchCopier
 {
 public:
@@ -208,13 +209,14 @@ public:
 
     // Copies the files `names` (at most batchSize; bytes as the file system has them) from
     // `sourceFolder` to new files of the same names in `destinationFolder`, a folder this copy alone
-    // sees (a folder built under a hidden name) whose creation rule is `rule`: data, owner, mode,
-    // user attributes, access lists, times last. Per name, the bytes copied; none where anything was
-    // not plain (not a regular file now, larger than maximumSize, changed while read, any failure):
-    // nothing is then left under the name and the caller copies the file the usual way, which meets
-    // the same cause and reports it.
+    // sees (a folder built under a hidden name) whose creation rule is `rule`: data, then owner, mode,
+    // user attributes and access lists (when `copyAttributes`, as CopyOptions has it) and times, as a
+    // single copy sets them. Per name, the bytes copied; none where anything was not plain (not a
+    // regular file now, larger than maximumSize, changed while read, attributes the destination
+    // dropped, a failed close, any failure): nothing is then left under the name and the caller
+    // copies the file the usual way, which meets the same cause and reports it.
     std::vector<std::optional<uint64_t>> copy(int sourceFolder, int destinationFolder,
-        const std::vector<QByteArray>& names, const CreationRule& rule);
+        const std::vector<QByteArray>& names, const CreationRule& rule, bool copyAttributes = true);
 
 private:
     SmallFileBatchCopier() = default;
@@ -236,6 +238,11 @@ void atBlock(int blockNumber, std::function<void()> action);
 // Runs `action` on the opening thread just before the next file is opened for reading
 // (openFileForReading): a test holds back a reader there.
 void atOpen(std::function<void()> action);
+// The batch copier's Nth wait on its ring from now on (counted from 1 over every batch) fails, as
+// a ring that stops answering mid-batch. Unlike the faults above, batches still run.
+void failRingWait(int waitNumber);
+// The Nth close of a batch-copied file from now on (counted from 1) reports `errnoValue`.
+void failBatchClose(int closeNumber, int errnoValue);
 // Every read, creation, rename and removal of an item under `pathPrefix` fails with `errnoValue`.
 void deny(const QString& pathPrefix, int errnoValue = EACCES);
 // Copies use this method for file data (for testing the slower paths on any file system).

@@ -750,3 +750,144 @@ TEST_F(FileRoutinesTest, smallFilesCopyInBatchesAndLeaveTheRestUntouched)
     qunsetenv("ARVENZO_NO_IO_URING");
     EXPECT_EQ(SmallFileBatchCopier::forThisThread(), copier);
 }
+
+namespace {
+
+// Descriptors this process holds: what a batch must leave as it found it.
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
+struct BatchFolders
+{
+    FileDescriptor source;
+    FileDescriptor destination;
+    CreationRule rule;
+};
+
+// Folders `from` and `into` of `dir`, opened for the batch copier, `from` holding `names`.
+BatchFolders batchFolders(TempDir& dir, const std::vector<QByteArray>& names)
+{
+    const QString from = dir.mkdir("from");
+    const QString into = dir.mkdir("into");
+    for (const QByteArray& name : names)
+        dir.write("from/" + QString::fromLatin1(name), pattern(300, name[0]));
+    BatchFolders folders;
+    folders.source.reset(::open(QFile::encodeName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folders.destination.reset(::open(QFile::encodeName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folders.rule = creationRuleOf(folders.destination.get()).value_or(CreationRule {});
+    return folders;
+}
+
+} // namespace
+
+// A ring that stops answering mid-batch, or a close that fails, leaves no descriptor open and
+// nothing under the name of a file it did not finish: that file goes the usual way.
+TEST_F(FileRoutinesTest, smallFileBatchesAccountForEveryDescriptorWhenTheRingOrACloseFails)
+{
+    if (!SmallFileBatchCopier::forThisThread())
+        GTEST_SKIP() << "no io_uring here";
+    constexpr int files = 8;
+    struct RingCase
+    {
+        const char* what;
+        int failedWait;
+        int failedClose;
+        int copied;
+    };
+    // The first `files` waits take the opens, the rest the closes.
+    const RingCase cases[] = {
+        {"before any open is seen", 1, 0, 0},
+        {"after some opens were seen", 4, 0, 0},
+        {"while the closes are seen", files + 3, 0, files},
+        {"a destination's close fails", 0, 3, files - 1},
+    };
+    for (const RingCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        TempDir dir;
+        std::vector<QByteArray> names;
+        for (int i = 0; i < files; ++i)
+            names.push_back("file " + QByteArray::number(i));
+        const BatchFolders folders = batchFolders(dir, names);
+        const int descriptorsBefore = openDescriptors();
+        if (test.failedWait)
+            FileFaults::failRingWait(test.failedWait);
+        if (test.failedClose)
+            FileFaults::failBatchClose(test.failedClose, EIO);
+        SmallFileBatchCopier* copier = SmallFileBatchCopier::forThisThread();
+        ASSERT_TRUE(copier);
+        const std::vector<std::optional<uint64_t>> copied
+            = copier->copy(folders.source.get(), folders.destination.get(), names, folders.rule);
+        FileFaults::reset();
+
+        EXPECT_EQ(openDescriptors(), descriptorsBefore);
+        ASSERT_EQ(copied.size(), names.size());
+        int copiedCount = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const QString copy = dir.filePath("into/" + QString::fromLatin1(names[i]));
+            EXPECT_EQ(QFileInfo::exists(copy), copied[i].has_value()) << names[i].constData();
+            if (copied[i]) {
+                ++copiedCount;
+                EXPECT_EQ(contents(copy), pattern(300, names[i][0]));
+            }
+        }
+        EXPECT_EQ(copiedCount, test.copied);
+        // The ring took every entry and answered for each: it goes on for the next batch.
+        EXPECT_EQ(SmallFileBatchCopier::forThisThread(), copier);
+    }
+}
+
+// The batch copier sets what a single copy with the same options sets: owner, mode, times, user
+// attributes and access lists only when asked for.
+TEST_F(FileRoutinesTest, smallFileBatchesKeepWhatASingleCopyKeeps)
+{
+    if (!SmallFileBatchCopier::forThisThread())
+        GTEST_SKIP() << "no io_uring here";
+    if (!TempDir::supportsUserAttributes(dir.path()))
+        GTEST_SKIP() << "the volume keeps no user attributes";
+    for (const bool copyAttributes : {true, false}) {
+        SCOPED_TRACE(copyAttributes ? "with attributes" : "without attributes");
+        TempDir here;
+        // "c" for the single copy, read by nothing before it.
+        const std::vector<QByteArray> names {"a", "b"};
+        const BatchFolders folders = batchFolders(here, {"a", "b", "c"});
+        for (const QByteArray& name : {"a", "b", "c"}) {
+            const QByteArray path = QFile::encodeName(here.filePath("from/" + QString::fromLatin1(name)));
+            ASSERT_EQ(::setxattr(path.constData(), "user.tag", "kept", 4, 0), 0);
+            acl_t acl = acl_from_text("u::rw-,u:12345:r--,g::r--,m::r--,o::---");
+            ASSERT_EQ(acl_set_file(path.constData(), ACL_TYPE_ACCESS, acl), 0);
+            acl_free(acl);
+            ASSERT_EQ(::chown(path.constData(), 4321, 8765), 0);
+            setTimes(here.filePath("from/" + QString::fromLatin1(name)), 1'200'000'000);
+        }
+        const std::vector<std::optional<uint64_t>> copied = SmallFileBatchCopier::forThisThread()->copy(
+            folders.source.get(), folders.destination.get(), names, folders.rule, copyAttributes);
+        ASSERT_TRUE(copied[0] && copied[1]);
+        CopyOptions options;
+        options.copyAttributes = copyAttributes;
+        const QString single = here.filePath("single");
+        copyItem(here.filePath("from/c"), single, options);
+
+        for (const QString& copy : {here.filePath("into/a"), here.filePath("into/b"), single}) {
+            SCOPED_TRACE(copy.toStdString());
+            const QByteArray path = QFile::encodeName(copy);
+            const struct stat made = lstatOf(copy);
+            const struct stat source = lstatOf(here.filePath("from/a"));
+            EXPECT_EQ(made.st_mode, source.st_mode);
+            EXPECT_EQ(made.st_uid, 4321u);
+            EXPECT_EQ(made.st_gid, 8765u);
+            EXPECT_EQ(made.st_mtim.tv_sec, source.st_mtim.tv_sec);
+            EXPECT_EQ(made.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
+            // As the source was before the copy read it.
+            EXPECT_EQ(made.st_atim.tv_nsec, 5);
+            char tag[8] = {};
+            EXPECT_EQ(::getxattr(path.constData(), "user.tag", tag, sizeof tag), copyAttributes ? 4 : -1);
+            acl_t acl = acl_get_file(path.constData(), ACL_TYPE_ACCESS);
+            ASSERT_TRUE(acl);
+            // An access list with a named user is more than the mode says.
+            EXPECT_EQ(acl_equiv_mode(acl, nullptr), copyAttributes ? 1 : 0);
+            acl_free(acl);
+        }
+    }
+}
