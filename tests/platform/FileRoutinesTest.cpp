@@ -1,6 +1,7 @@
 #include "platform/FileRoutines.h"
 
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -23,6 +24,17 @@ using Kind = SystemError::Kind;
 
 namespace {
 
+// Where no batch copier is made, the kernel must really refuse a ring (a container's filter, an old
+// kernel), not merely the copier be off.
+void expectTheKernelRefusesRings()
+{
+    io_uring_params params {};
+    const long ring = ::syscall(__NR_io_uring_setup, 4, &params);
+    EXPECT_LT(ring, 0) << "the kernel gives rings here, yet the copier is off";
+    if (ring >= 0)
+        ::close(int(ring));
+}
+
 constexpr qsizetype mebibyte = 1 << 20;
 
 QByteArray pattern(qsizetype size, char seed)
@@ -44,7 +56,7 @@ struct stat lstatOf(const QString& path)
     struct stat info
     {
     };
-    ::lstat(QFile::encodeName(path).constData(), &info);
+    ::lstat(encodedFileName(path).constData(), &info);
     return info;
 }
 
@@ -58,7 +70,7 @@ QStringList namesIn(const QString& folder)
 void setTimes(const QString& path, time_t seconds)
 {
     const struct timespec times[2] = {{seconds, 5}, {seconds, 123456789}};
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, encodedFileName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 // A file with data at its start and end and a hole of several blocks between.
@@ -84,7 +96,7 @@ protected:
 TEST_F(FileRoutinesTest, fileCopyKeepsBytesModeTimesAndUserAttributes)
 {
     const QString source = dir.write("a.txt", pattern(3 * mebibyte + 17, 'x'));
-    ::chmod(QFile::encodeName(source).constData(), 0640);
+    ::chmod(encodedFileName(source).constData(), 0640);
     ExtendedAttributes::set(source, "com.apple.metadata:_kMDItemUserTags", "tags");
     setTimes(source, 1'000'000'000);
 
@@ -172,25 +184,25 @@ TEST_F(FileRoutinesTest, ownerGroupAndModeEndAsTheSourcesWhateverTheNewFileStart
     for (const OwnerCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const QString source = dir.write(QString::fromLatin1(testCase.name) + "/source", "data");
-        const QByteArray encoded = QFile::encodeName(source);
+        const QByteArray encoded = encodedFileName(source);
         ASSERT_EQ(::chown(encoded.constData(), testCase.uid, testCase.gid), 0);
         ASSERT_EQ(::chmod(encoded.constData(), testCase.mode), 0);
         const QString into = dir.mkdir(QString::fromLatin1(testCase.name) + "/into");
         if (testCase.setGroupFolder) {
-            ASSERT_EQ(::chown(QFile::encodeName(into).constData(), 0, 65534), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(into).constData(), 02775), 0);
+            ASSERT_EQ(::chown(encodedFileName(into).constData(), 0, 65534), 0);
+            ASSERT_EQ(::chmod(encodedFileName(into).constData(), 02775), 0);
         }
         if (testCase.privateDefaultAcl) {
             acl_t acl = acl_from_text("u::rwx,g::---,o::---");
-            ASSERT_EQ(acl_set_file(QFile::encodeName(into).constData(), ACL_TYPE_DEFAULT, acl), 0);
+            ASSERT_EQ(acl_set_file(encodedFileName(into).constData(), ACL_TYPE_DEFAULT, acl), 0);
             acl_free(acl);
         }
         const mode_t previous = ::umask(testCase.umask);
         copyItem(source, into + "/copy");
         // Between open folders, with what the folder says of new files in place of a look at each.
         FileDescriptor from(
-            ::open(QFile::encodeName(source.section('/', 0, -2)).constData(), O_PATH | O_CLOEXEC));
-        FileDescriptor to(::open(QFile::encodeName(into).constData(), O_PATH | O_CLOEXEC));
+            ::open(encodedFileName(source.section('/', 0, -2)).constData(), O_PATH | O_CLOEXEC));
+        FileDescriptor to(::open(encodedFileName(into).constData(), O_PATH | O_CLOEXEC));
         CopyOptions options;
         options.privateFolder = true;
         options.creation = creationRuleOf(to.get());
@@ -217,7 +229,7 @@ TEST_F(FileRoutinesTest, denseFilesAndATrailingHoleCopyWholeWithEveryMethod)
 {
     const QString dense = dir.write("dense", pattern(mebibyte + 3, 'd'));
     const QString trailing = dir.write("trailing", pattern(mebibyte / 2, 't'));
-    ASSERT_EQ(::truncate(QFile::encodeName(trailing).constData(), 5 * mebibyte), 0);
+    ASSERT_EQ(::truncate(encodedFileName(trailing).constData(), 5 * mebibyte), 0);
     const QString empty = dir.write("empty", {});
     for (const CopyMethod method : {CopyMethod::CopyFileRange, CopyMethod::ReadWrite}) {
         FileFaults::forceMethod(method);
@@ -244,10 +256,10 @@ TEST_F(FileRoutinesTest, itemsCopyBetweenOpenFoldersAndTellTheirSizeFirst)
     setTimes(dir.filePath("from/file"), 1'300'000'000);
     dir.write("from/taken", "new contents");
     dir.symlink("file", "from/link");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("from/pipe")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(encodedFileName(dir.filePath("from/pipe")).constData(), 0600), 0);
     const QByteArray oddName = "odd\xff";
-    ::close(::open((QFile::encodeName(from) + "/" + oddName).constData(), O_CREAT | O_WRONLY, 0644));
-    FileDescriptor source(::open(QFile::encodeName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ::close(::open((encodedFileName(from) + "/" + oddName).constData(), O_CREAT | O_WRONLY, 0644));
+    FileDescriptor source(::open(encodedFileName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(source.isValid());
 
     struct ItemCase
@@ -268,7 +280,7 @@ TEST_F(FileRoutinesTest, itemsCopyBetweenOpenFoldersAndTellTheirSizeFirst)
         const QString into = dir.mkdir(listedAsRegularFile ? "into-listed" : "into");
         dir.write(QFileInfo(into).fileName() + "/taken", "old");
         FileDescriptor destination(
-            ::open(QFile::encodeName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            ::open(encodedFileName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(destination.isValid());
         for (const ItemCase& item : cases) {
             SCOPED_TRACE(item.name.toStdString());
@@ -295,7 +307,7 @@ TEST_F(FileRoutinesTest, itemsCopyBetweenOpenFoldersAndTellTheirSizeFirst)
         EXPECT_EQ(readSymbolicLink(into + "/link"), "file");
         EXPECT_TRUE(S_ISFIFO(lstatOf(into + "/pipe").st_mode));
         struct stat odd;
-        EXPECT_EQ(::lstat((QFile::encodeName(into) + "/" + oddName).constData(), &odd), 0);
+        EXPECT_EQ(::lstat((encodedFileName(into) + "/" + oddName).constData(), &odd), 0);
         EXPECT_EQ(contents(into + "/taken"), "old");
         EXPECT_EQ(namesIn(into), namesIn(from));
     }
@@ -305,10 +317,10 @@ TEST_F(FileRoutinesTest, accessControlListIsCopied)
 {
     const QString source = dir.write("shared", "x");
     acl_t acl = acl_from_text("u::rw-,u:nobody:r--,g::r--,m::r--,o::---");
-    ASSERT_EQ(acl_set_file(QFile::encodeName(source).constData(), ACL_TYPE_ACCESS, acl), 0);
+    ASSERT_EQ(acl_set_file(encodedFileName(source).constData(), ACL_TYPE_ACCESS, acl), 0);
     acl_free(acl);
     copyItem(source, dir.filePath("copy"));
-    acl_t copied = acl_get_file(QFile::encodeName(dir.filePath("copy")).constData(), ACL_TYPE_ACCESS);
+    acl_t copied = acl_get_file(encodedFileName(dir.filePath("copy")).constData(), ACL_TYPE_ACCESS);
     char* text = acl_to_any_text(copied, nullptr, ',', 0);
     EXPECT_STREQ(text, "user::rw-,user:nobody:r--,group::r--,mask::r--,other::---");
     acl_free(text);
@@ -323,13 +335,13 @@ TEST_F(FileRoutinesTest, treeCopyKeepsLinksAsLinksAndSpecialFilesUnopened)
     dir.symlink(outside, "src/linkToFolder");
     dir.symlink("loop", "src/loop");
     dir.symlink("../sub", "src/sub/up");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("src/fifo")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(encodedFileName(dir.filePath("src/fifo")).constData(), 0600), 0);
     dir.write(QString::fromLatin1(QByteArray(255, 'n')), "long");
-    ::rename(QFile::encodeName(dir.filePath(QString(255, 'n'))).constData(),
-        QFile::encodeName(dir.filePath("src/" + QString(255, 'n'))).constData());
-    const QByteArray notUtf8 = QFile::encodeName(dir.filePath("src/")) + "bad\xff\xfe";
+    ::rename(encodedFileName(dir.filePath(QString(255, 'n'))).constData(),
+        encodedFileName(dir.filePath("src/" + QString(255, 'n'))).constData());
+    const QByteArray notUtf8 = encodedFileName(dir.filePath("src/")) + "bad\xff\xfe";
     ::close(::open(notUtf8.constData(), O_CREAT | O_WRONLY, 0644));
-    ::chmod(QFile::encodeName(dir.filePath("src/sub")).constData(), 0555);
+    ::chmod(encodedFileName(dir.filePath("src/sub")).constData(), 0555);
     setTimes(dir.filePath("src/sub"), 1'200'000'000);
 
     std::vector<QString> items;
@@ -345,7 +357,7 @@ TEST_F(FileRoutinesTest, treeCopyKeepsLinksAsLinksAndSpecialFilesUnopened)
     EXPECT_EQ(contents(dir.filePath("dst/sub/deep/file")), "deep");
     EXPECT_EQ(contents(dir.filePath("dst/" + QString(255, 'n'))), "long");
     struct stat raw;
-    EXPECT_EQ(::lstat((QFile::encodeName(dir.filePath("dst/")) + "bad\xff\xfe").constData(), &raw), 0);
+    EXPECT_EQ(::lstat((encodedFileName(dir.filePath("dst/")) + "bad\xff\xfe").constData(), &raw), 0);
     EXPECT_EQ(lstatOf(dir.filePath("dst/sub")).st_mode & 07777, 0555u);
     EXPECT_EQ(lstatOf(dir.filePath("dst/sub")).st_mtim.tv_sec, 1'200'000'000);
     EXPECT_EQ(namesIn(dir.filePath("outside")), QStringList {"secret"});
@@ -459,7 +471,7 @@ TEST_F(FileRoutinesTest, sourceTruncatedWhileCopiedFailsWithoutAPartialCopy)
 {
     const QString source = dir.write("src", pattern(4 * mebibyte, 't'));
     CopyOptions options;
-    options.progress = [&](uint64_t) { ::truncate(QFile::encodeName(source).constData(), mebibyte + 10); };
+    options.progress = [&](uint64_t) { ::truncate(encodedFileName(source).constData(), mebibyte + 10); };
     EXPECT_THROW(copyItem(source, dir.filePath("dst"), options), SystemError);
     EXPECT_EQ(namesIn(dir.path()), QStringList {"src"});
 
@@ -467,7 +479,7 @@ TEST_F(FileRoutinesTest, sourceTruncatedWhileCopiedFailsWithoutAPartialCopy)
     for (const CopyMethod method : {CopyMethod::CopyFileRange, CopyMethod::ReadWrite}) {
         FileFaults::forceMethod(method);
         const QString small = dir.write("small", pattern(100 * 1024, 's'));
-        FileFaults::atBlock(1, [&] { ::truncate(QFile::encodeName(small).constData(), 10); });
+        FileFaults::atBlock(1, [&] { ::truncate(encodedFileName(small).constData(), 10); });
         EXPECT_THROW(copyItem(small, dir.filePath("small copy")), SystemError) << "method " << int(method);
         EXPECT_EQ(namesIn(dir.path()), (QStringList {"small", "src"}));
     }
@@ -539,7 +551,7 @@ TEST_F(FileRoutinesTest, moveAcrossVolumesRemovesOnlyEmptiedSources)
     dir.write("src/keep/file", "k");
     dir.write("src/gone/file", "g");
     dir.write("src/top", "t");
-    const QByteArray notUtf8 = QFile::encodeName(dir.filePath("src/gone/")) + "bad\xff";
+    const QByteArray notUtf8 = encodedFileName(dir.filePath("src/gone/")) + "bad\xff";
     ::close(::open(notUtf8.constData(), O_CREAT | O_WRONLY, 0644));
     ExtendedAttributes::set(dir.filePath("src/top"), "tag", "v");
     CopyOptions options;
@@ -613,8 +625,8 @@ TEST_F(FileRoutinesTest, aFolderFilledLaterTakesItsModeAndTimesAtTheEnd)
     const QString source = dir.mkdir("locked");
     dir.write("locked/inside.txt", "x");
     struct timespec times[2] = {{1'000'000'000, 0}, {1'100'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0555), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, encodedFileName(source).constData(), times, 0), 0);
+    ASSERT_EQ(::chmod(encodedFileName(source).constData(), 0555), 0);
     const QString destination = dir.filePath("copy");
     CopyOptions deferred;
     deferred.deferFolderMetadata = true;
@@ -624,8 +636,8 @@ TEST_F(FileRoutinesTest, aFolderFilledLaterTakesItsModeAndTimesAtTheEnd)
     copyFolderMetadata(source, destination);
     EXPECT_EQ(lstatOf(destination).st_mode & 07777, 0555u);
     EXPECT_EQ(lstatOf(destination).st_mtim.tv_sec, 1'100'000'000);
-    ::chmod(QFile::encodeName(source).constData(), 0755);
-    ::chmod(QFile::encodeName(destination).constData(), 0755);
+    ::chmod(encodedFileName(source).constData(), 0755);
+    ::chmod(encodedFileName(destination).constData(), 0755);
 }
 
 TEST_F(FileRoutinesTest, copiedSourcesGoOnlyWhenUnchangedAndEmptied)
@@ -651,12 +663,7 @@ TEST_F(FileRoutinesTest, smallFilesCopyInBatchesAndLeaveTheRestUntouched)
 {
     SmallFileBatchCopier* copier = SmallFileBatchCopier::forThisThread();
     if (!copier) {
-        // No copier only where the kernel really refuses a ring (a container's filter, an old kernel).
-        io_uring_params params {};
-        const long ring = ::syscall(__NR_io_uring_setup, 4, &params);
-        EXPECT_LT(ring, 0) << "the kernel gives rings here, yet the copier is off";
-        if (ring >= 0)
-            ::close(int(ring));
+        expectTheKernelRefusesRings();
         return;
     }
     const QString from = dir.mkdir("from");
@@ -685,7 +692,7 @@ TEST_F(FileRoutinesTest, smallFilesCopyInBatchesAndLeaveTheRestUntouched)
     };
     std::vector<QByteArray> names;
     for (const BatchCase& item : cases) {
-        const QByteArray path = QFile::encodeName(from) + '/' + item.name;
+        const QByteArray path = encodedFileName(from) + '/' + item.name;
         names.push_back(item.name);
         if (item.size >= 0) {
             const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
@@ -698,11 +705,11 @@ TEST_F(FileRoutinesTest, smallFilesCopyInBatchesAndLeaveTheRestUntouched)
             ::utimensat(AT_FDCWD, path.constData(), times, 0);
         }
     }
-    ASSERT_EQ(::mkfifo(QFile::encodeName(from + "/pipe").constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(encodedFileName(from + "/pipe").constData(), 0600), 0);
     dir.symlink("plain", "from/link");
     dir.write("into/taken", "old");
-    FileDescriptor source(::open(QFile::encodeName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    FileDescriptor destination(::open(QFile::encodeName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor source(::open(encodedFileName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor destination(::open(encodedFileName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const std::optional<CreationRule> rule = creationRuleOf(destination.get());
     ASSERT_TRUE(rule);
 
@@ -729,17 +736,17 @@ TEST_F(FileRoutinesTest, smallFilesCopyInBatchesAndLeaveTheRestUntouched)
             continue;
         }
         EXPECT_EQ(*copied[i], uint64_t(item.size));
-        EXPECT_EQ(bytesOf(QFile::encodeName(into) + '/' + item.name), pattern(item.size, item.name[0]));
+        EXPECT_EQ(bytesOf(encodedFileName(into) + '/' + item.name), pattern(item.size, item.name[0]));
         struct stat made
         {
         };
-        ::lstat((QFile::encodeName(into) + '/' + item.name).constData(), &made);
+        ::lstat((encodedFileName(into) + '/' + item.name).constData(), &made);
         EXPECT_EQ(made.st_mode & 07777, item.mode);
         EXPECT_EQ(made.st_mtim.tv_sec, 1'100'000'000);
         EXPECT_EQ(made.st_mtim.tv_nsec, 123456789);
         char tag[64] = {};
         const ssize_t length = ::getxattr(
-            (QFile::encodeName(into) + '/' + item.name).constData(), "user.tag", tag, sizeof tag);
+            (encodedFileName(into) + '/' + item.name).constData(), "user.tag", tag, sizeof tag);
         EXPECT_EQ(QByteArray(tag, int(std::max<ssize_t>(length, 0))), item.name);
     }
     EXPECT_EQ(contents(into + "/taken"), "old");
@@ -774,8 +781,8 @@ BatchFolders batchFolders(TempDir& dir, const std::vector<QByteArray>& names)
     for (const QByteArray& name : names)
         dir.write("from/" + QString::fromLatin1(name), pattern(300, name[0]));
     BatchFolders folders;
-    folders.source.reset(::open(QFile::encodeName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    folders.destination.reset(::open(QFile::encodeName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folders.source.reset(::open(encodedFileName(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folders.destination.reset(::open(encodedFileName(into).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     folders.rule = creationRuleOf(folders.destination.get()).value_or(CreationRule {});
     return folders;
 }
@@ -786,8 +793,10 @@ BatchFolders batchFolders(TempDir& dir, const std::vector<QByteArray>& names)
 // nothing under the name of a file it did not finish: that file goes the usual way.
 TEST_F(FileRoutinesTest, smallFileBatchesAccountForEveryDescriptorWhenTheRingOrACloseFails)
 {
-    if (!SmallFileBatchCopier::forThisThread())
-        GTEST_SKIP() << "no io_uring here";
+    if (!SmallFileBatchCopier::forThisThread()) {
+        expectTheKernelRefusesRings();
+        return;
+    }
     constexpr int files = 8;
     struct RingCase
     {
@@ -842,10 +851,12 @@ TEST_F(FileRoutinesTest, smallFileBatchesAccountForEveryDescriptorWhenTheRingOrA
 // attributes and access lists only when asked for.
 TEST_F(FileRoutinesTest, smallFileBatchesKeepWhatASingleCopyKeeps)
 {
-    if (!SmallFileBatchCopier::forThisThread())
-        GTEST_SKIP() << "no io_uring here";
-    if (!TempDir::supportsUserAttributes(dir.path()))
-        GTEST_SKIP() << "the volume keeps no user attributes";
+    if (!SmallFileBatchCopier::forThisThread()) {
+        expectTheKernelRefusesRings();
+        return;
+    }
+    // A volume without user attributes keeps the rest to compare.
+    const bool keepsAttributes = TempDir::supportsUserAttributes(dir.path());
     for (const bool copyAttributes : {true, false}) {
         SCOPED_TRACE(copyAttributes ? "with attributes" : "without attributes");
         TempDir here;
@@ -853,8 +864,9 @@ TEST_F(FileRoutinesTest, smallFileBatchesKeepWhatASingleCopyKeeps)
         const std::vector<QByteArray> names {"a", "b"};
         const BatchFolders folders = batchFolders(here, {"a", "b", "c"});
         for (const QByteArray& name : {"a", "b", "c"}) {
-            const QByteArray path = QFile::encodeName(here.filePath("from/" + QString::fromLatin1(name)));
-            ASSERT_EQ(::setxattr(path.constData(), "user.tag", "kept", 4, 0), 0);
+            const QByteArray path = encodedFileName(here.filePath("from/" + QString::fromLatin1(name)));
+            if (keepsAttributes)
+                ASSERT_EQ(::setxattr(path.constData(), "user.tag", "kept", 4, 0), 0);
             acl_t acl = acl_from_text("u::rw-,u:12345:r--,g::r--,m::r--,o::---");
             ASSERT_EQ(acl_set_file(path.constData(), ACL_TYPE_ACCESS, acl), 0);
             acl_free(acl);
@@ -871,7 +883,7 @@ TEST_F(FileRoutinesTest, smallFileBatchesKeepWhatASingleCopyKeeps)
 
         for (const QString& copy : {here.filePath("into/a"), here.filePath("into/b"), single}) {
             SCOPED_TRACE(copy.toStdString());
-            const QByteArray path = QFile::encodeName(copy);
+            const QByteArray path = encodedFileName(copy);
             const struct stat made = lstatOf(copy);
             const struct stat source = lstatOf(here.filePath("from/a"));
             EXPECT_EQ(made.st_mode, source.st_mode);
@@ -882,7 +894,8 @@ TEST_F(FileRoutinesTest, smallFileBatchesKeepWhatASingleCopyKeeps)
             // As the source was before the copy read it.
             EXPECT_EQ(made.st_atim.tv_nsec, 5);
             char tag[8] = {};
-            EXPECT_EQ(::getxattr(path.constData(), "user.tag", tag, sizeof tag), copyAttributes ? 4 : -1);
+            EXPECT_EQ(::getxattr(path.constData(), "user.tag", tag, sizeof tag),
+                copyAttributes && keepsAttributes ? 4 : -1);
             acl_t acl = acl_get_file(path.constData(), ACL_TYPE_ACCESS);
             ASSERT_TRUE(acl);
             // An access list with a named user is more than the mode says.
