@@ -142,6 +142,9 @@ struct EarlyRecords
 // The pool's order of work: the names before the first rows' records, and those before the rest.
 constexpr int namesPriority = 2;
 constexpr int firstRecordsPriority = 1;
+// Entries examined per piece of the work done while the names are read: small, so that the names
+// and then the first rows wait little for a worker.
+constexpr qsizetype earlyRecordsChunk = 128;
 
 // Reads the whole listing of a large folder in the order by name `sort` and puts first the entries
 // of its first rows, in that order, the others after them as they came: their records are built
@@ -204,7 +207,7 @@ bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
                 std::vector<DirectoryEntry> piece;
                 for (const qsizetype position : never) {
                     piece.push_back(batch[size_t(position - offset)]);
-                    if (qsizetype(piece.size()) == folderReadChunk)
+                    if (qsizetype(piece.size()) == earlyRecordsChunk)
                         buildEarly(std::exchange(piece, {}));
                 }
                 if (!piece.empty())
@@ -300,6 +303,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     std::condition_variable pieceDone;
     EarlyRecords early;
     early.built = [&pieceMutex, &pieceDone] {
+        // Taken once, so that the reader cannot miss this between its look at the work and its wait.
         {
             const std::lock_guard lock(pieceMutex);
         }
@@ -415,7 +419,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     if (first.empty())
         return;
     // In the order by name, a large folder's first rows are known from its names alone: they are all
-    // read before any entry is examined (a fast pass), and those rows' entries examined first.
+    // read first, the entries that sort after those rows examined meanwhile, and the first rows'
+    // entries examined as soon as the names are in.
     if (request.grown && request.sort.sorting == FileSortType::Name)
         ledByName = readLeadingFirstByName(enumerator, first, request.sort, context, early, pool, task);
     submit(batches.emplace_back(std::move(first)));
