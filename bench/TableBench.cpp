@@ -2,16 +2,17 @@
 // reference, in one run:
 // - opening the folder until the first screen of rows that stays is painted and until the complete
 //   sorted listing,
-//   beside one batched getdents64 + statx pass over the folder and beside QFileSystemModel +
-//   QTableView loading it to its complete row count, with the longest turn of the interface thread
-//   in both;
+//   beside one batched getdents64 + statx pass over the folder, beside `find -printf` listing it with
+//   the values a row shows, and beside QFileSystemModel + QTableView loading it to its complete row
+//   count, with the longest turn of the interface thread in both;
 // - re-sorting on a click on the header, painting one screen of rows, 1,000 files created in the
 //   shown folder until the incremental update shows them (selection and scroll position checked),
 //   and the heap each row holds beyond its FileItem;
 // - Select All and Deselect All through the table's commands, beside one QItemSelectionModel::select
 //   of the whole range on a bare QStandardItemModel of the same size;
 // - the opening in the list, the grid and the gallery until the complete sorted listing, with the
-//   longest turn of the interface thread;
+//   longest turn of the interface thread; each complete listing also as a ratio to the median of
+//   `find -printf` in the same run;
 // - an inline rename from the Return that commits it until the row shows the new name, beside a bare
 //   renameat2 of the same file.
 
@@ -45,6 +46,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -298,6 +300,30 @@ QStringList firstScreen(const Window& w)
     return items;
 }
 
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median of `find -printf` over the large folder in this run; zero until that case ran.
+double& findMedianMs()
+{
+    static double ms = 0;
+    return ms;
+}
+
+// A complete listing's median as a ratio to find's, when find ran first.
+void reportAgainstFind(benchmark::State& state, const std::vector<double>& completeMs)
+{
+    const double median = medianOf(completeMs);
+    state.counters["complete_median_ms"] = median;
+    if (findMedianMs() > 0)
+        state.counters["ratio_to_find"] = median / findMedianMs();
+}
+
 // Navigates from the home to the large folder until the complete sorted listing, or, with
 // `firstScreen`, until the first screen of rows that stays: the paint from which on the table's top
 // rows are those of the complete listing (a first batch that the rest of the listing pushes off the
@@ -309,6 +335,7 @@ void openLarge(benchmark::State& state, bool untilFirstScreen)
     watch.screen = [&w] { return firstScreen(w); };
     TurnFigures turns;
     std::vector<double> firstRowsMs;
+    std::vector<double> completeMs;
     for (auto _ : state) {
         if (!w.showHome())
             state.SkipWithError("the home folder never showed");
@@ -336,6 +363,7 @@ void openLarge(benchmark::State& state, bool untilFirstScreen)
             break;
         }
         state.SetIterationTime(double(untilFirstScreen ? *stays : completeNs) / 1e9);
+        completeMs.push_back(double(completeNs) / 1e6);
         if (const std::optional<qint64> first = watch.firstRowsNs())
             firstRowsMs.push_back(double(*first) / 1e6);
     }
@@ -344,6 +372,8 @@ void openLarge(benchmark::State& state, bool untilFirstScreen)
         std::sort(firstRowsMs.begin(), firstRowsMs.end());
         state.counters["first_rows_painted_median_ms"] = firstRowsMs[firstRowsMs.size() / 2];
     }
+    if (!untilFirstScreen)
+        reportAgainstFind(state, completeMs);
     // The rest of the time the listing is read off the interface thread.
     turns.report(state);
 }
@@ -376,6 +406,7 @@ void View_OpenUntilCompleteSortedListing(benchmark::State& state)
             && (!count || files->rows()->rowCount() == *count);
     };
     TurnFigures turns;
+    std::vector<double> completeMs;
     for (auto _ : state) {
         state.PauseTiming();
         w.states()->setViewType(view);
@@ -386,8 +417,11 @@ void View_OpenUntilCompleteSortedListing(benchmark::State& state)
         }
         QCoreApplication::processEvents();
         state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
         w.states()->setAppendPath(largeFolder());
         const bool ok = waitUntil([&] { return lists(largeFolder(), largeRowCount()); });
+        completeMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         state.PauseTiming();
         turns.take();
         if (!ok) {
@@ -399,6 +433,7 @@ void View_OpenUntilCompleteSortedListing(benchmark::State& state)
     w.states()->setViewType(FileViewType::Table);
     w.showLarge();
     state.SetLabel(view == FileViewType::List ? "list" : view == FileViewType::Icons ? "grid" : "gallery");
+    reportAgainstFind(state, completeMs);
     turns.report(state);
 }
 
@@ -422,6 +457,33 @@ void Reference_GetdentsStatxPass(benchmark::State& state)
         if (count != largeFolderEntryCount)
             state.SkipWithError("wrong number of entries");
     }
+    state.counters["rows"] = largeFolderEntryCount;
+}
+
+// find listing the folder with what a row shows of each entry (name, kind, size, modification
+// time), its output read to the end as it comes.
+void Reference_FindPrintf(benchmark::State& state)
+{
+    const QString& folder = largeFolder();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess find;
+        find.start(QStringLiteral("find"),
+            {folder, "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\\t%y\\t%s\\t%T@\\n"});
+        qint64 lines = 0;
+        while (find.waitForReadyRead(-1))
+            lines += find.readAllStandardOutput().count('\n');
+        find.waitForFinished(-1);
+        lines += find.readAllStandardOutput().count('\n');
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (find.exitStatus() != QProcess::NormalExit || lines != largeFolderEntryCount) {
+            state.SkipWithError("find did not list the folder");
+            break;
+        }
+    }
+    findMedianMs() = medianOf(ms);
     state.counters["rows"] = largeFolderEntryCount;
 }
 
@@ -807,6 +869,7 @@ void Reference_BareRenameat2(benchmark::State& state)
 }
 
 BENCHMARK(Reference_GetdentsStatxPass)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(Reference_FindPrintf)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(Table_OpenUntilFirstScreenThatStays)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(Table_OpenUntilCompleteSortedListing)
     ->Unit(benchmark::kMillisecond)

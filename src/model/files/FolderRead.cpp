@@ -89,52 +89,144 @@ constexpr qsizetype firstItemsCount = 1000;
 constexpr qsizetype firstItemsChunk = 128;
 // Between two growths of a large folder's rows: the interface thread takes each in one short turn.
 constexpr std::chrono::milliseconds growthInterval {250};
+// Records ordered into the growing rows at once, between two growths.
+constexpr qsizetype growthRun = 8192;
+
+// Counts some of a pool's work in flight, to wait for it alone.
+class PendingWork
+{
+public:
+    void start()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_count;
+    }
+    void finish()
+    {
+        // Notified under the lock: the waiter may leave, and this go, as soon as it is released.
+        const std::lock_guard lock(m_mutex);
+        if (--m_count == 0)
+            m_done.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    qsizetype m_count = 0;
+};
+
+// Records built while a large folder's names are still read: those of entries that sort after its
+// first rows, in no order.
+struct EarlyRecords
+{
+    std::mutex mutex;
+    QList<FileItemPtr> items;
+    // Pieces being built, and what tells the reader that one is done.
+    std::atomic<qsizetype> pending {0};
+    std::function<void()> built;
+    // The positions in the listing of the entries they are built from, and are being built from.
+    std::vector<qsizetype> positions;
+
+    QList<FileItemPtr> take()
+    {
+        const std::lock_guard lock(mutex);
+        return std::exchange(items, {});
+    }
+};
+
+// The pool's order of work: the names before the first rows' records, and those before the rest.
+constexpr int namesPriority = 2;
+constexpr int firstRecordsPriority = 1;
+// Entries examined per piece of the work done while the names are read: small, so that the names
+// and then the first rows wait little for a worker.
+constexpr qsizetype earlyRecordsChunk = 128;
 
 // Reads the whole listing of a large folder in the order by name `sort` and puts first the entries
 // of its first rows, in that order, the others after them as they came: their records are built
 // first and shown as the first rows, which are then the listing's own, every later entry coming in
-// below them. Each batch's names are ordered on the pool while the next one is read.
-void readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<DirectoryEntry>& entries,
-    const SortOptions& sort, QThreadPool& pool, const TaskHandle& task)
+// below them. Each batch's names are ordered on the pool while the next one is read, and the records
+// of the entries that sort after as many as the first rows hold are built at once, into `early`;
+// those entries are left out. Whether the folder was large enough for that.
+bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<DirectoryEntry>& entries,
+    const SortOptions& sort, const RecordContext& context, EarlyRecords& early, QThreadPool& pool,
+    const TaskHandle& task)
 {
     FirstItemsByName first(sort, firstItemsCount);
     const int dirFd = enumerator.fd();
     const bool placed = sort.foldersFirst || sort.foldersLast;
-    const auto addBatch = [&](qsizetype offset, qsizetype end) {
-        std::vector<QByteArray> raw;
-        std::vector<DirectoryEntryType> types;
-        raw.reserve(size_t(end - offset));
-        types.reserve(size_t(end - offset));
-        for (qsizetype i = offset; i < end; ++i) {
-            raw.push_back(entries[size_t(i)].name);
-            types.push_back(entries[size_t(i)].type);
-        }
-        pool.start([&first, dirFd, placed, offset, raw = std::move(raw), types = std::move(types)] {
-            QStringList names;
-            names.reserve(qsizetype(raw.size()));
-            std::vector<bool> folderLike(raw.size());
-            for (size_t i = 0; i < raw.size(); ++i) {
-                names.append(decodedFileName(raw[i]));
-                bool folder = types[i] == DirectoryEntryType::Directory;
-                // A link to a folder is placed with the folders, as its record will be.
-                if (types[i] == DirectoryEntryType::SymbolicLink && placed) {
-                    try {
-                        folder = statAttributesAt(dirFd, raw[i], true).isDirectory();
-                    } catch (const SystemError&) {
-                    }
-                }
-                folderLike[i] = folder;
+    // Records of entries that can never be among the first rows, built in pieces on the pool.
+    const auto buildEarly = [&pool, &context, &early, &task](std::vector<DirectoryEntry> piece) {
+        ++early.pending;
+        pool.start([&context, &early, &task, piece = std::move(piece)] {
+            ThreadPriority::lowerForBulkWork();
+            FileItem::Options own = context.options;
+            QList<FileItemPtr> records;
+            records.reserve(qsizetype(piece.size()));
+            for (const DirectoryEntry& entry : piece) {
+                if (task.isCancelled())
+                    break;
+                if (FileItemPtr item = recordOfFolderEntry(context.dirFd, entry.name, context.prefix,
+                        context.hiddenNames, own, entry.vanished()))
+                    records.append(std::move(item));
             }
-            first.add(offset, names, folderLike);
+            {
+                const std::lock_guard lock(early.mutex);
+                early.items.append(std::move(records));
+            }
+            --early.pending;
+            early.built();
         });
     };
+    PendingWork naming;
+    const auto addBatch = [&](qsizetype offset, qsizetype end) {
+        std::vector<DirectoryEntry> batch(
+            entries.begin() + std::ptrdiff_t(offset), entries.begin() + std::ptrdiff_t(end));
+        naming.start();
+        pool.start(
+            [&first, &early, &naming, &buildEarly, dirFd, placed, offset, batch = std::move(batch)] {
+                QStringList names;
+                names.reserve(qsizetype(batch.size()));
+                std::vector<bool> folderLike(batch.size());
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    names.append(decodedFileName(batch[i].name));
+                    bool folder = batch[i].type == DirectoryEntryType::Directory;
+                    // A link to a folder is placed with the folders, as its record will be.
+                    if (batch[i].type == DirectoryEntryType::SymbolicLink && placed) {
+                        try {
+                            folder = statAttributesAt(dirFd, batch[i].name, true).isDirectory();
+                        } catch (const SystemError&) { }
+                    }
+                    folderLike[i] = folder;
+                }
+                const std::vector<qsizetype> never = first.add(offset, names, folderLike);
+                std::vector<DirectoryEntry> piece;
+                for (const qsizetype position : never) {
+                    piece.push_back(batch[size_t(position - offset)]);
+                    if (qsizetype(piece.size()) == earlyRecordsChunk)
+                        buildEarly(std::exchange(piece, {}));
+                }
+                if (!piece.empty())
+                    buildEarly(std::move(piece));
+                {
+                    const std::lock_guard lock(early.mutex);
+                    early.positions.insert(early.positions.end(), never.begin(), never.end());
+                }
+                naming.finish();
+            },
+            namesPriority);
+    };
     // Declared after what the pool's work refers to, so that leaving (an exception included) waits
-    // for the work first.
-    struct WaitForPool
+    // for the naming first; the records built early refer to what the caller keeps.
+    struct WaitForNaming
     {
-        QThreadPool& pool;
-        ~WaitForPool() { pool.waitForDone(); }
-    } waitForPool {pool};
+        PendingWork& naming;
+        ~WaitForNaming() { naming.wait(); }
+    } waitForNaming {naming};
     // A folder too small to grow orders nothing here.
     qsizetype added = 0;
     for (;;) {
@@ -143,16 +235,22 @@ void readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
             added = qsizetype(entries.size());
         }
         if (task.isCancelled())
-            return;
+            return false;
         std::vector<DirectoryEntry> next = enumerator.nextBatch();
         if (next.empty())
             break;
         entries.insert(entries.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
     }
     if (added == 0)
-        return;
-    pool.waitForDone();
+        return false;
+    naming.wait();
     std::vector<bool> taken(entries.size());
+    {
+        const std::lock_guard lock(early.mutex);
+        for (const qsizetype i : early.positions)
+            taken[size_t(i)] = true;
+        std::vector<qsizetype>().swap(early.positions);
+    }
     std::vector<DirectoryEntry> ordered;
     ordered.reserve(entries.size());
     for (const qsizetype i : first.take()) {
@@ -164,6 +262,7 @@ void readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
             ordered.push_back(std::move(entries[i]));
     }
     entries = std::move(ordered);
+    return true;
 }
 
 // Reads the folder batch by batch and builds each batch's records on the pool while the next batch
@@ -200,12 +299,20 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         QList<FileItemPtr>* slotsOfBatch;
         std::atomic<bool> done {false};
     };
+    std::mutex pieceMutex;
+    std::condition_variable pieceDone;
+    EarlyRecords early;
+    early.built = [&pieceMutex, &pieceDone] {
+        // Taken once, so that the reader cannot miss this between its look at the work and its wait.
+        {
+            const std::lock_guard lock(pieceMutex);
+        }
+        pieceDone.notify_one();
+    };
     // Deques keep their elements in place as they grow: the pool's work refers to them.
     std::deque<Batch> batches;
     std::deque<QList<FileItemPtr>> built;
     std::deque<Piece> pieces;
-    std::mutex pieceMutex;
-    std::condition_variable pieceDone;
     // Declared last, so that leaving (an exception included) waits for the work first.
     struct WaitForPool
     {
@@ -228,31 +335,39 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         }
         seen += count;
         batch.pending = starts.size();
+        const qsizetype before = seen - count;
         for (qsizetype k = 0; k < starts.size(); ++k) {
             const qsizetype start = starts[k];
             const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : count;
             Piece* const piece = &pieces.emplace_back(
                 out + start, end - start, k + 1 == starts.size() ? &batchSlots : nullptr);
-            pool.start([&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
-                ThreadPriority::lowerForBulkWork();
-                buildRecords(batch.entries, start, end, context, task, out);
-                if (--batch.pending == 0)
-                    std::vector<DirectoryEntry>().swap(batch.entries);
-                {
-                    const std::lock_guard lock(pieceMutex);
-                    piece->done = true;
-                }
-                pieceDone.notify_one();
-            });
+            // The first rows' records go before any other still waiting.
+            const int priority = before + start < firstItemsCount ? firstRecordsPriority : 0;
+            pool.start(
+                [&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
+                    ThreadPriority::lowerForBulkWork();
+                    buildRecords(batch.entries, start, end, context, task, out);
+                    if (--batch.pending == 0)
+                        std::vector<DirectoryEntry>().swap(batch.entries);
+                    {
+                        const std::lock_guard lock(pieceMutex);
+                        piece->done = true;
+                    }
+                    pieceDone.notify_one();
+                },
+                priority);
         }
     };
 
     // A large folder grows: its records are taken from the pieces done, in listing order, and handed
     // over sorted now and then.
     std::optional<GrowingItemSort> growth;
+    // The folder is large by its names, whatever number of entries is left to examine.
+    bool ledByName = false;
     QList<FileItemPtr> ready;
     size_t nextPiece = 0;
     bool grew = false;
+    qsizetype handed = 0;
     QElapsedTimer sinceGrowth;
     const auto takeReady = [&](qsizetype upTo) {
         while (nextPiece < pieces.size() && pieces[nextPiece].done && ready.size() < upTo) {
@@ -268,7 +383,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     };
     const auto grow = [&] {
         if (!growth) {
-            if (!request.grown || seen < firstItemsThreshold)
+            if (!request.grown || (seen < firstItemsThreshold && !ledByName))
                 return;
             growth.emplace(request.sort);
         }
@@ -283,13 +398,19 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
                 return;
         } else {
             takeReady(std::numeric_limits<qsizetype>::max());
-            if (sinceGrowth.elapsed() < growthInterval.count() || ready.isEmpty())
+            ready.append(early.take());
+            // Ordered in as they come, so that little is left to order once the last is built.
+            if (ready.size() >= growthRun)
+                growth->add(std::exchange(ready, {}));
+            if (sinceGrowth.elapsed() < growthInterval.count()
+                || (ready.isEmpty() && growth->size() == handed))
                 return;
         }
         growth->add(std::exchange(ready, {}));
         if (task.isCancelled())
             return;
         request.grown(growth->items());
+        handed = growth->size();
         grew = true;
         sinceGrowth.start();
     };
@@ -298,9 +419,10 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     if (first.empty())
         return;
     // In the order by name, a large folder's first rows are known from its names alone: they are all
-    // read before any entry is examined (a fast pass), and those rows' entries examined first.
+    // read first, the entries that sort after those rows examined meanwhile, and the first rows'
+    // entries examined as soon as the names are in.
     if (request.grown && request.sort.sorting == FileSortType::Name)
-        readLeadingFirstByName(enumerator, first, request.sort, pool, task);
+        ledByName = readLeadingFirstByName(enumerator, first, request.sort, context, early, pool, task);
     submit(batches.emplace_back(std::move(first)));
     while (!task.isCancelled()) {
         grow();
@@ -315,7 +437,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         if (!growth)
             break;
         std::unique_lock lock(pieceMutex);
-        if (std::all_of(pieces.begin() + std::ptrdiff_t(nextPiece), pieces.end(),
+        if (early.pending == 0
+            && std::all_of(pieces.begin() + std::ptrdiff_t(nextPiece), pieces.end(),
                 [](const Piece& piece) { return bool(piece.done); }))
             break;
         pieceDone.wait_for(lock, grew ? growthInterval / 5 : std::chrono::milliseconds(5));
@@ -325,6 +448,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         if (task.isCancelled())
             return;
         takeReady(std::numeric_limits<qsizetype>::max());
+        ready.append(early.take());
         growth->add(std::exchange(ready, {}));
         items = growth->take();
         sorted = true;

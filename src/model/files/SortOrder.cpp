@@ -559,10 +559,50 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
     items = std::move(sorted);
 }
 
+namespace {
+
+// The order by name of two items at known positions: the earlier position first on ties, as in the
+// stable sort of the whole listing.
+bool beforeByName(const FileSortKey& a, qsizetype positionA, const FileSortKey& b, qsizetype positionB,
+    const SortOptions& options)
+{
+    if (const std::optional<bool> ordered
+        = compareByName(a, b, options.ascending, options.foldersFirst, options.foldersLast))
+        return *ordered;
+    return positionA < positionB;
+}
+
+// The first `count` of `candidates` by name; the others are dropped.
+template <class Candidates, class KeyOf, class PositionOf>
+void keepFirstByName(Candidates& candidates, qsizetype count, const SortOptions& options, KeyOf keyOf,
+    PositionOf positionOf)
+{
+    const auto chosen = candidates.begin() + std::ptrdiff_t(std::clamp<qsizetype>(count, 0, qsizetype(candidates.size())));
+    std::partial_sort(candidates.begin(), chosen, candidates.end(), [&](const auto& a, const auto& b) {
+        return beforeByName(keyOf(a), positionOf(a), keyOf(b), positionOf(b), options);
+    });
+    candidates.erase(chosen, candidates.end());
+}
+
+} // namespace
+
 struct FirstItemsByName::Candidate
 {
     qsizetype position;
     FileSortKey key;
+
+    // A candidate whose key keeps its own name bytes.
+    static Candidate holding(qsizetype position, const FileSortKey& from)
+    {
+        Candidate candidate {position, {}};
+        candidate.key.folderLike = from.folderLike;
+        candidate.key.dotName = from.dotName;
+        candidate.key.more = std::make_unique<FileSortKey::More>();
+        candidate.key.more->ownNameKey = QByteArray(from.nameKeyData, qsizetype(from.nameKeySize));
+        setNameKey(
+            candidate.key, candidate.key.more->ownNameKey.constData(), candidate.key.more->ownNameKey.size());
+        return candidate;
+    }
 };
 
 FirstItemsByName::FirstItemsByName(SortOptions options, qsizetype count)
@@ -572,27 +612,8 @@ FirstItemsByName::FirstItemsByName(SortOptions options, qsizetype count)
 
 FirstItemsByName::~FirstItemsByName() = default;
 
-namespace {
-
-// The first `count` of `candidates` by name, the earlier position first on ties as in the stable sort
-// of the whole listing; the others are dropped.
-template <class Candidates, class KeyOf, class PositionOf>
-void keepFirstByName(Candidates& candidates, qsizetype count, const SortOptions& options, KeyOf keyOf,
-    PositionOf positionOf)
-{
-    const auto chosen = candidates.begin() + std::ptrdiff_t(std::clamp<qsizetype>(count, 0, qsizetype(candidates.size())));
-    std::partial_sort(candidates.begin(), chosen, candidates.end(), [&](const auto& a, const auto& b) {
-        if (const std::optional<bool> ordered = compareByName(
-                keyOf(a), keyOf(b), options.ascending, options.foldersFirst, options.foldersLast))
-            return *ordered;
-        return positionOf(a) < positionOf(b);
-    });
-    candidates.erase(chosen, candidates.end());
-}
-
-} // namespace
-
-void FirstItemsByName::add(qsizetype offset, const QStringList& names, const std::vector<bool>& folderLike)
+std::vector<qsizetype> FirstItemsByName::add(
+    qsizetype offset, const QStringList& names, const std::vector<bool>& folderLike)
 {
     const qsizetype total = names.size();
     std::vector<FileSortKey> keys(static_cast<size_t>(total));
@@ -607,26 +628,46 @@ void FirstItemsByName::add(qsizetype offset, const QStringList& names, const std
     }
     for (qsizetype i = 0, from = 0; i < total; from = ends[size_t(i)], ++i)
         setNameKey(keys[size_t(i)], block.constData() + from, ends[size_t(i)] - from);
-    std::vector<qsizetype> order(static_cast<size_t>(total));
-    std::iota(order.begin(), order.end(), 0);
+    // Compared with a copy of the cut: the other batches move it meanwhile, only ever forward.
+    std::optional<Candidate> cut;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_cut)
+            cut = Candidate::holding(m_cut->position, m_cut->key);
+    }
+    std::vector<qsizetype> order;
+    order.reserve(static_cast<size_t>(total));
+    for (qsizetype i = 0; i < total; ++i) {
+        if (!cut || !beforeByName(cut->key, cut->position, keys[size_t(i)], offset + i, m_options))
+            order.push_back(i);
+    }
     keepFirstByName(
         order, m_count, m_options, [&](qsizetype i) -> const FileSortKey& { return keys[size_t(i)]; },
-        [](qsizetype i) { return i; });
+        [offset](qsizetype i) { return offset + i; });
     // The chosen keys keep their own name bytes: the batch's block goes.
     std::vector<Candidate> chosen;
     chosen.reserve(order.size());
+    std::vector<bool> kept(static_cast<size_t>(total));
     for (const qsizetype i : order) {
-        FileSortKey& from = keys[size_t(i)];
-        Candidate& candidate = chosen.emplace_back(Candidate {offset + i, {}});
-        candidate.key.folderLike = from.folderLike;
-        candidate.key.dotName = from.dotName;
-        candidate.key.more = std::make_unique<FileSortKey::More>();
-        candidate.key.more->ownNameKey = QByteArray(from.nameKeyData, qsizetype(from.nameKeySize));
-        setNameKey(candidate.key, candidate.key.more->ownNameKey.constData(), candidate.key.more->ownNameKey.size());
+        chosen.push_back(Candidate::holding(offset + i, keys[size_t(i)]));
+        kept[size_t(i)] = true;
+    }
+    std::vector<qsizetype> never;
+    for (qsizetype i = 0; i < total; ++i) {
+        if (!kept[size_t(i)])
+            never.push_back(offset + i);
     }
     const std::lock_guard lock(m_mutex);
     m_candidates.insert(
         m_candidates.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
+    if (qsizetype(m_candidates.size()) >= m_count) {
+        keepFirstByName(
+            m_candidates, m_count, m_options, [](const Candidate& c) -> const FileSortKey& { return c.key; },
+            [](const Candidate& c) { return c.position; });
+        m_cut = std::make_unique<Candidate>(
+            Candidate::holding(m_candidates.back().position, m_candidates.back().key));
+    }
+    return never;
 }
 
 std::vector<qsizetype> FirstItemsByName::take()
@@ -640,6 +681,7 @@ std::vector<qsizetype> FirstItemsByName::take()
     for (const Candidate& candidate : m_candidates)
         positions.push_back(candidate.position);
     std::vector<Candidate>().swap(m_candidates);
+    m_cut.reset();
     return positions;
 }
 

@@ -135,8 +135,10 @@ public:
     ~FirstItemsByName();
 
     // The names of the items at positions `offset` on, and which of them stand for folders. Any
-    // thread, several at once.
-    void add(qsizetype offset, const QStringList& names, const std::vector<bool>& folderLike);
+    // thread, several at once. Gives the positions of those that can never be among the first
+    // `count` (ascending): they sort after that many of the items added so far.
+    std::vector<qsizetype> add(
+        qsizetype offset, const QStringList& names, const std::vector<bool>& folderLike);
     // The positions of the first `count` items of all that were added, first first.
     std::vector<qsizetype> take();
 
@@ -146,6 +148,9 @@ private:
     qsizetype m_count;
     std::mutex m_mutex;
     std::vector<Candidate> m_candidates;
+    // The last of the first `count` of the candidates, once there are that many: what sorts after it
+    // is never among the first.
+    std::unique_ptr<Candidate> m_cut;
 };
 
 // Items kept sorted while they arrive in runs (a folder's records, batch by batch): each run is

@@ -139,6 +139,26 @@ QList<FileItemPtr> visibleItems(const QList<FileItemPtr>& items, bool showHidden
     return visible;
 }
 
+// Whether `previous` may hold records of what a read of `folder` lists: a folder's own read lists its
+// entries alone, while the records shown before it are mostly another folder's. Found files and the
+// Trash's merged folders lie anywhere.
+bool mayHoldOldRecords(const QList<FileItemPtr>& previous, const QUrl& folder, bool virtualListing)
+{
+    if (previous.isEmpty())
+        return false;
+    if (virtualListing || isUserTrashURL(folder))
+        return true;
+    const QString path = QDir::cleanPath(localFilePath(folder));
+    return std::any_of(previous.cbegin(), previous.cend(), [&path](const FileItemPtr& item) {
+        const ItemLocation& location = item->url;
+        if (!location.isLocalPath())
+            return true;
+        const QString itemPath = location.localPath();
+        const qsizetype slash = itemPath.lastIndexOf(u'/');
+        return QStringView(itemPath).first(std::max<qsizetype>(slash, 1)) == path;
+    });
+}
+
 } // namespace
 
 // What a read of changed entries carries from its start to its application.
@@ -763,16 +783,22 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
             return;
         context->visible = visibleItems(context->result.items, context->showHiddenFiles);
         context->filesSize = sizeOfFiles(context->result.items);
-        if (!context->result.error && !previous.isEmpty()) {
+        if (!context->result.error
+            && mayHoldOldRecords(previous, context->dir->destinationUrl, context->virtualListing)) {
             // The previous records of the same files, matched here so that the interface thread
-            // only copies values.
-            QHash<ItemLocation, FileItemPtr> byURL;
-            byURL.reserve(previous.size());
+            // only copies values. By name first: a name is far quicker to hash than a whole
+            // location.
+            QMultiHash<QString, FileItemPtr> byName;
+            byName.reserve(previous.size());
             for (const FileItemPtr& item : previous)
-                byURL.insert(item->url, item);
+                byName.insert(item->url.name(), item);
             for (const FileItemPtr& item : std::as_const(context->result.items)) {
-                if (const FileItemPtr old = byURL.value(item->url))
-                    context->oldItems.insert(item.get(), old);
+                for (auto [old, end] = byName.equal_range(item->url.name()); old != end; ++old) {
+                    if ((*old)->url == item->url) {
+                        context->oldItems.insert(item.get(), *old);
+                        break;
+                    }
+                }
             }
         }
         DispatchQueue::main().async([self, context] {

@@ -141,53 +141,58 @@ bool isSubsequence(const QList<FileItemPtr>& part, const QList<FileItemPtr>& who
 // folder never hands over, and a read cancelled while one is handed over gives nothing.
 TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
 {
-    TempDir dir;
-    for (int i = 4999; i >= 0; --i)
-        ASSERT_EQ(
-            ::close(::open(QFile::encodeName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
-                O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
-            0);
-    dir.mkdir(QStringLiteral("zz folder"));
-    FolderReadRequest request = requestFor(dir.path());
-    request.sort.foldersFirst = true;
-    QList<QList<FileItemPtr>> handed;
-    request.grown = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
-    const FolderReadResult result = readLocalFolder(request, TaskHandle());
-    ASSERT_FALSE(result.error);
-    ASSERT_EQ(result.items.size(), 5001);
-    EXPECT_EQ(result.items.first()->fullFileName, QStringLiteral("zz folder"));
-    QList<FileItemPtr> resorted = result.items;
-    sortFileItems(resorted, request.sort);
-    EXPECT_TRUE(resorted == result.items);
+    // One batch of the listing, and several: the entries that sort after the first rows are then
+    // examined while later names are still read.
+    for (const int files : {5000, 30000}) {
+        SCOPED_TRACE(files);
+        TempDir dir;
+        for (int i = files - 1; i >= 0; --i)
+            ASSERT_EQ(
+                ::close(::open(QFile::encodeName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
+                    O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
+                0);
+        dir.mkdir(QStringLiteral("zz folder"));
+        FolderReadRequest request = requestFor(dir.path());
+        request.sort.foldersFirst = true;
+        QList<QList<FileItemPtr>> handed;
+        request.grown = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
+        const FolderReadResult result = readLocalFolder(request, TaskHandle());
+        ASSERT_FALSE(result.error);
+        ASSERT_EQ(result.items.size(), files + 1);
+        EXPECT_EQ(result.items.first()->fullFileName, QStringLiteral("zz folder"));
+        QList<FileItemPtr> resorted = result.items;
+        sortFileItems(resorted, request.sort);
+        EXPECT_TRUE(resorted == result.items);
 
-    ASSERT_FALSE(handed.isEmpty());
-    EXPECT_FALSE(handed.first().isEmpty());
-    EXPECT_LE(handed.first().size(), 1000);
-    const qsizetype firstRows = handed.first().size();
-    EXPECT_TRUE(readNames(handed.first()) == readNames(result.items.first(firstRows)));
-    for (const QList<FileItemPtr>& later : std::as_const(handed))
-        EXPECT_TRUE(later.first(firstRows) == handed.first());
-    for (qsizetype k = 0; k < handed.size(); ++k) {
-        QList<FileItemPtr> sorted = handed[k];
-        sortFileItems(sorted, request.sort);
-        EXPECT_TRUE(sorted == handed[k]) << k;
-        // Each handing adds to the one before; the last may already hold the whole folder when the
-        // reading outran the handing (a busy machine).
-        const bool last = k + 1 == handed.size();
-        const QList<FileItemPtr>& next = last ? result.items : handed[k + 1];
-        if (last)
-            EXPECT_LE(handed[k].size(), next.size()) << k;
-        else
-            EXPECT_LT(handed[k].size(), next.size()) << k;
-        EXPECT_TRUE(isSubsequence(handed[k], next)) << k;
+        ASSERT_FALSE(handed.isEmpty());
+        EXPECT_FALSE(handed.first().isEmpty());
+        EXPECT_LE(handed.first().size(), 1000);
+        const qsizetype firstRows = handed.first().size();
+        EXPECT_TRUE(readNames(handed.first()) == readNames(result.items.first(firstRows)));
+        for (const QList<FileItemPtr>& later : std::as_const(handed))
+            EXPECT_TRUE(later.first(firstRows) == handed.first());
+        for (qsizetype k = 0; k < handed.size(); ++k) {
+            QList<FileItemPtr> sorted = handed[k];
+            sortFileItems(sorted, request.sort);
+            EXPECT_TRUE(sorted == handed[k]) << k;
+            // Each handing adds to the one before; the last may already hold the whole folder when the
+            // reading outran the handing (a busy machine).
+            const bool last = k + 1 == handed.size();
+            const QList<FileItemPtr>& next = last ? result.items : handed[k + 1];
+            if (last)
+                EXPECT_LE(handed[k].size(), next.size()) << k;
+            else
+                EXPECT_LT(handed[k].size(), next.size()) << k;
+            EXPECT_TRUE(isSubsequence(handed[k], next)) << k;
+        }
+
+        // Cancelled while the first items are handed over: the read stops with nothing.
+        TaskHandle task;
+        request.grown = [&task](QList<FileItemPtr>) { task.cancel(); };
+        const FolderReadResult cancelled = readLocalFolder(request, task);
+        EXPECT_TRUE(cancelled.cancelled);
+        EXPECT_TRUE(cancelled.items.isEmpty());
     }
-
-    // Cancelled while the first items are handed over: the read stops with nothing.
-    TaskHandle task;
-    request.grown = [&task](QList<FileItemPtr>) { task.cancel(); };
-    const FolderReadResult cancelled = readLocalFolder(request, task);
-    EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_TRUE(cancelled.items.isEmpty());
 
     TempDir small;
     for (int i = 0; i < 50; ++i)

@@ -357,3 +357,61 @@ TEST(SortOrder, earlierKeysBreakTiesBeforeTheName)
             EXPECT_FALSE(compareFileItems(*copy[i], *copy[i - 1], options)) << c.what;
     }
 }
+
+// The first items of a folder found from its names batch by batch: the positions each batch gives
+// as never among the first are indeed after them in the stable order of the whole listing (ties and
+// folder placement included), the later batches give most of theirs so, and the first come back in
+// order.
+TEST(SortOrder, theFirstItemsByNameAreFoundAndTheRestGivenUpAsTheyCome)
+{
+    // Names in no order, with case-only ties and a few folders.
+    QList<FileItemPtr> items;
+    for (int i = 0; i < 6000; ++i) {
+        const int n = (i * 7919) % 6000;
+        items.append(named(
+            (n % 5 == 0 ? QStringLiteral("File %1") : QStringLiteral("file %1")).arg(n / 2), n % 97 == 0));
+    }
+    SortOptions descending;
+    descending.ascending = false;
+    SortOptions foldersFirst;
+    foldersFirst.foldersFirst = true;
+    SortOptions foldersLast;
+    foldersLast.foldersLast = true;
+    constexpr qsizetype count = 100;
+    for (const SortOptions& options : {SortOptions {}, descending, foldersFirst, foldersLast}) {
+        QList<FileItemPtr> whole = items;
+        sortFileItems(whole, options);
+        QSet<FileItem*> firstOnes;
+        for (qsizetype i = 0; i < count; ++i)
+            firstOnes.insert(whole[i].get());
+
+        FirstItemsByName first(options, count);
+        qsizetype givenUp = 0;
+        qsizetype givenUpOfTheLast = 0;
+        for (qsizetype offset = 0; offset < items.size(); offset += 1000) {
+            QStringList names;
+            std::vector<bool> folders;
+            for (qsizetype i = offset; i < offset + 1000; ++i) {
+                names.append(items[i]->fileName);
+                folders.push_back(items[i]->isDirectory);
+            }
+            const std::vector<qsizetype> never = first.add(offset, names, folders);
+            ASSERT_TRUE(std::is_sorted(never.begin(), never.end()));
+            for (const qsizetype position : never) {
+                ASSERT_GE(position, offset);
+                ASSERT_LT(position, offset + 1000);
+                ASSERT_FALSE(firstOnes.contains(items[position].get())) << position;
+            }
+            givenUp += qsizetype(never.size());
+            if (offset + 1000 == items.size())
+                givenUpOfTheLast = qsizetype(never.size());
+        }
+        // Every batch keeps at most `count`; the last one far fewer, once the first ones are known.
+        EXPECT_GE(givenUp, items.size() - 6 * count);
+        EXPECT_GT(givenUpOfTheLast, 1000 - count / 2);
+        QList<FileItemPtr> found;
+        for (const qsizetype position : first.take())
+            found.append(items[position]);
+        EXPECT_TRUE(found == whole.first(count));
+    }
+}
