@@ -90,13 +90,19 @@ constexpr qsizetype firstItemsChunk = 128;
 // Between two growths of a large folder's rows: the interface thread takes each in one short turn.
 constexpr std::chrono::milliseconds growthInterval {250};
 
+// At most this many entries of a whole listing read at once go to the pool together: each part's
+// entries go once its records are built, not only when the last of the folder's records is.
+constexpr size_t listingPartEntries = 8192;
+
 // Reads the whole listing of a large folder in the order by name `sort` and puts first the entries
 // of its first rows, in that order, the others after them as they came: their records are built
 // first and shown as the first rows, which are then the listing's own, every later entry coming in
-// below them. Each batch's names are ordered on the pool while the next one is read.
-void readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<DirectoryEntry>& entries,
-    const SortOptions& sort, QThreadPool& pool, const TaskHandle& task)
+// below them. Each batch's names are ordered on the pool while the next one is read. The listing
+// comes back in parts of at most listingPartEntries entries; `entries` is left empty.
+std::vector<std::vector<DirectoryEntry>> readLeadingFirstByName(DirectoryEnumerator& enumerator,
+    std::vector<DirectoryEntry>& entries, const SortOptions& sort, QThreadPool& pool, const TaskHandle& task)
 {
+    std::vector<std::vector<DirectoryEntry>> parts;
     FirstItemsByName first(sort, firstItemsCount);
     const int dirFd = enumerator.fd();
     const bool placed = sort.foldersFirst || sort.foldersLast;
@@ -143,27 +149,36 @@ void readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
             added = qsizetype(entries.size());
         }
         if (task.isCancelled())
-            return;
+            return parts;
         std::vector<DirectoryEntry> next = enumerator.nextBatch();
         if (next.empty())
             break;
         entries.insert(entries.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
     }
-    if (added == 0)
-        return;
+    if (added == 0) {
+        parts.push_back(std::move(entries));
+        entries.clear();
+        return parts;
+    }
     pool.waitForDone();
     std::vector<bool> taken(entries.size());
-    std::vector<DirectoryEntry> ordered;
-    ordered.reserve(entries.size());
+    const auto place = [&](DirectoryEntry& entry) {
+        if (parts.empty() || parts.back().size() == listingPartEntries) {
+            parts.emplace_back().reserve(std::min(listingPartEntries,
+                entries.size() - (parts.size() - 1) * listingPartEntries));
+        }
+        parts.back().push_back(std::move(entry));
+    };
     for (const qsizetype i : first.take()) {
         taken[size_t(i)] = true;
-        ordered.push_back(std::move(entries[size_t(i)]));
+        place(entries[size_t(i)]);
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!taken[i])
-            ordered.push_back(std::move(entries[i]));
+            place(entries[i]);
     }
-    entries = std::move(ordered);
+    std::vector<DirectoryEntry>().swap(entries);
+    return parts;
 }
 
 // Reads the folder batch by batch and builds each batch's records on the pool while the next batch
@@ -299,9 +314,12 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         return;
     // In the order by name, a large folder's first rows are known from its names alone: they are all
     // read before any entry is examined (a fast pass), and those rows' entries examined first.
-    if (request.grown && request.sort.sorting == FileSortType::Name)
-        readLeadingFirstByName(enumerator, first, request.sort, pool, task);
-    submit(batches.emplace_back(std::move(first)));
+    if (request.grown && request.sort.sorting == FileSortType::Name) {
+        for (std::vector<DirectoryEntry>& part : readLeadingFirstByName(enumerator, first, request.sort, pool, task))
+            submit(batches.emplace_back(std::move(part)));
+    } else {
+        submit(batches.emplace_back(std::move(first)));
+    }
     while (!task.isCancelled()) {
         grow();
         std::vector<DirectoryEntry> next = enumerator.nextBatch();

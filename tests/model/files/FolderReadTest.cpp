@@ -141,8 +141,9 @@ bool isSubsequence(const QList<FileItemPtr>& part, const QList<FileItemPtr>& who
 // folder never hands over, and a read cancelled while one is handed over gives nothing.
 TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
 {
+    // More entries than one part of a whole listing read at once.
     TempDir dir;
-    for (int i = 4999; i >= 0; --i)
+    for (int i = 8999; i >= 0; --i)
         ASSERT_EQ(
             ::close(::open(QFile::encodeName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
                 O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
@@ -154,7 +155,7 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
     request.grown = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
     const FolderReadResult result = readLocalFolder(request, TaskHandle());
     ASSERT_FALSE(result.error);
-    ASSERT_EQ(result.items.size(), 5001);
+    ASSERT_EQ(result.items.size(), 9001);
     EXPECT_EQ(result.items.first()->fullFileName, QStringLiteral("zz folder"));
     QList<FileItemPtr> resorted = result.items;
     sortFileItems(resorted, request.sort);
