@@ -248,9 +248,9 @@ public:
     PackedOptional<qint64> imPixelWidth;
     PackedOptional<qint64> imPixelHeight;
     PackedOptional<std::chrono::milliseconds> duration;
-    // The name's width in the list view, measured once.
-    PackedOptional<double> intrinsicWidth;
-    std::optional<int> labelNumber;
+    // The name's width in the list view, measured once: whole points, which a float holds exactly.
+    PackedOptional<float> intrinsicWidth;
+    PackedOptional<int> labelNumber;
     int starRating = 0;
     std::optional<CloudState> cloudState = CloudState::Unknown;
     std::optional<GitFileStatus> gitStatus;

@@ -99,6 +99,19 @@ TEST(PackedOptional, holdsEveryValueButTheOneThatMeansNone)
     EXPECT_TRUE(width);
     width = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(width);
+    PackedOptional<float> measured = 0.0F;
+    EXPECT_TRUE(measured);
+    measured = std::nullopt;
+    EXPECT_FALSE(measured);
+
+    // A colour label: 0 (none) is a value, and so is any other label number.
+    for (const int label : {0, 7, -1, std::numeric_limits<int>::max()}) {
+        PackedOptional<int> number = label;
+        ASSERT_TRUE(number) << label;
+        EXPECT_EQ(*number, label);
+    }
+    PackedOptional<int> noLabel = std::optional<int>();
+    EXPECT_FALSE(noLabel);
     PackedOptional<UniformType> type;
     EXPECT_FALSE(type);
     EXPECT_EQ(std::optional<UniformType>(type), std::nullopt);
@@ -163,7 +176,7 @@ TEST(FileItem, flagsKeepTheirOwnValuesInTheirSharedBytes)
         flags[set].first.second(item, false);
         EXPECT_FALSE(flags[set].second(item)) << flags[set].first.first;
     }
-    EXPECT_LE(sizeof(FileItem), 336U);
+    EXPECT_LE(sizeof(FileItem), 328U);
 }
 
 } // namespace
