@@ -261,7 +261,7 @@ private:
     std::optional<bool> m_needsQLPreview;
 
 public:
-    // One bit each, so that a folder of many items spends four bytes on them instead of one each.
+    // One bit each, so that a folder of many items spends four bytes on them instead of a byte each.
     bool isOnIDevice : 1 = false;
     bool isDirectory : 1 = false;
     bool isArchive : 1 = false;

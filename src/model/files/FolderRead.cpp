@@ -98,7 +98,7 @@ constexpr size_t listingPartEntries = 8192;
 // of its first rows, in that order, the others after them as they came: their records are built
 // first and shown as the first rows, which are then the listing's own, every later entry coming in
 // below them. Each batch's names are ordered on the pool while the next one is read. The listing
-// comes back in parts of at most listingPartEntries entries; `entries` is left empty.
+// comes back in parts of at most listingPartEntries entries, emptying `entries`; none when cancelled.
 std::vector<std::vector<DirectoryEntry>> readLeadingFirstByName(DirectoryEnumerator& enumerator,
     std::vector<DirectoryEntry>& entries, const SortOptions& sort, QThreadPool& pool, const TaskHandle& task)
 {
