@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -151,16 +152,25 @@ DirectoryEntryType typeOfRecordCode(int32_t code)
     }
 }
 
+// Folders, links and archives are all the sidebar can show of a folder: the other files of a large
+// one are left as they are read, instead of being held until the last of them is.
+bool mayBeSidebarChild(DirectoryEntryType type, const QString& name)
+{
+    return type == DirectoryEntryType::Directory || type == DirectoryEntryType::SymbolicLink
+        || (type == DirectoryEntryType::Regular && isArchiveFileName(name));
+}
+
 // A folder on another volume is read in bulk; a failed bulk read, and every other folder, entry
-// by entry.
+// by entry. Only the entries that may be children in the sidebar.
 std::vector<ListedEntry> readEntries(const QString& base)
 {
     std::vector<ListedEntry> entries;
     if (volumeNameOfPath(base)) {
         if (const auto bulk = bulkDirectoryEntries(base)) {
             for (const BulkDirectoryEntry& entry : *bulk) {
-                if (!isUnaddressable(sidebarChildPath(base, entry.name)))
-                    entries.push_back({entry.name, typeOfRecordCode(entry.type), entry.fileID});
+                const DirectoryEntryType type = typeOfRecordCode(entry.type);
+                if (mayBeSidebarChild(type, entry.name) && !isUnaddressable(sidebarChildPath(base, entry.name)))
+                    entries.push_back({entry.name, type, entry.fileID});
             }
             return entries;
         }
@@ -168,8 +178,11 @@ std::vector<ListedEntry> readEntries(const QString& base)
     try {
         DirectoryEnumerator enumerator(base);
         for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
-            for (const DirectoryEntry& entry : batch)
-                entries.push_back({entry.fileName(), entry.type, entry.inode});
+            for (const DirectoryEntry& entry : batch) {
+                QString name = entry.fileName();
+                if (mayBeSidebarChild(entry.type, name))
+                    entries.push_back({std::move(name), entry.type, entry.inode});
+            }
         }
     } catch (const SystemError& error) {
         throw SystemError::posix(

@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
-// The synchronisation state of an item in a cloud drive. The raw values are stable.
-enum class CloudState {
+// The synchronisation state of an item in a cloud drive. The raw values are stable. One byte: every
+// record holds one.
+enum class CloudState : std::uint8_t {
     Unknown = 0,
     NotDownloaded = 1,
     Stale = 2,

@@ -111,7 +111,8 @@ void FileItem::setFileSize(qint64 value)
 void FileItem::setTags(const QStringList& value)
 {
     willChange();
-    m_tags = value;
+    if (m_rare || !value.isEmpty())
+        editRare().tags = value;
 }
 
 void FileItem::setColorTags(const QList<QColor>& value)

@@ -169,6 +169,8 @@ struct FileItemRareValues
     // Of an item lying in a Trash, from its record: when it was deleted and the path it came from.
     ItemDate trashDeletionDate;
     QString trashOriginalPath;
+    // Most files carry no tag.
+    QStringList tags;
 };
 
 // One file or folder as the file views show it. Shared by reference (FileItemPtr) between the item
@@ -246,43 +248,48 @@ public:
     PackedOptional<qint64> imPixelWidth;
     PackedOptional<qint64> imPixelHeight;
     PackedOptional<std::chrono::milliseconds> duration;
-    // The name's width in the list view, measured once.
-    PackedOptional<double> intrinsicWidth;
-    std::optional<int> labelNumber;
+    // The name's width in the list view, measured once: whole points, which a float holds exactly.
+    PackedOptional<float> intrinsicWidth;
+    PackedOptional<int> labelNumber;
+    int starRating = 0;
     std::optional<CloudState> cloudState = CloudState::Unknown;
     std::optional<GitFileStatus> gitStatus;
-    int starRating = 0;
-    bool isOnIDevice = false;
-    bool isDirectory = false;
-    bool isArchive = false;
-    bool isReadOnlyArchive = false;
-    bool showSize = false;
-    bool isHidden = false;
-    bool isApp = false;
-    bool isPackage = false;
+    // A plain member: its address picks it among the flags (anyItemLacksFlag).
     bool isSymlink = false;
-    // A symbolic link whose target is missing.
-    bool isBrokenSymlink = false;
-    bool isAlias = false;
-    bool mayHaveExtendedAttributes = false;
-    bool isSizeApproximate = false;
-    bool isDocumentContainer = false;
-    bool isUbiquitousItem = false;
-    bool gitStaged = false;
-    bool isImage = false;
-    bool isEditableImage = false;
-    bool isAudio = false;
-    bool isVideo = false;
-    bool actualized = false;
-    bool cloudStateActualized = false;
-    bool cloudStateLoading = false;
-    bool isOpening = false;
 
 private:
-    // Beside the flags above, so that they share their word instead of padding one each.
     std::optional<bool> m_needsQLPreview;
-    bool m_isText = false;
-    bool m_hasGps = false;
+
+public:
+    // One bit each, so that a folder of many items spends four bytes on them instead of a byte each.
+    bool isOnIDevice : 1 = false;
+    bool isDirectory : 1 = false;
+    bool isArchive : 1 = false;
+    bool isReadOnlyArchive : 1 = false;
+    bool showSize : 1 = false;
+    bool isHidden : 1 = false;
+    bool isApp : 1 = false;
+    bool isPackage : 1 = false;
+    // A symbolic link whose target is missing.
+    bool isBrokenSymlink : 1 = false;
+    bool isAlias : 1 = false;
+    bool mayHaveExtendedAttributes : 1 = false;
+    bool isSizeApproximate : 1 = false;
+    bool isDocumentContainer : 1 = false;
+    bool isUbiquitousItem : 1 = false;
+    bool gitStaged : 1 = false;
+    bool isImage : 1 = false;
+    bool isEditableImage : 1 = false;
+    bool isAudio : 1 = false;
+    bool isVideo : 1 = false;
+    bool actualized : 1 = false;
+    bool cloudStateActualized : 1 = false;
+    bool cloudStateLoading : 1 = false;
+    bool isOpening : 1 = false;
+
+private:
+    bool m_isText : 1 = false;
+    bool m_hasGps : 1 = false;
 
 public:
     // The rarely set values: read through rare() (empty values when the item has none), written
@@ -296,7 +303,7 @@ public:
     // What the file views show and sort by: for a folder, package or application whose tree was
     // summed, the space its files take on disk (as `du` counts); else fileSize.
     qint64 listedSize() const;
-    const QStringList& tags() const { return m_tags; }
+    const QStringList& tags() const { return rare().tags; }
     void setTags(const QStringList& value);
     const QList<QColor>& colorTags() const { return rare().colorTags; }
     void setColorTags(const QList<QColor>& value);
@@ -425,7 +432,6 @@ private:
     void setMediaKindFromContentType();
 
     qint64 m_fileSize = -1;
-    QStringList m_tags;
     std::unique_ptr<FileItemRareValues> m_rare;
     std::unique_ptr<std::vector<std::pair<int, Observer>>> m_observers;
 };

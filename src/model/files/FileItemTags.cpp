@@ -156,7 +156,7 @@ bool FileItem::setColorTagNumbers(const QList<int>& numbers)
     if (isOnIDevice)
         return false;
     const QString target = attributePath();
-    const QStringList current = currentTagList(target, m_tags);
+    const QStringList current = currentTagList(target, tags());
 
     // The colour texts already there, by number, and everything else in its order.
     QMap<int, QStringList> colourTexts;
@@ -197,7 +197,7 @@ bool FileItem::setTextTags(const QStringList& tags)
     if (isOnIDevice)
         return false;
     const QString target = attributePath();
-    const QStringList current = currentTagList(target, m_tags);
+    const QStringList current = currentTagList(target, FileItem::tags());
 
     QStringList list;
     // Plain tags of ours that stand for an undecoded text on disk, by name.

@@ -14,6 +14,11 @@ template <> struct PackedNone<qint64>
     static qint64 value() { return std::numeric_limits<qint64>::min(); }
     static bool is(qint64 v) { return v == value(); }
 };
+template <> struct PackedNone<int>
+{
+    static int value() { return std::numeric_limits<int>::min(); }
+    static bool is(int v) { return v == value(); }
+};
 template <> struct PackedNone<quint64>
 {
     static quint64 value() { return std::numeric_limits<quint64>::max(); }
@@ -31,6 +36,11 @@ template <> struct PackedNone<double>
 {
     static double value() { return std::numeric_limits<double>::quiet_NaN(); }
     static bool is(double v) { return std::isnan(v); }
+};
+template <> struct PackedNone<float>
+{
+    static float value() { return std::numeric_limits<float>::quiet_NaN(); }
+    static bool is(float v) { return std::isnan(v); }
 };
 
 // An optional value in the space of the value alone: a large folder's records hold several, and

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,19 @@ TEST(PackedOptional, holdsEveryValueButTheOneThatMeansNone)
     EXPECT_TRUE(width);
     width = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(width);
+    PackedOptional<float> measured = 0.0F;
+    EXPECT_TRUE(measured);
+    measured = std::nullopt;
+    EXPECT_FALSE(measured);
+
+    // A colour label: 0 (none) is a value, and so is any other label number.
+    for (const int label : {0, 7, -1, std::numeric_limits<int>::max()}) {
+        PackedOptional<int> number = label;
+        ASSERT_TRUE(number) << label;
+        EXPECT_EQ(*number, label);
+    }
+    PackedOptional<int> noLabel = std::optional<int>();
+    EXPECT_FALSE(noLabel);
     PackedOptional<UniformType> type;
     EXPECT_FALSE(type);
     EXPECT_EQ(std::optional<UniformType>(type), std::nullopt);
@@ -125,6 +141,42 @@ TEST(RareText, readsAsTheTextAndTakesNoRoomWhenEmpty)
     EXPECT_TRUE(text.isEmpty());
     copy.clear();
     EXPECT_TRUE(copy.isEmpty());
+}
+
+// The flags share their bytes: each one set alone reads back alone, and a folder's record stays
+// within the room the folder's memory budget gives it.
+TEST(FileItem, flagsKeepTheirOwnValuesInTheirSharedBytes)
+{
+    using Flag = std::pair<const char*, std::function<void(FileItem&, bool)>>;
+    using Read = std::function<bool(const FileItem&)>;
+    const std::vector<std::pair<Flag, Read>> flags = {
+        {{"isDirectory", [](FileItem& i, bool v) { i.isDirectory = v; }}, [](const FileItem& i) { return i.isDirectory; }},
+        {{"isHidden", [](FileItem& i, bool v) { i.isHidden = v; }}, [](const FileItem& i) { return i.isHidden; }},
+        {{"isPackage", [](FileItem& i, bool v) { i.isPackage = v; }}, [](const FileItem& i) { return i.isPackage; }},
+        {{"isSymlink", [](FileItem& i, bool v) { i.isSymlink = v; }}, [](const FileItem& i) { return i.isSymlink; }},
+        {{"isBrokenSymlink", [](FileItem& i, bool v) { i.isBrokenSymlink = v; }},
+            [](const FileItem& i) { return i.isBrokenSymlink; }},
+        {{"gitStaged", [](FileItem& i, bool v) { i.gitStaged = v; }}, [](const FileItem& i) { return i.gitStaged; }},
+        {{"isVideo", [](FileItem& i, bool v) { i.isVideo = v; }}, [](const FileItem& i) { return i.isVideo; }},
+        {{"isOpening", [](FileItem& i, bool v) { i.isOpening = v; }}, [](const FileItem& i) { return i.isOpening; }},
+        {{"isText", [](FileItem& i, bool v) { i.setIsText(v); }}, [](const FileItem& i) { return i.isText(); }},
+        {{"hasGps", [](FileItem& i, bool v) { i.setHasGps(v); }}, [](const FileItem& i) { return i.hasGps(); }},
+    };
+    for (size_t set = 0; set < flags.size(); ++set) {
+        FileItem item(ItemLocation::ofLocalFile(QStringLiteral("/tmp/"), QStringLiteral("f")));
+        item.starRating = 5;
+        item.cloudState = CloudState::Excluded;
+        item.gitStatus = GitFileStatus::conflicted;
+        flags[set].first.second(item, true);
+        for (size_t read = 0; read < flags.size(); ++read)
+            EXPECT_EQ(flags[read].second(item), read == set) << flags[set].first.first << " read " << read;
+        EXPECT_EQ(item.starRating, 5);
+        EXPECT_EQ(item.cloudState, CloudState::Excluded);
+        EXPECT_EQ(item.gitStatus, GitFileStatus::conflicted);
+        flags[set].first.second(item, false);
+        EXPECT_FALSE(flags[set].second(item)) << flags[set].first.first;
+    }
+    EXPECT_LE(sizeof(FileItem), 328U);
 }
 
 } // namespace
