@@ -27,8 +27,8 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/AppIdentity.h"
-#include "platform/Diagnostics.h"
 #include "platform/CrashReporter.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MemoryAllocator.h"
 #include "platform/NotificationCenter.h"
@@ -173,6 +173,10 @@ int ArvenzoApp::run(int argc, char** argv)
     // The installed icon theme's copy first, so that a theme may draw its own. The resource lives in
     // a static library, whose initializer nothing else would pull in.
     Q_INIT_RESOURCE(icons);
+    // The theme's folders are read while the rest of the start goes on; the first window's icons
+    // need them.
+    ThemeIcons::ensureIconTheme();
+    ThemeIcons::readIconThemeInBackground();
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("com.quenlith.arvenzo-pro"), QIcon(QStringLiteral(":/icons/arvenzo-pro.svg"))));
     // Servers that want a name and password while a share mounts ask through our own dialog.
@@ -198,7 +202,6 @@ int ArvenzoApp::run(int argc, char** argv)
     // File operations show their progress panels and questions from the start.
     ProgressPanels::install();
     installTrashAlerts();
-    ThemeIcons::ensureIconTheme();
     shell.launch(commandLine);
     return app.exec();
 }
