@@ -22,6 +22,7 @@
 #include "model/prefs/SettingsCarryOver.h"
 #include "model/prefs/States.h"
 #include "model/search/TagSearch.h"
+#include "model/tools/GitRepo.h"
 #include "model/utilities/HangFilter.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
@@ -164,6 +165,8 @@ int ArvenzoApp::run(int argc, char** argv)
 {
     MemoryAllocator::keepLargeBlocksApart();
     QApplication app(argc, argv);
+    // The menu bar shows Source Control once git answers: it runs while the window is built.
+    findGitInBackground();
     QCoreApplication::setOrganizationName(QLatin1String(AppIdentity::organization));
     QCoreApplication::setApplicationName(QLatin1String(AppIdentity::applicationName));
     QCoreApplication::setApplicationVersion(AppIdentity::version());
