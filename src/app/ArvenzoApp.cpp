@@ -44,6 +44,7 @@
 #include "views/menus/CustomActionsScriptingTab.h"
 #include "views/operations/ProgressPanels.h"
 #include "views/operations/TrashAlerts.h"
+#include "views/pathbar/PathComponents.h"
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>
@@ -439,6 +440,12 @@ void ArvenzoApp::handleRequest(
 {
     m_requestQueue->async([self = QPointer<ArvenzoApp>(this), request, reply] {
         const ResolvedRequest resolved = resolveRequest(request);
+        // The path bar of a window opening on a folder finds its levels built, here off the
+        // interface thread.
+        for (const WindowTarget& target : resolved.targets) {
+            if (!target.defaultFolder && !target.folder.isEmpty())
+                preparePathComps(fileURL(target.folder, true));
+        }
         DispatchQueue::main().async([self, request, reply, resolved] {
             if (!self) {
                 if (reply)

@@ -156,6 +156,11 @@ void MyPathControl::updatePath(const std::optional<QUrl>& url)
         emit componentsInstalled();
         return;
     }
+    // A window opening on a location finds its levels built ahead, and shows them from its first frame.
+    if (std::optional<QList<PathComp>> prepared = takePreparedPathComps(*url)) {
+        installComponents(*prepared);
+        return;
+    }
     QPointer<MyPathControl> self(this);
     DispatchQueue::global().async([self, generation, url = *url] {
         const QList<PathComp> comps = buildPathComps(url);

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <mutex>
+
 namespace {
 
 const QString deviceComponentScheme = QStringLiteral("idevice");
@@ -167,4 +169,44 @@ QList<PathComp> buildPathComps(const QUrl& url)
     for (const QUrl& level : levelsOf(url))
         comps.append(makePathComp(level));
     return comps;
+}
+
+namespace {
+
+struct PreparedPathComps
+{
+    std::mutex lock;
+    std::optional<std::pair<QUrl, QList<PathComp>>> prepared;
+};
+
+PreparedPathComps& preparedPathComps()
+{
+    static PreparedPathComps shared;
+    return shared;
+}
+
+QUrl sameLocationKey(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments);
+}
+
+} // namespace
+
+void preparePathComps(const QUrl& url)
+{
+    QList<PathComp> comps = buildPathComps(url);
+    PreparedPathComps& shared = preparedPathComps();
+    const std::lock_guard guard(shared.lock);
+    shared.prepared.emplace(sameLocationKey(url), std::move(comps));
+}
+
+std::optional<QList<PathComp>> takePreparedPathComps(const QUrl& url)
+{
+    PreparedPathComps& shared = preparedPathComps();
+    const std::lock_guard guard(shared.lock);
+    // Asked once: levels built ahead never stay on to be shown stale later.
+    std::optional<std::pair<QUrl, QList<PathComp>>> prepared = std::exchange(shared.prepared, std::nullopt);
+    if (!prepared || prepared->first != sameLocationKey(url))
+        return std::nullopt;
+    return std::move(prepared->second);
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 // What one level of a location shows in the path bar.
 struct PathComp
 {
@@ -19,6 +21,13 @@ struct PathComp
 // system's label, else the machine's name. Reads no folder: icons are the theme's, looked up when
 // drawn. Any thread.
 QList<PathComp> buildPathComps(const QUrl& url);
+
+// Builds the levels of `url` ahead, for the path bar that shows it next: a window opening on it then
+// has its row from its first frame. Blocks as buildPathComps does: not on the GUI thread.
+void preparePathComps(const QUrl& url);
+// The levels prepared for `url`; none when another location, or none, was prepared. What was
+// prepared is taken either way, so that a later bar builds its own. Never waits. Any thread.
+std::optional<QList<PathComp>> takePreparedPathComps(const QUrl& url);
 PathComp makePathComp(const QUrl& url);
 
 // The theme icon names for a local folder or archive on the path, best first. Any thread.
