@@ -177,9 +177,12 @@ void MyPathControl::installComponents(const QList<PathComp>& comps)
     cells.reserve(comps.size());
     for (const PathComp& comp : comps)
         cells.push_back(std::make_unique<MyPathComponentCell>(comp.url, comp.title, comp.icon));
+    // Known ahead, the chevron is drawn right from the first frame, and checked again.
+    if (!cells.empty() && !comps.isEmpty())
+        cells.back()->hasSubDirs = comps.last().hasSubDirs;
     m_cell.setComponents(std::move(cells));
     m_focusedComponent = int(m_cell.components().size()) - 1;
-    refreshHasSubDirs();
+    refreshHasSubDirs(false);
     watchLastFolder();
     layoutRow();
     update();
@@ -207,13 +210,7 @@ void MyPathControl::refreshHasSubDirs(bool fresh)
     const QUrl url = last->url();
     QPointer<MyPathControl> self(this);
     DispatchQueue::global().async([self, url] {
-        bool has = false;
-        if (isDeviceURL(url)) {
-            has = devicePathSuggestions(url);
-        } else {
-            const QString path = urlPath(url);
-            has = volumeIsResponsive(path) && folderHasChildren(fileURL(path, true)).hasChildren;
-        }
+        const bool has = pathLevelHasSubDirs(url);
         DispatchQueue::main().async([self, url, has] {
             if (!self)
                 return;

@@ -3,8 +3,12 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
+#include "model/dirs/DeviceFolders.h"
+#include "model/dirs/LinkTargetProbes.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
+#include "model/utilities/UrlHelpers.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Trash.h"
@@ -192,9 +196,19 @@ QUrl sameLocationKey(const QUrl& url)
 
 } // namespace
 
+bool pathLevelHasSubDirs(const QUrl& url)
+{
+    if (url.scheme() == deviceComponentScheme)
+        return devicePathSuggestions(url);
+    const QString path = urlPath(url);
+    return volumeIsResponsive(path) && folderHasChildren(fileURL(path, true)).hasChildren;
+}
+
 void preparePathComps(const QUrl& url)
 {
     QList<PathComp> comps = buildPathComps(url);
+    if (!comps.isEmpty() && !comps.last().url.isEmpty())
+        comps.last().hasSubDirs = pathLevelHasSubDirs(comps.last().url);
     PreparedPathComps& shared = preparedPathComps();
     const std::lock_guard guard(shared.lock);
     shared.prepared.emplace(sameLocationKey(url), std::move(comps));

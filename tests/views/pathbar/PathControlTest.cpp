@@ -57,6 +57,12 @@ TEST_F(PathBarFixture, levelsBuiltAheadAreShownAtOnceByTheBarOfTheirLocation)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first(), rootFolderTitle());
     EXPECT_EQ(shown.last(), QStringLiteral("ann"));
+    // The chevron of the last level is known ahead too: a folder without subfolders has none.
+    std::thread([&] { preparePathComps(fileURL(folder, true)); }).join();
+    goTo(folder);
+    PathController bar(states.get());
+    ASSERT_FALSE(bar.pathControl()->cell().components().empty());
+    EXPECT_EQ(bar.pathControl()->cell().components().back()->hasSubDirs, std::optional<bool>(false));
     EXPECT_TRUE(shownAtOnce(temp.filePath(QStringLiteral("Users"))).isEmpty());
     // What was built ahead serves one bar only.
     std::thread([&] { preparePathComps(fileURL(folder, true)); }).join();
