@@ -59,7 +59,8 @@ TEST_F(WindowFixture, theActionBarOfATabOpeningOnARepositoryDoesNotFadeIn)
     ASSERT_TRUE(bar);
     auto* table = tab->findChild<MyTableView*>();
     ASSERT_TRUE(table);
-    ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() == 2; }));
+    // ".git" shows too where an earlier test left hidden files shown.
+    ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() >= 2; }));
     ASSERT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("sourceControl")); }));
     EXPECT_EQ(bar->fadesStarted(), 0);
 
