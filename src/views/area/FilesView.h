@@ -64,6 +64,8 @@ public:
     // Shown in place of the table while the location is an archive.
     FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_listing->isLoading(); }
+    // Starts listing the window's folder before the view is first shown (showing starts it too).
+    void startListing() { m_listing->start(); }
     bool isReadingGitStatus() const { return m_listing->isReadingGitStatus(); }
     int updater() const { return m_listing->updater(); }
 
