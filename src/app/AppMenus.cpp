@@ -30,9 +30,14 @@ QMenu* menuTitled(QMenuBar& bar, const QString& plainTitle)
 }
 
 // Shows the Source Control menu once git answered, asked off the interface thread (the answer is
-// found once per process, so the menu never comes and goes during a run).
+// found once per process, so the menu never comes and goes during a run). The start asks first
+// thing, so the first window's bar usually has the answer, and the menu, from its first frame.
 void showWhenGitRuns(QAction* menuItem)
 {
+    if (const std::optional<bool> known = gitAvailableIfKnown()) {
+        menuItem->setVisible(*known);
+        return;
+    }
     menuItem->setVisible(false);
     DispatchQueue::global().async([item = QPointer<QAction>(menuItem)] {
         const bool available = gitAvailable();

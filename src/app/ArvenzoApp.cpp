@@ -22,13 +22,14 @@
 #include "model/prefs/SettingsCarryOver.h"
 #include "model/prefs/States.h"
 #include "model/search/TagSearch.h"
+#include "model/tools/GitRepo.h"
 #include "model/utilities/HangFilter.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
 #include "platform/AppIdentity.h"
-#include "platform/Diagnostics.h"
 #include "platform/CrashReporter.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MemoryAllocator.h"
 #include "platform/NotificationCenter.h"
@@ -43,6 +44,7 @@
 #include "views/menus/CustomActionsScriptingTab.h"
 #include "views/operations/ProgressPanels.h"
 #include "views/operations/TrashAlerts.h"
+#include "views/pathbar/PathComponents.h"
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>
@@ -164,6 +166,8 @@ int ArvenzoApp::run(int argc, char** argv)
 {
     MemoryAllocator::keepLargeBlocksApart();
     QApplication app(argc, argv);
+    // The menu bar shows Source Control once git answers: it runs while the window is built.
+    findGitInBackground();
     QCoreApplication::setOrganizationName(QLatin1String(AppIdentity::organization));
     QCoreApplication::setApplicationName(QLatin1String(AppIdentity::applicationName));
     QCoreApplication::setApplicationVersion(AppIdentity::version());
@@ -173,6 +177,10 @@ int ArvenzoApp::run(int argc, char** argv)
     // The installed icon theme's copy first, so that a theme may draw its own. The resource lives in
     // a static library, whose initializer nothing else would pull in.
     Q_INIT_RESOURCE(icons);
+    // The theme's folders are read while the rest of the start goes on; the first window's icons
+    // need them.
+    ThemeIcons::ensureIconTheme();
+    ThemeIcons::readIconThemeInBackground();
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("com.quenlith.arvenzo-pro"), QIcon(QStringLiteral(":/icons/arvenzo-pro.svg"))));
     // Servers that want a name and password while a share mounts ask through our own dialog.
@@ -198,7 +206,6 @@ int ArvenzoApp::run(int argc, char** argv)
     // File operations show their progress panels and questions from the start.
     ProgressPanels::install();
     installTrashAlerts();
-    ThemeIcons::ensureIconTheme();
     shell.launch(commandLine);
     return app.exec();
 }
@@ -433,6 +440,12 @@ void ArvenzoApp::handleRequest(
 {
     m_requestQueue->async([self = QPointer<ArvenzoApp>(this), request, reply] {
         const ResolvedRequest resolved = resolveRequest(request);
+        // The path bar of a window opening on a folder finds its levels built, here off the
+        // interface thread.
+        for (const WindowTarget& target : resolved.targets) {
+            if (!target.defaultFolder && !target.folder.isEmpty())
+                preparePathComps(fileURL(target.folder, true));
+        }
         DispatchQueue::main().async([self, request, reply, resolved] {
             if (!self) {
                 if (reply)

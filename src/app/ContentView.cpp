@@ -19,7 +19,6 @@
 #include "platform/DispatchQueue.h"
 #include "platform/SceneStorage.h"
 #include "platform/TextDirection.h"
-#include "views/pathbar/PathComponents.h"
 #include "platform/UserDefaults.h"
 #include "sheets/AccessWarningSheet.h"
 #include "sheets/ArchivePasswordSheets.h"
@@ -38,6 +37,7 @@
 #include "views/network/NetworkSheet.h"
 #include "views/operations/OpProgressStripes.h"
 #include "views/pathbar/PathBarTextField.h"
+#include "views/pathbar/PathComponents.h"
 #include "views/pathbar/PathController.h"
 #include "views/pathbar/StatusView.h"
 #include "views/rename/BatchRenameSheet.h"
@@ -61,8 +61,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,6 +161,10 @@ ContentView::ContentView(
     m_detailLayout->addWidget(m_contextToolbarDivider);
 #ifdef ARVENZO_HAS_FILES_VIEW
     m_fileArea = new FilesView(m_states, m_detailColumn);
+    // A tab that opens on a folder reads it while the rest of its window is built: its first rows
+    // may then be in the window's first frame.
+    if (start)
+        static_cast<FilesView*>(m_fileArea)->startListing();
     // The files and, beside them, the info panel; the shelf lies over both at their trailing edge.
     auto* filesAndInfo = new QSplitter(Qt::Horizontal, m_detailColumn);
     filesAndInfo->setChildrenCollapsible(false);
@@ -195,6 +201,26 @@ ContentView::ContentView(
     };
     connect(m_states, &States::changed, m_statusLine, showStatusLine);
     showStatusLine();
+    // The tab's first folder, with its git status, is part of the window appearing, not a change
+    // to show as one: the bar is released a turn after both came, once the changes they made are
+    // applied.
+    m_contextToolbar->holdStill(true);
+    auto* files = static_cast<FilesView*>(m_fileArea);
+    const auto release = [bar = QPointer<ContextToolbar>(m_contextToolbar)] {
+        QTimer::singleShot(0, bar, [bar] {
+            if (bar)
+                bar->holdStill(false);
+        });
+    };
+    connect(
+        files, &FilesView::loadFinished, m_contextToolbar,
+        [files, release] {
+            if (!files->isReadingGitStatus())
+                release();
+        },
+        Qt::SingleShotConnection);
+    connect(files, &FilesView::gitStatusApplied, m_contextToolbar, release, Qt::SingleShotConnection);
+    connect(m_dirsView, &DirsView::navigationFailed, m_contextToolbar, release, Qt::SingleShotConnection);
 #else
     m_detailLayout->addStretch(1);
 #endif

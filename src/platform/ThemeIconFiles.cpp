@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -129,15 +130,31 @@ std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
 
 std::shared_ptr<const Theme> themeNamed(const QString& name, const Setup& setup)
 {
+    using Reading = std::shared_future<std::shared_ptr<const Theme>>;
     static std::mutex lock;
-    static QHash<QString, std::shared_ptr<const Theme>> themes;
+    static QHash<QString, Reading> themes;
     const QString key = name + u'\n' + setup.fallbackThemeName + u'\n' + setup.searchPaths.join(u'\n');
-    const std::lock_guard guard(lock);
-    const auto found = themes.constFind(key);
-    if (found != themes.constEnd())
-        return *found;
-    std::shared_ptr<const Theme> theme = loadTheme(name, setup);
-    themes.insert(key, theme);
+    std::promise<std::shared_ptr<const Theme>> reading;
+    {
+        const std::lock_guard guard(lock);
+        const auto found = themes.constFind(key);
+        if (found != themes.constEnd()) {
+            const Reading read = *found;
+            return read.get();
+        }
+        themes.insert(key, reading.get_future().share());
+    }
+    // Read outside the lock: the themes of one chain are read side by side, and a lookup of a theme
+    // being read waits for that reading only.
+    std::shared_ptr<const Theme> theme;
+    try {
+        theme = loadTheme(name, setup);
+    } catch (...) {
+        // Those waiting for it go on without the theme.
+        reading.set_value(nullptr);
+        throw;
+    }
+    reading.set_value(theme);
     return theme;
 }
 
@@ -228,6 +245,28 @@ QString findInTheme(const QString& themeName, const QString& name, int size, int
 Setup current()
 {
     return {QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::themeSearchPaths()};
+}
+
+void preload(const Setup& setup, const std::function<void(std::function<void()>)>& run)
+{
+    // Every chain ends in hicolor, read beside the theme itself.
+    QStringList first {setup.themeName, setup.fallbackThemeName, QStringLiteral("hicolor")};
+    first.removeAll(QString());
+    first.removeDuplicates();
+    for (const QString& name : std::as_const(first)) {
+        run([name, setup] {
+            QSet<QString> visited;
+            QStringList pending {name};
+            while (!pending.isEmpty()) {
+                const QString next = pending.takeFirst();
+                if (next.isEmpty() || visited.contains(next))
+                    continue;
+                visited.insert(next);
+                if (const std::shared_ptr<const Theme> theme = themeNamed(next, setup))
+                    pending << theme->parents;
+            }
+        });
+    }
 }
 
 QString find(const Setup& setup, const QStringList& names, int size, int scale)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QImage>
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Where the desktop's icon theme keeps the picture of an icon name, found the way Qt's theme lookup
 // finds it (the theme's folders by size, its Inherits chain, the fallback theme, then hicolor), but
@@ -20,6 +22,11 @@ struct Setup
 
 // QIcon's current theme settings. GUI thread.
 Setup current();
+
+// Reads the folders of the theme `setup` names, of its parents and of its fallback, so that the
+// lookups that follow find them read; a lookup of a theme being read waits for it. Each chain is
+// read by a job handed to `run`, which runs it off the GUI thread (the jobs block on the file system).
+void preload(const Setup& setup, const std::function<void(std::function<void()>)>& run);
 
 // The file of the first of `names` the theme has, the one Qt would pick for an icon of `size` ×
 // `size` points at `scale` pixels per point; empty when none has one. A name starting with ":/"

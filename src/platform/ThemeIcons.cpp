@@ -265,6 +265,8 @@ private:
 // Whether the theme draws the first of `names` it has with a one-colour picture. GUI thread.
 bool isSymbolic(const QStringList& names)
 {
+    // The same settings as the pictures' lookups, so that both share one reading of the theme.
+    ensureFallbackTheme();
     static QHash<QString, bool> known;
     static ThemeIconFiles::Setup knownFor;
     const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
@@ -276,8 +278,8 @@ bool isSymbolic(const QStringList& names)
     auto found = known.constFind(key);
     if (found == known.constEnd()) {
         const QString file = QFileInfo(ThemeIconFiles::find(setup, names, 16)).fileName();
-        found = known.insert(key, file.contains(QLatin1String("-symbolic.")) || file.endsWith(
-                                                                                   QLatin1String(".symbolic.png")));
+        found = known.insert(
+            key, file.contains(QLatin1String("-symbolic.")) || file.endsWith(QLatin1String(".symbolic.png")));
     }
     return *found;
 }
@@ -321,12 +323,12 @@ QPixmap recoloured(QIcon& source, const QSize& size, qreal scale, QIcon::State s
     return pixmap;
 }
 
-void paintRecoloured(QIcon& source, QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state)
+void paintRecoloured(
+    QIcon& source, QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state)
 {
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = recoloured(
-        source, source.actualSize(rect.size(), QIcon::Normal, state), scale, state,
-        ThemeIcons::symbolColor(paletteOf(painter), mode));
+    const QPixmap pixmap = recoloured(source, source.actualSize(rect.size(), QIcon::Normal, state), scale,
+        state, ThemeIcons::symbolColor(paletteOf(painter), mode));
     if (pixmap.isNull())
         return;
     // Centred, as Qt draws an icon in a larger rect.
@@ -610,6 +612,13 @@ void ensureIconTheme()
             }
         }
     }
+}
+
+void readIconThemeInBackground()
+{
+    ensureFallbackTheme();
+    ThemeIconFiles::preload(ThemeIconFiles::current(),
+        [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
 }
 
 QStringList namesForFolderSymbol(const QString& symbol)

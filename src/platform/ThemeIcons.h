@@ -41,6 +41,10 @@ std::optional<QImage> image(
 // has almost no icons; the first installed of the common themes is taken then. GUI thread.
 void ensureIconTheme();
 
+// Starts reading the folders of the current theme off the GUI thread, so that the first window's
+// icons do not wait for them. GUI thread.
+void readIconThemeInBackground();
+
 // Theme names for a MIME type, most specific first: its own icon, its generic icon, then "unknown".
 // For "inode/directory": "folder". Any thread.
 QStringList namesForMimeType(const QString& mimeType);

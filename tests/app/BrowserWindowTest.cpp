@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "model/files/FileList.h"
+#include "views/area/FilesView.h"
 #include "views/menus/CommandRouter.h"
 
 #include <QLineEdit>
@@ -34,6 +36,28 @@ TEST_F(WindowFixture, tabsOpenAndCloseAndTheBarShowsFromTwoTabsOn)
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->tabBar()->isVisible());
     EXPECT_TRUE(window->contentAt(0)->toolbar()->isVisible());
+}
+
+// A window opening on a folder reads it while it is built, before it shows: its first rows may then
+// be in its first frame. A window opened without one lists when it shows.
+TEST_F(WindowFixture, aWindowOpeningOnAFolderListsItBeforeItShows)
+{
+    temp.write(QStringLiteral("Start/one.txt"), "1");
+    temp.write(QStringLiteral("Start/two.txt"), "2");
+    for (const bool onFolder : {true, false}) {
+        auto* window = new BrowserWindow(*group);
+        group->adoptWindow(window);
+        ContentView* tab
+            = window->addTab(std::nullopt, -1, onFolder ? temp.filePath(QStringLiteral("Start")) : QString());
+        auto* files = tab->findChild<FilesView*>();
+        ASSERT_TRUE(files);
+        if (onFolder)
+            EXPECT_TRUE(waitUntil([&] { return !files->isLoading() && files->fileList()->count() == 2; }));
+        else
+            EXPECT_FALSE(files->isLoading());
+        EXPECT_FALSE(window->isVisible());
+        delete window;
+    }
 }
 
 TEST_F(WindowFixture, theKeyWindowIsTheCurrentTabOfTheActiveWindow)

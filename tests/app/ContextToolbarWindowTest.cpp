@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "model/tools/GitRepo.h"
 #include "platform/Pasteboard.h"
 #include "views/menus/ContextToolbar.h"
 #include "views/sidebar/DirsView.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -33,6 +35,41 @@ bool chooseViewMenuItem(BrowserWindow* window, const QString& item)
 }
 
 } // namespace
+
+// A tab that opens on a folder of a git repository shows the bar its folder calls for, Source
+// Control included, without a fade: the first listing and its git status are the tab appearing.
+// What changes afterwards, as a selection, fades in as before.
+TEST_F(WindowFixture, theActionBarOfATabOpeningOnARepositoryDoesNotFadeIn)
+{
+    if (!gitAvailable())
+        GTEST_SKIP() << "git is not installed";
+    // A repository below the home folder, where the sidebar leads.
+    temp.write(QStringLiteral("repo/one.txt"), "1");
+    temp.write(QStringLiteral("repo/two.txt"), "2");
+    const QString repo = temp.filePath(QStringLiteral("repo"));
+    QProcess init;
+    init.setWorkingDirectory(repo);
+    init.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
+    ASSERT_TRUE(init.waitForFinished(-1) && init.exitCode() == 0);
+    BrowserWindow* window = openWindow();
+    // The new tab's folder and its status are read while its window is the key window.
+    ContentView* tab = window->addTab(std::nullopt, -1, repo);
+    activate(window);
+    auto* bar = tab->findChild<ContextToolbar*>();
+    ASSERT_TRUE(bar);
+    auto* table = tab->findChild<MyTableView*>();
+    ASSERT_TRUE(table);
+    // ".git" shows too where an earlier test left hidden files shown.
+    ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("sourceControl")); }));
+    EXPECT_EQ(bar->fadesStarted(), 0);
+
+    activate(window);
+    table->setFocus();
+    table->selectRow(1);
+    ASSERT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("edit:duplicate")); }));
+    EXPECT_GT(bar->fadesStarted(), 0);
+}
 
 // The action bar of a real window: it shows under the toolbar, follows the table's selection, its
 // buttons act on the table's items, and it hides from its own menu until the View menu shows it.

@@ -53,6 +53,9 @@ TEST_F(WindowFixture, everyWindowHasTheWholeMenuBar)
         ASSERT_TRUE(help);
         EXPECT_EQ(help->actions().last()->text(), QStringLiteral("Check for Updates..."));
     }
+    // Git has answered by now: a window opened later has the whole bar from its first frame.
+    BrowserWindow* later = group->newWindow();
+    EXPECT_EQ(shownMenuTitles(later), expected);
 
     // The Source Control menu acts on the key window: outside a work tree every item is disabled.
     activate(first);

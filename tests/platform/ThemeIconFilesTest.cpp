@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 // A picture of one colour, saved as a PNG of `side` pixels.
@@ -82,6 +85,30 @@ TEST(ThemeIconFiles, findsTheFileQtWouldPickThroughTheInheritedThemes)
     missing.fallbackThemeName = QStringLiteral("parent");
     EXPECT_EQ(ThemeIconFiles::find(missing, {"application-pdf"}, 64),
         themes.icon("parent/512x512/mimetypes/application-pdf.png"));
+}
+
+// The start reads the theme chain on worker threads; lookups made meanwhile wait for that reading and
+// answer as a lookup on its own would, and lookups after it touch no folder again.
+TEST(ThemeIconFiles, aThemeChainReadInAdvanceServesTheLookupsThatFollow)
+{
+    const Themes themes;
+    std::vector<std::thread> readers;
+    ThemeIconFiles::preload(
+        themes.setup, [&readers](std::function<void()> job) { readers.emplace_back(std::move(job)); });
+    // Both the theme and hicolor, which ends every chain, are read side by side.
+    EXPECT_EQ(readers.size(), 2u);
+    EXPECT_EQ(ThemeIconFiles::find(themes.setup, {"application-pdf"}, 64),
+        themes.icon("parent/512x512/mimetypes/application-pdf.png"));
+    for (std::thread& reader : readers)
+        reader.join();
+    // Files that came later are not in the reading: the lookup took the folders as read in advance,
+    // the inherited theme's too.
+    writePng(themes.icon("child/512x512/mimetypes/audio-x-generic.png"), 512, Qt::green);
+    writePng(themes.icon("parent/512x512/mimetypes/video-x-generic.png"), 512, Qt::green);
+    EXPECT_EQ(ThemeIconFiles::find(themes.setup, {"audio-x-generic"}, 64), QString());
+    EXPECT_EQ(ThemeIconFiles::find(themes.setup, {"video-x-generic"}, 64), QString());
+    EXPECT_EQ(ThemeIconFiles::find(themes.setup, {"text-x-generic"}, 16),
+        themes.icon("child/16x16/mimetypes/text-x-generic.png"));
 }
 
 // An index is anyone's file: sizes at the ends of what it can hold are compared without overflow.

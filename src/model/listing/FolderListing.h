@@ -50,6 +50,8 @@ public:
     // The window's indexed search, behind the recent files, the tags and the ratings.
     SpotlightSearch* spotlightSearch() const { return m_spotlightSearch; }
     bool isLoading() const { return m_isLoading; }
+    // Whether the listed folder's git status is being read; `gitStatusApplied` follows.
+    bool isReadingGitStatus() const { return m_gitOverlayRunning; }
     // Asks the user before changes are discarded, given the items' names; `proceed` runs the
     // discard. Without one, a discard runs when it is asked for.
     using DiscardConfirmation = std::function<void(const QStringList& names, std::function<void()> proceed)>;
@@ -98,6 +100,8 @@ signals:
     void loadingChanged(bool loading);
     // After a load of the current location was published or failed.
     void loadFinished();
+    // After the listed folder's git status was read and shown.
+    void gitStatusApplied();
     // The location whose listing the lists hold changed.
     void listedLocationChanged();
     // The redraw counter grew: views reload even when their items are the same.

@@ -85,6 +85,7 @@ void FolderListing::startGitOverlay()
                 return;
             self->m_gitOverlayRunning = false;
             self->applyGitOverlay(dir, status);
+            emit self->gitStatusApplied();
             if (!std::exchange(self->m_gitOverlayAgain, false))
                 return;
             // A folder that keeps changing (a build writing into it) has its status read at most

@@ -142,6 +142,14 @@ void findGitInBackground()
     gitLookUp();
 }
 
+std::optional<bool> gitAvailableIfKnown()
+{
+    const std::shared_future<bool>& lookUp = gitLookUp();
+    if (lookUp.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return std::nullopt;
+    return lookUp.get();
+}
+
 GitRunResult runGit(const QStringList& arguments, const QString& folder, const GitRunOptions& options)
 {
     QProcess git;

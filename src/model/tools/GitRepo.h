@@ -45,6 +45,9 @@ public:
 bool gitAvailable();
 // Starts the look-up off the calling thread; later calls of gitAvailable take its answer.
 void findGitInBackground();
+// The look-up's answer when it has come; none while it runs (or has not started). Never waits.
+// Any thread.
+std::optional<bool> gitAvailableIfKnown();
 
 // What one git run gave: whether it exited 0, and its standard error followed by its standard output,
 // trimmed (or the reason it could not start).

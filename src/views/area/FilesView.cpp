@@ -53,6 +53,7 @@ FilesView::FilesView(States* states, QWidget* parent)
     setMinimumWidth(352);
 
     connect(m_listing, &FolderListing::loadFinished, this, &FilesView::loadFinished);
+    connect(m_listing, &FolderListing::gitStatusApplied, this, &FilesView::gitStatusApplied);
     connect(m_searchPanel, &SearchPanel::searchRequested, m_listing, &FolderListing::runNameSearch);
     connect(m_searchPanel, &SearchPanel::stopRequested, this, [this] { spotlightSearch()->stopQuery(); });
     connect(spotlightSearch(), &SpotlightSearch::updaterChanged, this, [this] {

@@ -64,6 +64,9 @@ public:
     // Shown in place of the table while the location is an archive.
     FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_listing->isLoading(); }
+    // Starts listing the window's folder before the view is first shown (showing starts it too).
+    void startListing() { m_listing->start(); }
+    bool isReadingGitStatus() const { return m_listing->isReadingGitStatus(); }
     int updater() const { return m_listing->updater(); }
 
     bool updateFiles(const DirItemPtr& dir, bool clearList, std::function<void()> completion = {})
@@ -83,6 +86,8 @@ public:
 signals:
     // After a load of the current location was published or failed.
     void loadFinished();
+    // After the listed folder's git status was read and shown.
+    void gitStatusApplied();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -339,8 +339,17 @@ void ContextToolbar::rebuild(QWidget* part, QHBoxLayout* layout, const QList<Too
             m_buttons.insert(item.id(), button);
     }
     // Only the key window's bar moves; others change at once.
-    if (window() && window()->isActiveWindow() && isVisible())
+    if (!m_heldStill && window() && window()->isActiveWindow() && isVisible()) {
+        ++m_fadesStarted;
         animation->start();
+    }
+}
+
+void ContextToolbar::holdStill(bool held)
+{
+    if (!held && m_heldStill)
+        refresh();
+    m_heldStill = held;
 }
 
 void ContextToolbar::refresh()

@@ -118,6 +118,11 @@ public:
     QAbstractButton* buttonFor(const QString& id) const;
     // Rebuilds the parts from the window's state now (it also follows every change by itself).
     void refresh();
+    // While held, what the bar offers changes at once: a tab's first folder arrives without its
+    // parts fading in. Releasing first applies what is still queued, at once too.
+    void holdStill(bool held);
+    // How many times a part began to fade in; for tests.
+    int fadesStarted() const { return m_fadesStarted; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -134,6 +139,8 @@ private:
     QPointer<States> m_states;
     bool m_optPressed = false;
     bool m_refreshQueued = false;
+    bool m_heldStill = false;
+    int m_fadesStarted = 0;
     DiagonalStripeBackground* m_hatch;
     QWidget* m_leading;
     QHBoxLayout* m_leadingLayout;

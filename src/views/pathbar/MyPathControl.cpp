@@ -156,6 +156,11 @@ void MyPathControl::updatePath(const std::optional<QUrl>& url)
         emit componentsInstalled();
         return;
     }
+    // A window opening on a location finds its levels built ahead, and shows them from its first frame.
+    if (std::optional<QList<PathComp>> prepared = takePreparedPathComps(*url)) {
+        installComponents(*prepared);
+        return;
+    }
     QPointer<MyPathControl> self(this);
     DispatchQueue::global().async([self, generation, url = *url] {
         const QList<PathComp> comps = buildPathComps(url);
@@ -172,9 +177,12 @@ void MyPathControl::installComponents(const QList<PathComp>& comps)
     cells.reserve(comps.size());
     for (const PathComp& comp : comps)
         cells.push_back(std::make_unique<MyPathComponentCell>(comp.url, comp.title, comp.icon));
+    // Known ahead, the chevron is drawn right from the first frame, and checked again.
+    if (!cells.empty() && !comps.isEmpty())
+        cells.back()->hasSubDirs = comps.last().hasSubDirs;
     m_cell.setComponents(std::move(cells));
     m_focusedComponent = int(m_cell.components().size()) - 1;
-    refreshHasSubDirs();
+    refreshHasSubDirs(false);
     watchLastFolder();
     layoutRow();
     update();
@@ -202,13 +210,7 @@ void MyPathControl::refreshHasSubDirs(bool fresh)
     const QUrl url = last->url();
     QPointer<MyPathControl> self(this);
     DispatchQueue::global().async([self, url] {
-        bool has = false;
-        if (isDeviceURL(url)) {
-            has = devicePathSuggestions(url);
-        } else {
-            const QString path = urlPath(url);
-            has = volumeIsResponsive(path) && folderHasChildren(fileURL(path, true)).hasChildren;
-        }
+        const bool has = pathLevelHasSubDirs(url);
         DispatchQueue::main().async([self, url, has] {
             if (!self)
                 return;

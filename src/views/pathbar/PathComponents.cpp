@@ -3,9 +3,13 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
+#include "model/dirs/DeviceFolders.h"
+#include "model/dirs/LinkTargetProbes.h"
 #include "model/files/MergedListings.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
+#include "model/utilities/UrlHelpers.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Volumes.h"
@@ -16,6 +20,8 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QSysInfo>
+
+#include <mutex>
 
 namespace {
 
@@ -162,4 +168,54 @@ QList<PathComp> buildPathComps(const QUrl& url)
     for (const QUrl& level : levelsOf(url))
         comps.append(makePathComp(level));
     return comps;
+}
+
+namespace {
+
+struct PreparedPathComps
+{
+    std::mutex lock;
+    std::optional<std::pair<QUrl, QList<PathComp>>> prepared;
+};
+
+PreparedPathComps& preparedPathComps()
+{
+    static PreparedPathComps shared;
+    return shared;
+}
+
+QUrl sameLocationKey(const QUrl& url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments);
+}
+
+} // namespace
+
+bool pathLevelHasSubDirs(const QUrl& url)
+{
+    if (url.scheme() == deviceComponentScheme)
+        return devicePathSuggestions(url);
+    const QString path = urlPath(url);
+    return volumeIsResponsive(path) && folderHasChildren(fileURL(path, true)).hasChildren;
+}
+
+void preparePathComps(const QUrl& url)
+{
+    QList<PathComp> comps = buildPathComps(url);
+    if (!comps.isEmpty() && !comps.last().url.isEmpty())
+        comps.last().hasSubDirs = pathLevelHasSubDirs(comps.last().url);
+    PreparedPathComps& shared = preparedPathComps();
+    const std::lock_guard guard(shared.lock);
+    shared.prepared.emplace(sameLocationKey(url), std::move(comps));
+}
+
+std::optional<QList<PathComp>> takePreparedPathComps(const QUrl& url)
+{
+    PreparedPathComps& shared = preparedPathComps();
+    const std::lock_guard guard(shared.lock);
+    // Asked once: levels built ahead never stay on to be shown stale later.
+    std::optional<std::pair<QUrl, QList<PathComp>>> prepared = std::exchange(shared.prepared, std::nullopt);
+    if (!prepared || prepared->first != sameLocationKey(url))
+        return std::nullopt;
+    return std::move(prepared->second);
 }

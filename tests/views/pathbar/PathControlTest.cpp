@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 
+#include <thread>
+
 TEST_F(PathBarFixture, theRowShowsEveryLevelFromTheRootAndOnlyTheNewestLocation)
 {
     temp.mkdir(QStringLiteral("Users/ann/Documents"));
@@ -34,6 +36,41 @@ TEST_F(PathBarFixture, theRowShowsEveryLevelFromTheRootAndOnlyTheNewestLocation)
     spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_EQ(installed.count(), 1);
     EXPECT_EQ(titles().last(), QStringLiteral("Other"));
+}
+
+// A window opening on a folder has its row from its first frame: the levels built ahead, off the
+// interface thread, are installed at once by the bar of their location, and by no later bar.
+TEST_F(PathBarFixture, levelsBuiltAheadAreShownAtOnceByTheBarOfTheirLocation)
+{
+    temp.mkdir(QStringLiteral("Users/ann"));
+    const QString folder = temp.filePath(QStringLiteral("Users/ann"));
+    const auto shownAtOnce = [&](const QString& prepared) {
+        std::thread([&] { preparePathComps(fileURL(prepared, true)); }).join();
+        goTo(folder);
+        PathController bar(states.get());
+        QStringList shown;
+        for (const auto& cell : bar.pathControl()->cell().components())
+            shown << cell->title();
+        return shown;
+    };
+    const QStringList shown = shownAtOnce(folder);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), rootFolderTitle());
+    EXPECT_EQ(shown.last(), QStringLiteral("ann"));
+    // The chevron of the last level is known ahead too: a folder without subfolders has none.
+    std::thread([&] { preparePathComps(fileURL(folder, true)); }).join();
+    goTo(folder);
+    PathController bar(states.get());
+    ASSERT_FALSE(bar.pathControl()->cell().components().empty());
+    EXPECT_EQ(bar.pathControl()->cell().components().back()->hasSubDirs, std::optional<bool>(false));
+    EXPECT_TRUE(shownAtOnce(temp.filePath(QStringLiteral("Users"))).isEmpty());
+    // What was built ahead serves one bar only.
+    std::thread([&] { preparePathComps(fileURL(folder, true)); }).join();
+    goTo(folder);
+    PathController first(states.get());
+    PathController second(states.get());
+    EXPECT_FALSE(first.pathControl()->cell().components().empty());
+    EXPECT_TRUE(second.pathControl()->cell().components().empty());
 }
 
 TEST_F(PathBarFixture, theRootAloneIsTitledWithTheStartupVolume)
@@ -60,8 +97,8 @@ TEST_F(PathBarFixture, deviceRootsAreTitledFromTheirURLWhenNotConnected)
 TEST_F(PathBarFixture, deviceLevelsKeepTheirNamesByteForByte)
 {
     const QString name = QStringLiteral("nm%") + QChar(0xFFFF);
-    const QList<PathComp> comps
-        = buildPathComps(*deviceEntryURL(QStringLiteral("00008110abc"), QStringLiteral("/DCIM/") + name + QStringLiteral("/x")));
+    const QList<PathComp> comps = buildPathComps(*deviceEntryURL(
+        QStringLiteral("00008110abc"), QStringLiteral("/DCIM/") + name + QStringLiteral("/x")));
     ASSERT_EQ(comps.size(), 4);
     EXPECT_EQ(devicePathOf(comps[1].url), QStringLiteral("/DCIM"));
     EXPECT_EQ(devicePathOf(comps[2].url), QStringLiteral("/DCIM/") + name);
