@@ -222,7 +222,8 @@ TEST_F(DirItemTest, finishingAPopulationRefreshesRowsThenRunsTheListingAskedForM
 
     node->repopulateWhenDone = true;
     node->setIsPopulating(false);
-    ASSERT_TRUE(waitUntil([&] { return view->count("reloadPreservingExpansion") == 1; }));
+    // The listing asked for may end, and reload the rows again, before the wait looks.
+    ASSERT_TRUE(waitUntil([&] { return view->count("reloadPreservingExpansion") >= 1; }));
     EXPECT_FALSE(node->repopulateWhenDone);
     // The new listing finds the folder's child and applies it.
     ASSERT_TRUE(
