@@ -252,7 +252,11 @@ bool ShelfFlap::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::LayoutRequest:
-        if (watched == m_area || watched == m_panel)
+        // The area's own size places the tab at once, so that a window's first frame draws it on its
+        // edge; the rest waits for the layout to settle.
+        if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        else if (watched == m_area || watched == m_panel)
             QTimer::singleShot(0, this, &ShelfFlap::place);
         break;
     case QEvent::DragEnter:

@@ -104,7 +104,8 @@ struct FlapWindow
         store, [this] { return &undo; }, &window);
     std::unique_ptr<ShelfFlap> flap;
 
-    FlapWindow()
+    // Unsettled: shown, with nothing after the show run yet (what a window's first frame draws).
+    explicit FlapWindow(bool settled = true)
     {
         auto* row = new QHBoxLayout(area);
         row->setContentsMargins(0, 0, 0, 0);
@@ -113,11 +114,22 @@ struct FlapWindow
         window.resize(800, 500);
         flap = std::make_unique<ShelfFlap>(store, area, panel);
         window.show();
-        QApplication::processEvents();
+        if (settled)
+            QApplication::processEvents();
     }
 };
 
 } // namespace
+
+// The tab is on the trailing edge as soon as the window shows, and follows a resize at once: nothing
+// draws it where it was made.
+TEST(ShelfFlap, theTabIsOnItsEdgeFromTheWindowsFirstFrame)
+{
+    FlapWindow w(false);
+    EXPECT_EQ(w.flap->geometry(), QRect(780, 200, 20, 100));
+    w.area->resize(600, 300);
+    EXPECT_EQ(w.flap->geometry(), QRect(580, 100, 20, 100));
+}
 
 // Closed, the tab sits on the trailing edge at mid-height; open, on the panel's leading side. A click
 // released outside it does nothing.
