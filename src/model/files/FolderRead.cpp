@@ -129,14 +129,20 @@ struct EarlyRecords
     // Pieces being built, and what tells the reader that one is done.
     std::atomic<qsizetype> pending {0};
     std::function<void()> built;
-    // The positions in the listing of the entries they are built from, and are being built from.
-    std::vector<qsizetype> positions;
 
     QList<FileItemPtr> take()
     {
         const std::lock_guard lock(mutex);
         return std::exchange(items, {});
     }
+};
+
+// What the record of an entry given up early is built from: far smaller than the entry, since a
+// large folder's entries can all wait for their records at once.
+struct NamedEntry
+{
+    QByteArray name;
+    bool vanished;
 };
 
 // The pool's order of work: the names before the first rows' records, and those before the rest.
@@ -160,18 +166,18 @@ bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
     const int dirFd = enumerator.fd();
     const bool placed = sort.foldersFirst || sort.foldersLast;
     // Records of entries that can never be among the first rows, built in pieces on the pool.
-    const auto buildEarly = [&pool, &context, &early, &task](std::vector<DirectoryEntry> piece) {
+    const auto buildEarly = [&pool, &context, &early, &task](std::vector<NamedEntry> piece) {
         ++early.pending;
         pool.start([&context, &early, &task, piece = std::move(piece)] {
             ThreadPriority::lowerForBulkWork();
             FileItem::Options own = context.options;
             QList<FileItemPtr> records;
             records.reserve(qsizetype(piece.size()));
-            for (const DirectoryEntry& entry : piece) {
+            for (const NamedEntry& entry : piece) {
                 if (task.isCancelled())
                     break;
-                if (FileItemPtr item = recordOfFolderEntry(context.dirFd, entry.name, context.prefix,
-                        context.hiddenNames, own, entry.vanished()))
+                if (FileItemPtr item = recordOfFolderEntry(
+                        context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished))
                     records.append(std::move(item));
             }
             {
@@ -182,13 +188,16 @@ bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
             early.built();
         });
     };
+    // The entries that may still be among the first rows, with their positions in the listing. A
+    // batch goes as soon as its names are ordered: the rest of it is in `early`'s pieces by then.
+    std::mutex keptMutex;
+    std::vector<std::pair<qsizetype, DirectoryEntry>> kept;
     PendingWork naming;
-    const auto addBatch = [&](qsizetype offset, qsizetype end) {
-        std::vector<DirectoryEntry> batch(
-            entries.begin() + std::ptrdiff_t(offset), entries.begin() + std::ptrdiff_t(end));
+    const auto addBatch = [&](qsizetype offset, std::vector<DirectoryEntry> batch) {
         naming.start();
         pool.start(
-            [&first, &early, &naming, &buildEarly, dirFd, placed, offset, batch = std::move(batch)] {
+            [&first, &naming, &buildEarly, &keptMutex, &kept, dirFd, placed, offset,
+                batch = std::move(batch)]() mutable {
                 QStringList names;
                 names.reserve(qsizetype(batch.size()));
                 std::vector<bool> folderLike(batch.size());
@@ -204,18 +213,26 @@ bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
                     folderLike[i] = folder;
                 }
                 const std::vector<qsizetype> never = first.add(offset, names, folderLike);
-                std::vector<DirectoryEntry> piece;
+                names = {};
+                std::vector<bool> givenUp(batch.size());
+                std::vector<NamedEntry> piece;
                 for (const qsizetype position : never) {
-                    piece.push_back(batch[size_t(position - offset)]);
+                    DirectoryEntry& entry = batch[size_t(position - offset)];
+                    givenUp[size_t(position - offset)] = true;
+                    piece.push_back({std::move(entry.name), entry.vanished()});
                     if (qsizetype(piece.size()) == earlyRecordsChunk)
                         buildEarly(std::exchange(piece, {}));
                 }
                 if (!piece.empty())
                     buildEarly(std::move(piece));
                 {
-                    const std::lock_guard lock(early.mutex);
-                    early.positions.insert(early.positions.end(), never.begin(), never.end());
+                    const std::lock_guard lock(keptMutex);
+                    for (size_t i = 0; i < batch.size(); ++i) {
+                        if (!givenUp[i])
+                            kept.emplace_back(offset + qsizetype(i), std::move(batch[i]));
+                    }
                 }
+                std::vector<DirectoryEntry>().swap(batch);
                 naming.finish();
             },
             namesPriority);
@@ -227,41 +244,51 @@ bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
         PendingWork& naming;
         ~WaitForNaming() { naming.wait(); }
     } waitForNaming {naming};
-    // A folder too small to grow orders nothing here.
+    // Batches read before the folder showed itself large; a folder too small to grow orders nothing.
+    std::vector<std::vector<DirectoryEntry>> waiting;
+    qsizetype waitingCount = 0;
     qsizetype added = 0;
+    std::vector<DirectoryEntry> next = std::move(entries);
     for (;;) {
-        if (qsizetype(entries.size()) >= firstItemsThreshold) {
-            addBatch(added, qsizetype(entries.size()));
-            added = qsizetype(entries.size());
+        waitingCount += qsizetype(next.size());
+        waiting.push_back(std::move(next));
+        if (added + waitingCount >= firstItemsThreshold) {
+            for (std::vector<DirectoryEntry>& batch : waiting) {
+                const qsizetype count = qsizetype(batch.size());
+                addBatch(added, std::move(batch));
+                added += count;
+            }
+            waiting.clear();
+            waitingCount = 0;
         }
         if (task.isCancelled())
             return false;
-        std::vector<DirectoryEntry> next = enumerator.nextBatch();
+        next = enumerator.nextBatch();
         if (next.empty())
             break;
-        entries.insert(entries.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
     }
-    if (added == 0)
+    if (added == 0) {
+        entries.clear();
+        entries.reserve(size_t(waitingCount));
+        for (std::vector<DirectoryEntry>& batch : waiting)
+            entries.insert(entries.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         return false;
+    }
     naming.wait();
-    std::vector<bool> taken(entries.size());
-    {
-        const std::lock_guard lock(early.mutex);
-        for (const qsizetype i : early.positions)
-            taken[size_t(i)] = true;
-        std::vector<qsizetype>().swap(early.positions);
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<bool> taken(kept.size());
+    entries.clear();
+    entries.reserve(kept.size());
+    for (const qsizetype position : first.take()) {
+        const auto found = std::lower_bound(kept.begin(), kept.end(), position,
+            [](const auto& entry, qsizetype at) { return entry.first < at; });
+        taken[size_t(found - kept.begin())] = true;
+        entries.push_back(std::move(found->second));
     }
-    std::vector<DirectoryEntry> ordered;
-    ordered.reserve(entries.size());
-    for (const qsizetype i : first.take()) {
-        taken[size_t(i)] = true;
-        ordered.push_back(std::move(entries[size_t(i)]));
-    }
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < kept.size(); ++i) {
         if (!taken[i])
-            ordered.push_back(std::move(entries[i]));
+            entries.push_back(std::move(kept[i].second));
     }
-    entries = std::move(ordered);
     return true;
 }
 
