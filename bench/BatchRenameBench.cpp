@@ -8,6 +8,7 @@
 #include "model/rename/NewNames.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
+#include "platform/FileSystem.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
@@ -73,7 +74,7 @@ QString makeFolder(const QString& name)
     const QString dir = benchFolder(name);
     for (int i = 0; i < itemCount; ++i) {
         const int fd = ::open(
-            QFile::encodeName(dir + u'/' + nameOf(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            encodedFileName(dir + u'/' + nameOf(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd >= 0)
             ::close(fd);
     }
@@ -109,7 +110,7 @@ PairList rotationByHand(const QString& dir)
 ino_t inodeOf(const QString& path)
 {
     struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    return ::stat(encodedFileName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 PairList reversed(const PairList& pairs)
@@ -163,8 +164,8 @@ void runOperation(benchmark::State& state, States& window, const PairList& pairs
 void plainLoop(const PairList& pairs)
 {
     for (const Pair& pair : pairs)
-        renameat2(AT_FDCWD, QFile::encodeName(pair.source->toLocalFile()).constData(), AT_FDCWD,
-            QFile::encodeName(pair.destination->toLocalFile()).constData(), RENAME_NOREPLACE);
+        renameat2(AT_FDCWD, encodedFileName(localFilePath(*pair.source)).constData(), AT_FDCWD,
+            encodedFileName(localFilePath(*pair.destination)).constData(), RENAME_NOREPLACE);
 }
 
 void BatchRename(benchmark::State& state, bool rotation, bool operation)

@@ -10,6 +10,7 @@
 #include "model/operations/FileOperation.h"
 #include "model/operations/OperationDecisions.h"
 #include "platform/FileRoutines.h"
+#include "platform/FileSystem.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
@@ -100,7 +101,7 @@ DiskPriming& diskPriming()
 
 void primeDiskCache(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_DIRECT | O_CLOEXEC);
     if (fd < 0)
         return;
     constexpr size_t chunk = 8 << 20;
@@ -130,7 +131,7 @@ void primeDiskCacheOf(const QString& path)
 // Drops a file's clean pages from the page cache (POSIX_FADV_DONTNEED), which needs no root.
 void evictFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
@@ -140,7 +141,7 @@ void evictFile(const QString& path)
 // The source's bytes in the page cache, as mincore tells them: what "cold" has to bring to zero.
 qint64 cachedBytesOfFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     const qint64 size = QFileInfo(path).size();
@@ -575,7 +576,7 @@ void moveByRenames(benchmark::State& state)
         for (int i = 0; i < moveItemCount; ++i) {
             const QString name = QStringLiteral("/item %1").arg(i);
             const int fd
-                = ::open(QFile::encodeName(from + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                = ::open(encodedFileName(from + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             ::close(fd);
             pairs.append({QUrl::fromLocalFile(from + name), QUrl::fromLocalFile(to + name)});
         }

@@ -441,10 +441,12 @@ void ArvenzoApp::handleRequest(
     m_requestQueue->async([self = QPointer<ArvenzoApp>(this), request, reply] {
         const ResolvedRequest resolved = resolveRequest(request);
         // The path bar of a window opening on a folder finds its levels built, here off the
-        // interface thread.
+        // interface thread; one set is kept, so only the first window's.
         for (const WindowTarget& target : resolved.targets) {
-            if (!target.defaultFolder && !target.folder.isEmpty())
+            if (!target.defaultFolder && !target.folder.isEmpty()) {
                 preparePathComps(fileURL(target.folder, true));
+                break;
+            }
         }
         DispatchQueue::main().async([self, request, reply, resolved] {
             if (!self) {

@@ -212,13 +212,12 @@ ContentView::ContentView(
                 bar->holdStill(false);
         });
     };
-    connect(
-        files, &FilesView::loadFinished, m_contextToolbar,
-        [files, release] {
-            if (!files->isReadingGitStatus())
-                release();
-        },
-        Qt::SingleShotConnection);
+    // Any listing that ends with no git status under way releases it: a folder left before its git
+    // status came may never bring one.
+    connect(files, &FilesView::loadFinished, m_contextToolbar, [files, release] {
+        if (!files->isReadingGitStatus())
+            release();
+    });
     connect(files, &FilesView::gitStatusApplied, m_contextToolbar, release, Qt::SingleShotConnection);
     connect(m_dirsView, &DirsView::navigationFailed, m_contextToolbar, release, Qt::SingleShotConnection);
 #else

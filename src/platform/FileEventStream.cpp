@@ -460,8 +460,10 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
                     handle(buffer, size_t(count), pending);
                 // While a burst goes on, a reader back in poll at once is woken by the kernel for
                 // every single event, a cost the renaming or copying thread pays on each call. A short
-                // pause lets the events gather; a full buffer is read on without one.
-                if (count > 0 && size_t(count) < sizeof buffer / 2)
+                // pause lets the events gather; a read of half the buffer or more goes on without one,
+                // and so does a delivery that is due.
+                const bool due = timing && Clock::now() + burstPause >= deadline;
+                if (count > 0 && size_t(count) < sizeof buffer / 2 && !due)
                     pauseUnlessWoken(burstPause);
             }
             if (pending.any() && !timing) {

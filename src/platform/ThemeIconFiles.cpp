@@ -150,7 +150,11 @@ std::shared_ptr<const Theme> themeNamed(const QString& name, const Setup& setup)
     try {
         theme = loadTheme(name, setup);
     } catch (...) {
-        // Those waiting for it go on without the theme.
+        // Those waiting for it go on without the theme; a later lookup reads it again.
+        {
+            const std::lock_guard guard(lock);
+            themes.remove(key);
+        }
         reading.set_value(nullptr);
         throw;
     }
@@ -257,13 +261,17 @@ void preload(const Setup& setup, const std::function<void(std::function<void()>)
         run([name, setup] {
             QSet<QString> visited;
             QStringList pending {name};
-            while (!pending.isEmpty()) {
-                const QString next = pending.takeFirst();
-                if (next.isEmpty() || visited.contains(next))
-                    continue;
-                visited.insert(next);
-                if (const std::shared_ptr<const Theme> theme = themeNamed(next, setup))
-                    pending << theme->parents;
+            try {
+                while (!pending.isEmpty()) {
+                    const QString next = pending.takeFirst();
+                    if (next.isEmpty() || visited.contains(next))
+                        continue;
+                    visited.insert(next);
+                    if (const std::shared_ptr<const Theme> theme = themeNamed(next, setup))
+                        pending << theme->parents;
+                }
+            } catch (...) {
+                // Read ahead only: the lookup that needs the theme meets the failure itself.
             }
         });
     }

@@ -41,8 +41,8 @@ bool chooseViewMenuItem(BrowserWindow* window, const QString& item)
 // What changes afterwards, as a selection, fades in as before.
 TEST_F(WindowFixture, theActionBarOfATabOpeningOnARepositoryDoesNotFadeIn)
 {
-    if (!gitAvailable())
-        GTEST_SKIP() << "git is not installed";
+    // git is one of the installed packages.
+    ASSERT_TRUE(gitAvailable());
     // A repository below the home folder, where the sidebar leads.
     temp.write(QStringLiteral("repo/one.txt"), "1");
     temp.write(QStringLiteral("repo/two.txt"), "2");

@@ -1,6 +1,7 @@
 #include "platform/FileEventStream.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -314,8 +315,9 @@ TEST(FileEventStream, aLongBurstOfRenamesNamesEveryEntry)
     for (int i = 0; i < count; ++i) {
         const QByteArray from = "file " + QByteArray::number(i);
         const QByteArray to = "renamed file " + QByteArray::number(i);
-        ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("A/") + QString::fromLatin1(from)),
-            dir.filePath(QStringLiteral("A/") + QString::fromLatin1(to))));
+        ASSERT_EQ(::rename(encodedFileName(dir.filePath(QStringLiteral("A/") + QString::fromLatin1(from))).constData(),
+                      encodedFileName(dir.filePath(QStringLiteral("A/") + QString::fromLatin1(to))).constData()),
+            0);
         expected << from << to;
     }
     const auto names = [&] {

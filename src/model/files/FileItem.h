@@ -248,7 +248,7 @@ public:
     PackedOptional<qint64> imPixelWidth;
     PackedOptional<qint64> imPixelHeight;
     PackedOptional<std::chrono::milliseconds> duration;
-    // The name's width in the list view, measured once: whole points, which a float holds exactly.
+    // The name's width in the list view, measured once; a float keeps it to far below a pixel.
     PackedOptional<float> intrinsicWidth;
     PackedOptional<int> labelNumber;
     int starRating = 0;

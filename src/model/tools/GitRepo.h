@@ -45,7 +45,7 @@ public:
 bool gitAvailable();
 // Starts the look-up off the calling thread; later calls of gitAvailable take its answer.
 void findGitInBackground();
-// The look-up's answer when it has come; none while it runs (or has not started). Never waits.
+// The look-up's answer when it has come; none while it runs (a first call starts it). Never waits.
 // Any thread.
 std::optional<bool> gitAvailableIfKnown();
 

@@ -202,7 +202,10 @@ bool pathLevelHasSubDirs(const QUrl& url)
 void preparePathComps(const QUrl& url)
 {
     QList<PathComp> comps = buildPathComps(url);
-    if (!comps.isEmpty() && !comps.last().url.isEmpty())
+    // Only on the start-up volume: a window is not held up by a probe of another volume, whose
+    // chevron the bar then finds out once shown.
+    if (!comps.isEmpty() && !comps.last().url.isEmpty() && comps.last().url.scheme() != deviceComponentScheme
+        && !volumeNameOfPath(urlPath(comps.last().url)))
         comps.last().hasSubDirs = pathLevelHasSubDirs(comps.last().url);
     PreparedPathComps& shared = preparedPathComps();
     const std::lock_guard guard(shared.lock);

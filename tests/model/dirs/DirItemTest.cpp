@@ -228,6 +228,8 @@ TEST_F(DirItemTest, finishingAPopulationRefreshesRowsThenRunsTheListingAskedForM
     // The new listing finds the folder's child and applies it.
     ASSERT_TRUE(
         waitUntil([&] { return node->children && node->children->size() == 1 && !node->isPopulating(); }));
+    // Once for the population that finished, once for the listing it ran.
+    EXPECT_LE(view->count("reloadPreservingExpansion"), 2);
 }
 
 // A Trash's folder opened by its path is the Trash, with what is inside it; a folder that only has

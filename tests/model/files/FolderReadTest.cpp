@@ -148,7 +148,7 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
         TempDir dir;
         for (int i = files - 1; i >= 0; --i)
             ASSERT_EQ(
-                ::close(::open(QFile::encodeName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
+                ::close(::open(encodedFileName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
                     O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
                 0);
         dir.mkdir(QStringLiteral("zz folder"));
@@ -264,7 +264,7 @@ TEST(FolderRead, readingSomeEntriesBuildsTheRecordsAWholeReadBuilds)
     dir.write(QStringLiteral(".dot"), "d");
     dir.mkdir(QStringLiteral("Folder"));
     dir.write(QStringLiteral("untouched.txt"));
-    QByteArray odd = QFile::encodeName(dir.path()) + "/odd-\xff.txt";
+    QByteArray odd = encodedFileName(dir.path()) + "/odd-\xff.txt";
     const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
@@ -339,7 +339,7 @@ TEST(FolderRead, changedEntriesTakeTheirSortedPlaces)
             write(name, size);
         QSet<QByteArray> names;
         for (const QString& name : c.named)
-            names.insert(QFile::encodeName(name));
+            names.insert(encodedFileName(name));
         const EntriesReadResult fresh = readFolderEntries(request, names, TaskHandle());
         const QList<qsizetype> rows = rowsOfURLs(before, fresh.urls);
         const QList<FileItemPtr> merged = mergeChangedEntries(before, rows, fresh.items, request.sort);

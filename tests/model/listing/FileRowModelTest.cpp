@@ -1,10 +1,13 @@
 #include "ListingFixture.h"
 
 #include "model/listing/FileRowModel.h"
+#include "platform/FileSystem.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QSignalSpy>
+
+#include <unistd.h>
 
 namespace {
 
@@ -93,7 +96,7 @@ TEST_F(FileRowModelTest, anItemsRowLookedForNearItsOldPlaceIsWhereItShows)
     ASSERT_TRUE(waitUntil([&] { return !listing->isLoading() && rows->itemAtRow(5000) != item; }));
     EXPECT_EQ(rows->rowForItem(*item, 4990), std::optional<int>(5000));
     const FileItemPtr gone = record(QStringLiteral("0000.txt"));
-    ASSERT_TRUE(QFile::remove(temp.filePath(QStringLiteral("0000.txt"))));
+    ASSERT_EQ(::unlink(encodedFileName(temp.filePath(QStringLiteral("0000.txt"))).constData()), 0);
     listing->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"0000.txt"}});
     ASSERT_TRUE(waitUntil([&] { return rows->rowCount() == 5999; }));
     EXPECT_EQ(rows->rowForItem(*gone, 0), std::nullopt);
