@@ -368,10 +368,8 @@ void openLarge(benchmark::State& state, bool untilFirstScreen)
             firstRowsMs.push_back(double(*first) / 1e6);
     }
     state.counters["rows"] = largeRowCount();
-    if (!firstRowsMs.empty()) {
-        std::sort(firstRowsMs.begin(), firstRowsMs.end());
-        state.counters["first_rows_painted_median_ms"] = firstRowsMs[firstRowsMs.size() / 2];
-    }
+    if (!firstRowsMs.empty())
+        state.counters["first_rows_painted_median_ms"] = medianOf(firstRowsMs);
     if (!untilFirstScreen)
         reportAgainstFind(state, completeMs);
     // The rest of the time the listing is read off the interface thread.
