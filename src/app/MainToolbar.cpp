@@ -466,6 +466,8 @@ void MainToolbar::rebuildViewPicker()
             button->setChecked(option.value == current);
             m_viewGroup->addButton(button, static_cast<int>(option.value));
             m_viewHolder->layout()->addWidget(button);
+            // Shown now: a layout shows a child added to a shown holder only a turn later.
+            button->show();
         }
         connect(m_viewGroup, &QButtonGroup::idClicked, this, [states](int id) {
             if (states)
@@ -497,6 +499,7 @@ void MainToolbar::rebuildViewPicker()
     m_viewMenuButton->setMenu(menu);
     m_viewMenuButton->setProperty("viewValue", static_cast<int>(current));
     m_viewHolder->layout()->addWidget(m_viewMenuButton);
+    m_viewMenuButton->show();
 }
 
 void MainToolbar::refreshItems()
@@ -703,6 +706,9 @@ void MainToolbar::showEvent(QShowEvent* event)
             host->installEventFilter(this);
     }
     updateWideToolbar(true, 0);
+    // The picker just chosen is laid out before the first frame, not left to a later turn.
+    if (layout())
+        layout()->activate();
 }
 
 bool MainToolbar::eventFilter(QObject* watched, QEvent* event)

@@ -99,6 +99,9 @@ TEST_F(WindowFixture, theWidthRuleLeavesRoomForTheWidePickerOnlyBeyond300Points)
         QWidget* picker = toolbar->itemWidget(QStringLiteral("view"));
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->findChildren<QToolButton*>().size(), row.wide ? 4 : 1);
+        // Shown at once, so that the frame drawn next has them (a window's first frame too).
+        for (const QToolButton* button : picker->findChildren<QToolButton*>())
+            EXPECT_TRUE(button->isVisible()) << row.width << " " << row.sidebar;
         if (!row.wide) {
             EXPECT_EQ(picker->findChildren<QToolButton*>().first()->width(), 55);
         }
