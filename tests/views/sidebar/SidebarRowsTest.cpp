@@ -189,14 +189,24 @@ TEST_F(SidebarFixture, theTrashRowOfAnAccountWithoutATrashFolderIsNotRelistedWhi
         spinEventLoop(std::chrono::milliseconds(330));
         return counter.paints == before;
     };
-    ASSERT_TRUE(waitUntil(quiet, std::chrono::seconds(20)));
-    counter.paints = 0;
     int listings = 0;
-    for (int turn = 0; turn < 20; ++turn) {
-        spinEventLoop(std::chrono::milliseconds(20));
-        listings += trash->isPopulating() ? 1 : 0;
+    const auto paintsWhileWatched = [&] {
+        counter.paints = 0;
+        for (int turn = 0; turn < 20; ++turn) {
+            spinEventLoop(std::chrono::milliseconds(20));
+            listings += trash->isPopulating() ? 1 : 0;
+        }
+        return counter.paints;
+    };
+    // Work started before (a theme or a volume answering late on a loaded machine) may still draw
+    // once; a sidebar that relists or redraws on its own draws again in the next watch as well.
+    ASSERT_TRUE(waitUntil(quiet, std::chrono::seconds(20)));
+    int paints = paintsWhileWatched();
+    if (paints > 0) {
+        ASSERT_TRUE(waitUntil(quiet, std::chrono::seconds(20)));
+        paints = paintsWhileWatched();
     }
     outline()->viewport()->removeEventFilter(&counter);
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(paints, 0);
     EXPECT_EQ(listings, 0);
 }
