@@ -165,6 +165,7 @@ ArvenzoApp::~ArvenzoApp()
 int ArvenzoApp::run(int argc, char** argv)
 {
     MemoryAllocator::keepLargeBlocksApart();
+    MemoryAllocator::shareHeapsAmongThreads();
     QApplication app(argc, argv);
     // The menu bar shows Source Control once git answers: it runs while the window is built.
     findGitInBackground();

@@ -30,4 +30,13 @@ void keepLargeBlocksApart()
 #endif
 }
 
+void shareHeapsAmongThreads()
+{
+#if defined(__GLIBC__) && !defined(ARVENZO_SANITIZED_ALLOCATOR)
+    constexpr int heaps = 16;
+    if (::mallopt(M_ARENA_MAX, heaps) != 1)
+        writeDiagnostic(QStringLiteral("MemoryAllocator.shareHeapsAmongThreads: the limit was refused"));
+#endif
+}
+
 } // namespace MemoryAllocator

@@ -10,4 +10,9 @@ namespace MemoryAllocator {
 // of whichever threads made them and leave holes there that count against the process for good.
 void keepLargeBlocksApart();
 
+// At most as many heaps as a machine of two processors gets. Each new thread otherwise gets a heap
+// of its own, up to eight per processor, and what a pool thread frees stays resident in its heap,
+// unused by the threads that build a large folder's records next.
+void shareHeapsAmongThreads();
+
 } // namespace MemoryAllocator

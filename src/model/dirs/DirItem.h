@@ -158,6 +158,10 @@ public:
     // The last listing failed (a folder not made yet, refused): drawing the row does not ask again,
     // so an idle window stays idle; a change notice or an explicit request still lists it.
     bool listingFailed = false;
+    // Listed for a row that is drawn but not expanded and found to hold more than a thousand
+    // children: it offers its disclosure, and their nodes are made when it expands (a change notice
+    // asks again).
+    bool childrenDeferred = false;
     bool expandabilityPending = false;
     bool xattrsPending = false;
     bool wantsDeferredIcon = false;

@@ -36,6 +36,13 @@ DispatchQueue& populationQueue()
     return queue;
 }
 
+// A folder of the local file system, listed by `listSidebarChildren`.
+bool isPlainFolder(const DirItem& node)
+{
+    return !node.isArchive && !node.isSearchNode && !node.prefix.startsWith(QLatin1String("idevice-"))
+        && node.nodeType != QLatin1String("searches") && node.destinationUrl.isLocalFile();
+}
+
 QString orderName(const DirItem& node)
 {
     return node.name ? node.name->toLower() : node.description();
@@ -270,7 +277,7 @@ std::optional<DirItemList> loadChildren(const DirItemPtr& node, const ChildOrder
 
 void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
 {
-    if (node->populated || node->isUnmounted) {
+    if (node->populated || node->isUnmounted || (bounded && node->childrenDeferred)) {
         if (node->isPopulating())
             node->setIsPopulating(false);
         return;
@@ -280,7 +287,7 @@ void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
         = bounded && parent ? std::optional<QString>(parent->key()) : std::nullopt;
     const ChildOrderSettings settings = ChildOrderSettings::current();
     DispatchQueue& queue = bounded ? boundedPopulationQueue() : populationQueue();
-    auto read = [node, reload, parentKey, settings] {
+    auto read = [node, reload, bounded, parentKey, settings] {
         if (parentKey) {
             bool expanded = false;
             DispatchQueue::main().sync([&] {
@@ -293,8 +300,13 @@ void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
             }
         }
         std::optional<DirItemList> children;
+        bool deferred = false;
         try {
-            children = loadChildren(node, settings);
+            // A drawn row that is not expanded needs only its disclosure from a folder this large.
+            deferred = bounded && isPlainFolder(*node)
+                && hasMoreSidebarChildrenThan(node->destinationUrl, childrenMadeWhileCollapsed);
+            if (!deferred)
+                children = loadChildren(node, settings);
         } catch (const std::exception&) {
             // The folder went away or is refused: the node stays unlisted and may be asked again.
             DispatchQueue::main().async([node, reload] {
@@ -306,8 +318,11 @@ void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
             });
             return;
         }
-        DispatchQueue::main().async([node, reload, children = std::move(children)]() mutable {
-            applyChildren(node, std::move(children));
+        DispatchQueue::main().async([node, reload, deferred, children = std::move(children)]() mutable {
+            if (deferred)
+                deferChildren(node);
+            else
+                applyChildren(node, std::move(children));
             if (reload)
                 reloadInTrees(node);
         });
@@ -325,6 +340,17 @@ void applyChildren(const DirItemPtr& node, std::optional<DirItemList> children)
     node->children = std::move(children);
     node->populated = true;
     node->listingFailed = false;
+    node->childrenDeferred = false;
+    node->setIsPopulating(false);
+    for (const auto& view : DirTree::shared().pruneOutlineViews())
+        view->reloadItem(node, true);
+}
+
+void deferChildren(const DirItemPtr& node)
+{
+    node->children = DirItemList();
+    node->listingFailed = false;
+    node->childrenDeferred = true;
     node->setIsPopulating(false);
     for (const auto& view : DirTree::shared().pruneOutlineViews())
         view->reloadItem(node, true);

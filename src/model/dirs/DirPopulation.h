@@ -38,10 +38,16 @@ void sortChildren(DirItemList& children, const ChildOrderSettings& settings);
 size_t childInsertionIndex(
     const DirItemList& children, const DirItem& node, const ChildOrderSettings& settings);
 
+// More children than this, in a folder whose row is drawn but not expanded, are not made into nodes
+// until the row expands: a folder of thousands of subfolders and archives costs no node each.
+constexpr size_t childrenMadeWhileCollapsed = 1'000;
+
 // Starts the background population of a node whose `isPopulating` the caller has set. Bounded
 // populations (the rows the sidebars draw) run at most four at a time and are dropped when their
-// parent was collapsed meanwhile. Main thread.
+// parent was collapsed meanwhile; one that finds more than `childrenMadeWhileCollapsed` defers them,
+// and a bounded one of a deferred node lists nothing. Main thread.
 void populateChildren(const DirItemPtr& node, bool reload, bool bounded);
 // Main-thread steps of a population.
 void applyChildren(const DirItemPtr& node, std::optional<DirItemList> children);
+void deferChildren(const DirItemPtr& node);
 void reloadInTrees(const DirItemPtr& node);

@@ -272,6 +272,12 @@ void applyChildDifference(const ChildDifference& difference, const DirItemList& 
 
 void reconcileChildren(const DirItemPtr& node, bool restore)
 {
+    if (node->childrenDeferred && !node->populated) {
+        // Its children were never made: a change only asks again whether there are that many.
+        node->childrenDeferred = false;
+        populateChildren(node, false, true);
+        return;
+    }
     // Everything the background step reads of the tree is taken here, on the main thread.
     const DirItem::Init arguments = node->copyArguments();
     const std::optional<quint64> fileID = node->fileID;

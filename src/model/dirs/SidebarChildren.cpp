@@ -270,3 +270,23 @@ std::vector<URLResolution> listSidebarChildren(const QUrl& folder)
         return mergedListing(path);
     return directListing(urlPath(folder));
 }
+
+bool hasMoreSidebarChildrenThan(const QUrl& folder, size_t count)
+{
+    if (!folder.isLocalFile() || !folder.toString().endsWith(u'/'))
+        return false;
+    if (usesMergedListing(QDir::cleanPath(localFilePath(folder))))
+        return false;
+    size_t found = 0;
+    DirectoryEnumerator enumerator(urlPath(folder));
+    for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
+        for (const DirectoryEntry& entry : batch) {
+            if (entry.type == DirectoryEntryType::Directory
+                || (entry.type == DirectoryEntryType::Regular && isArchiveFileName(entry.fileName())))
+                ++found;
+        }
+        if (found > count)
+            return true;
+    }
+    return false;
+}

@@ -30,3 +30,9 @@ struct URLResolution
 // read (in the POSIX domain for a folder that cannot be opened). Blocks on the file system, up to 2 s
 // for each link into a share that does not answer: not on the GUI thread.
 std::vector<URLResolution> listSidebarChildren(const QUrl& folder);
+
+// Whether `folder` (a URL ending in "/") holds more than `count` folders and archives, reading no
+// further than it takes to know; links are neither followed nor counted. Folders listed as merged
+// ("/", the Trash...) answer false. Throws SystemError when the folder cannot be read. Blocks on the
+// file system: not on the GUI thread.
+bool hasMoreSidebarChildrenThan(const QUrl& folder, size_t count);

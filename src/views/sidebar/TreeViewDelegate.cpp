@@ -59,8 +59,8 @@ void prepareNodeForDrawing(const DirItemPtr& node)
     if (!node->isArchive && !node->isSearchNode && node->destinationUrl.isLocalFile())
         recordTreeNode(node->key(), node->destinationUrl);
     if (node->isForbidden || node->isArchive || node->populated || node->listingFailed || node->isPopulating()
-        || node->isNonEnumerable || node->isSearchNode || node->nodeType == QLatin1String("recent")
-        || !node->children)
+        || node->childrenDeferred || node->isNonEnumerable || node->isSearchNode
+        || node->nodeType == QLatin1String("recent") || !node->children)
         return;
     static QSet<QString> queued;
     const QString key = node->key();

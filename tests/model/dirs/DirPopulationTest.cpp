@@ -147,6 +147,65 @@ TEST_F(DirPopulationTest, boundedPopulationOfACollapsedParentListsNothing)
     EXPECT_EQ(childNames(work), QStringList({"One"}));
 }
 
+TEST_F(DirPopulationTest, aDrawnFolderOfThousandsOfChildrenMakesTheirNodesWhenItExpands)
+{
+    // Folders and archives in turn, one more than a collapsed row makes nodes for, and a folder of
+    // exactly that many.
+    const auto fill = [&](const QString& folder, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("%1/item %2").arg(folder).arg(i);
+            if (i % 2 == 0)
+                temp.mkdir(name);
+            else
+                temp.write(name + QStringLiteral(".zip"));
+        }
+        temp.write(folder + QStringLiteral("/notes.txt"));
+    };
+    fill(QStringLiteral("Many"), childrenMadeWhileCollapsed + 1);
+    fill(QStringLiteral("Exact"), childrenMadeWhileCollapsed);
+    DirTree& tree = DirTree::shared();
+    const DirItemPtr home = tree.allData[0];
+    const DirItemPtr many = folderNode(temp.filePath("Many"), "home:", home);
+    const DirItemPtr exact = folderNode(temp.filePath("Exact"), "home:", home);
+    home->children = DirItemList {exact, many};
+    view->expanded.insert(home->key());
+
+    const auto expectDeferred = [&] {
+        EXPECT_FALSE(many->populated);
+        EXPECT_TRUE(many->childrenDeferred);
+        EXPECT_TRUE(many->children && many->children->empty());
+    };
+    // Drawn: a disclosure and no nodes; drawn again or told of a change, still none.
+    tree.populateNode(tree.allData, many->key(), false, false, true);
+    ASSERT_TRUE(waitForIdle(many));
+    expectDeferred();
+    EXPECT_TRUE(view->calls.contains("reloadItem(" + many->key() + ",children)"));
+    tree.populateNode(tree.allData, many->key(), false, false, true);
+    ASSERT_TRUE(waitForIdle(many));
+    expectDeferred();
+    temp.mkdir("Many/item new");
+    tree.repopulateNode(tree.allData, many->key(), true);
+    ASSERT_TRUE(waitForIdle(many));
+    expectDeferred();
+
+    // Expanded: every child, in child order.
+    tree.populateNode(tree.allData, many->key(), false, true, false);
+    ASSERT_TRUE(waitForIdle(many));
+    EXPECT_TRUE(many->populated);
+    EXPECT_FALSE(many->childrenDeferred);
+    const QStringList names = childNames(many);
+    ASSERT_EQ(names.size(), qsizetype(childrenMadeWhileCollapsed + 2));
+    EXPECT_EQ(names.mid(0, 4), QStringList({"item 0", "item 1.zip", "item 2", "item 3.zip"}));
+    EXPECT_EQ(names.last(), QString("item new"));
+    EXPECT_TRUE((*many->children)[1]->isArchive);
+
+    tree.populateNode(tree.allData, exact->key(), false, false, true);
+    ASSERT_TRUE(waitForIdle(exact));
+    EXPECT_TRUE(exact->populated);
+    EXPECT_FALSE(exact->childrenDeferred);
+    EXPECT_EQ(childNames(exact).size(), qsizetype(childrenMadeWhileCollapsed));
+}
+
 TEST_F(DirPopulationTest, populatingAPopulatedNodeOnlyClearsTheFlag)
 {
     const DirItemPtr node = folderNode(temp.mkdir("x"));
@@ -164,8 +223,8 @@ TEST_F(DirPopulationTest, deviceFoldersComeFromTheFileServiceAndBadNamesAreRefus
     temp.write("phone/file.jpg");
     // A name holding "/" would reach a real folder deeper down: it is refused all the same.
     service->listAlso("/", {"DCIM/100APPLE", QString("nul") + QChar(0) + "x"});
-    IDeviceManager::shared().deviceConnected(
-        std::make_shared<ConnectedIDevice>(ConnectedIDevice {"UDID1", "Phone", service, {}, IDeviceConnectionType::usb, {}}));
+    IDeviceManager::shared().deviceConnected(std::make_shared<ConnectedIDevice>(
+        ConnectedIDevice {"UDID1", "Phone", service, {}, IDeviceConnectionType::usb, {}}));
 
     const DirItemPtr root = DirItem::create({.prefix = "idevice-UDID1:", .nodeType = "idevice"});
     const auto children = loadChildren(root, ChildOrderSettings::current());

@@ -1,5 +1,6 @@
 #include "SidebarFixture.h"
 
+#include "model/dirs/DirPopulation.h"
 #include "model/dirs/DirTree.h"
 
 #include "platform/FileSystem.h"
@@ -89,6 +90,40 @@ TEST_F(SidebarFixture, expandingAPathOutsideTheTreeEndsAtTheSectionsRoot)
         view->controller()->expandPath(QString::fromLatin1(key));
         EXPECT_EQ(outline()->selectionModel()->selectedRows(), before);
     }
+}
+
+TEST_F(SidebarFixture, aFolderOfThousandsOfChildrenShowsExpandsAndSelectsThem)
+{
+    const int count = int(childrenMadeWhileCollapsed) + 1;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("Many/item %1").arg(i);
+        if (i % 2 == 0)
+            temp.mkdir(name);
+        else
+            temp.write(name + QStringLiteral(".zip"));
+    }
+    showSidebar();
+    states->setAppendPath(temp.filePath(QStringLiteral("Many")));
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("Many")); }));
+    const DirItemPtr many = states->currDir();
+    // Selected and drawn, not expanded: its disclosure, and no node for each child yet.
+    ASSERT_TRUE(
+        waitUntil([&] { return !many->isPopulating() && (many->populated || many->childrenDeferred); }));
+    EXPECT_FALSE(many->populated);
+    EXPECT_TRUE(model()->hasChildren(rowOf(many)));
+    EXPECT_EQ(model()->rowCount(rowOf(many)), 0);
+
+    outline()->expand(rowOf(many));
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount(rowOf(many)) == count; }));
+    EXPECT_EQ(rowNames(rowOf(many)).constFirst(), QStringLiteral("item 0"));
+    EXPECT_TRUE(model()->node(model()->index(1, 0, rowOf(many)))->isArchive);
+
+    const QString child = temp.filePath(QStringLiteral("Many/item 500"));
+    states->setAppendPath(child);
+    ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == child; }));
+    const QModelIndexList selected = outline()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model()->node(selected.first()), states->currDir());
 }
 
 TEST_F(SidebarFixture, selectingASectionHeaderSelectsTheHomeFolderInstead)
