@@ -47,8 +47,7 @@ QString extractionArchiveName(const QString& archivePath)
     // The library's own words ("Too small block encountered (0 bytes)") go to the diagnostics.
     throw MyError(extractionText("“%1” could not be extracted: %2")
                       .arg(extractionArchiveName(archivePath),
-                          libarchiveFailureReason(
-                              reader, QStringLiteral("FileOperation.extractArchive: ") + archivePath)));
+                          libarchiveFailureReason(reader, QStringLiteral("FileOperation.extractArchive: ") + archivePath)));
 }
 
 [[noreturn]] void throwDamagedEntry(archive* reader, const QString& archivePath, const QByteArray& entryPath)
@@ -428,6 +427,31 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     const std::optional<QByteArray>& bareStreamName, const std::optional<QString>& password,
     const ExtractionHooks& hooks)
 {
+    // A large 7z that packs well is unpacked by the 7-Zip command on several threads, straight into
+    // the private folder. The command ends its run at the first entry it cannot write, so then the
+    // folder is emptied and the entries go again one by one, each failure asked about.
+    if (!bareStreamName && hooks.privateFolder && !hooks.placeEntry
+        && ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) != ArchiveFormat::tar7z
+        && SevenZipCommand::unpacksSooner(archivePath)) {
+        try {
+            return SevenZipCommand::extractAll(
+                archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
+        } catch (const SomeArchiveError& error) {
+            if (error.which == SomeArchiveError::cancelledOperation)
+                throw SystemError::file(ECANCELED, archivePath, false);
+        } catch (const SystemError& error) {
+            if (error.kind() == SystemError::Kind::Cancelled)
+                throw;
+        } catch (const ArchivePasswordError&) {
+            throw;
+        } catch (const MyError& error) {
+            writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath
+                + QStringLiteral(": the 7-Zip command failed: ") + error.text());
+        }
+        DirectoryEnumerator enumerator(folderPath);
+        for (const DirectoryEntry& child : enumerator.readAll())
+            FileRoutines::removeTree(folderPath + u'/' + child.fileName(), hooks.isCancelled);
+    }
     // libarchive reads neither encrypted 7z names nor encrypted 7z contents: the 7-Zip command does.
     if (!bareStreamName && SevenZipCommand::isNeededFor(archivePath)) {
         try {
@@ -483,9 +507,8 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     const auto damaged = [&] {
         if (bareStreamName)
             return damagedEntryError(extractionArchiveName(archivePath), decodedFileName(*bareStreamName));
-        return MyError(
-            extractionText("“%1” could not be extracted: %2")
-                .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
+        return MyError(extractionText("“%1” could not be extracted: %2")
+                           .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
     };
     // Elsewhere checked before anything is written, so that no damaged file is left under its name.
     if (!inflater && archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP

@@ -812,11 +812,10 @@ bool sevenZipCommandTakes(const std::vector<SourceEntry>& entries, const QString
 {
     if (SevenZipCommand::programPath().isEmpty())
         return false;
-    return std::none_of(skipped.cbegin(), skipped.cend(), [](const QString& name) {
-        return name.contains(u'\n') || name.contains(u'\r');
-    }) && std::none_of(entries.cbegin(), entries.cend(), [](const SourceEntry& entry) {
-        return entry.name.contains('\n') || entry.name.contains('\r');
-    });
+    return std::none_of(skipped.cbegin(), skipped.cend(),
+               [](const QString& name) { return name.contains(u'\n') || name.contains(u'\r'); })
+        && std::none_of(entries.cbegin(), entries.cend(),
+            [](const SourceEntry& entry) { return entry.name.contains('\n') || entry.name.contains('\r'); });
 }
 
 } // namespace

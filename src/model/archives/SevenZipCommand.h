@@ -23,6 +23,11 @@ QString programPath();
 // read its names, or one of its entries is encrypted. False when the command is missing.
 bool isNeededFor(const QString& path);
 
+// Whether the command unpacks the 7z at `path` sooner than libarchive: an archive readable by
+// libarchive of many bytes that pack well, which the command decodes on several threads. False when the
+// command is missing.
+bool unpacksSooner(const QString& path);
+
 // The entries, as 7-Zip lists them; `anyEncrypted` is set when an entry's contents are. Throws
 // ArchivePasswordError when a password is needed (none given) or the one given is wrong, MyError naming
 // `archiveName` when the command is missing or the archive cannot be read,

@@ -435,6 +435,38 @@ TEST(ArchiveExtraction, aGzipStreamThatFailsItsCheckIsAnErrorAndLeavesNoFile)
     }
 }
 
+// A 7z of many bytes that pack well is unpacked whole into a private folder (by the 7-Zip command,
+// on several threads); where an entry cannot be written (a file stands where its folder must go)
+// the folder is emptied and the entries go again one by one, that entry refused.
+TEST(ArchiveExtraction, aLarge7zThatPacksWellIsUnpackedWholeIntoAPrivateFolder)
+{
+    TempDir dir;
+    const QByteArray zeros(qsizetype(64) << 20, '\0');
+    const struct
+    {
+        const char* name;
+        QList<TestArchiveEntry> entries;
+        QStringList refused;
+    } cases[] = {{"sound", {{"zeros.bin", zeros}, {"Docs/notes.txt", "notes"}}, {}},
+        {"blocked", {{"zeros.bin", zeros}, {"a", "a file"}, {"a/b", "below a file"}}, {"a/b"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".7z"));
+        writeTestArchive(archive, ARCHIVE_FORMAT_7ZIP, ARCHIVE_FILTER_NONE, c.entries);
+        ExtractionHooks hooks;
+        hooks.privateFolder = true;
+        const QString out = dir.mkdir(QString::fromLatin1(c.name));
+        const ExtractionResult result = extractArchiveInto(archive, out, std::nullopt, std::nullopt, hooks);
+        EXPECT_EQ(result.refusedEntries, c.refused);
+        EXPECT_EQ(result.writtenItems, uint64_t(c.entries.size() - c.refused.size()));
+        for (const TestArchiveEntry& entry : c.entries) {
+            if (!c.refused.contains(QString::fromUtf8(entry.path)))
+                EXPECT_TRUE(fileContents(out + u'/' + QString::fromUtf8(entry.path)) == entry.data)
+                    << entry.path.constData();
+        }
+    }
+}
+
 // New archives of the 7z and tar family are marked as just used; zip is not.
 TEST(ArchiveWriting, newTarAnd7zArchivesAreStamped)
 {
