@@ -346,8 +346,11 @@ ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format
         throw SystemError::file(errno, archivePath, true);
     const unsigned cores = std::thread::hardware_concurrency();
     if (isGzipFormat(format) && cores > 1 && expectedBytes >= ParallelGzipWriter::threadedBytes) {
+        // No more threads than there will be blocks.
+        const unsigned threads
+            = unsigned(std::min<uint64_t>(cores, expectedBytes / ParallelGzipWriter::blockBytes + 1));
         if (ParallelGzipWriter::openArchive(writer.get(),
-                std::make_unique<ParallelGzipWriter>(std::move(file), Z_DEFAULT_COMPRESSION, cores))
+                std::make_unique<ParallelGzipWriter>(std::move(file), Z_DEFAULT_COMPRESSION, threads))
             != ARCHIVE_OK)
             failWriting(writer.get());
         return writer;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t gzipBlockSize = 128 << 10;
+constexpr size_t gzipBlockSize = ParallelGzipWriter::blockBytes;
 constexpr size_t gzipDictionarySize = 32 << 10;
 
 bool writeAllToGzip(int fd, const unsigned char* data, size_t size)

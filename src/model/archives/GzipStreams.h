@@ -35,9 +35,11 @@ public:
     // Opens the libarchive writer onto it; the writer owns it from then on.
     static int openArchive(archive* writer, std::unique_ptr<ParallelGzipWriter> gzip);
 
-    // Worth the threads only past this many bytes: below it one deflate on the writer's thread is
-    // as quick, without the threads' start.
-    static constexpr uint64_t threadedBytes = uint64_t(4) << 20;
+    // The bytes deflated as one block.
+    static constexpr size_t blockBytes = 128 << 10;
+    // Worth the threads from a few blocks on: below it one deflate on the writer's thread is as quick,
+    // without the threads' start (at two blocks they already gain a third).
+    static constexpr uint64_t threadedBytes = 4 * blockBytes;
 
 private:
     struct Block;
