@@ -491,25 +491,29 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
         if (GzipInflatingSource::startsGzip(file.get()))
             inflater = std::make_unique<GzipInflatingSource>(std::move(file));
     }
-    const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
-    archive* a = reader.get();
-    const uint64_t total = statAttributes(archivePath).size;
-    if ((inflater ? inflater->openArchive(a)
-                  : openLibarchiveArchive(
-                      a, archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName())))
-        != ARCHIVE_OK)
-        throwReadFailure(a, archivePath);
-    const ReadPosition position = [a, &inflater] {
-        return inflater ? inflater->compressedBytesRead()
-                        : uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0));
-    };
-
     const auto damaged = [&] {
         if (bareStreamName)
             return damagedEntryError(extractionArchiveName(archivePath), decodedFileName(*bareStreamName));
         return MyError(extractionText("“%1” could not be extracted: %2")
                            .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
     };
+    const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
+    archive* a = reader.get();
+    const uint64_t total = statAttributes(archivePath).size;
+    if ((inflater ? inflater->openArchive(a)
+                  : openLibarchiveArchive(
+                      a, archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName())))
+        != ARCHIVE_OK) {
+        // A small stream fails its check before the reader has seen any of it.
+        if (inflater && inflater->isDamaged())
+            throw damaged();
+        throwReadFailure(a, archivePath);
+    }
+    const ReadPosition position = [a, &inflater] {
+        return inflater ? inflater->compressedBytesRead()
+                        : uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0));
+    };
+
     // Elsewhere checked before anything is written, so that no damaged file is left under its name.
     if (!inflater && archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP
         && !gzipMembersPassTheirChecks(archivePath, hooks))

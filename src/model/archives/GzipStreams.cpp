@@ -394,6 +394,12 @@ int GzipInflatingSource::openArchive(archive* reader)
     return archive_read_open(reader, this, nullptr, readCallback, nullptr);
 }
 
+bool GzipInflatingSource::isDamaged()
+{
+    std::lock_guard lock(m_mutex);
+    return m_failure == EILSEQ;
+}
+
 bool GzipInflatingSource::finish()
 {
     const void* buffer = nullptr;

@@ -82,6 +82,8 @@ public:
     int openArchive(archive* reader);
     // Reads on to the end of the file: whether every member passed its checks. The reader's thread.
     bool finish();
+    // Whether a member failed its checks or did not inflate. Any thread.
+    bool isDamaged();
     // The file's bytes inflated so far, for progress. Any thread.
     uint64_t compressedBytesRead() const { return m_read.load(std::memory_order_relaxed); }
     // Whether `fd`, at its start, holds a gzip member; leaves it there.

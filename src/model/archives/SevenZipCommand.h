@@ -10,7 +10,8 @@
 #include <optional>
 
 // The 7-Zip command (7zz, Debian's 7zip package), for the 7z archives libarchive cannot read: those
-// whose names or contents are encrypted. It runs as a separate process with an argument list; the
+// whose names or contents are encrypted; and for large ones, which it packs and unpacks on several
+// threads. It runs as a separate process with an argument list; the
 // password goes to its standard input, never onto its command line or into its environment. Its
 // listing is checked by our own rules before anything is extracted, and what it extracted is checked
 // again before anyone sees it. Worker thread.
