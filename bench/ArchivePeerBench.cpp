@@ -1,9 +1,10 @@
 // Every archive case beside its command-line peer in one run: zip, tar.gz and 7z, of a tree of 20,000
 // small files in 200 folders and of one 500 MB file of random bytes, each listed, extracted and
-// created. Ours is what the application does (the archive browser's listing with its tree and order,
-// Extract into a private folder, Compress); the peer is `bsdtar` (`-tvf`, `-xf`, `-cf`), for 7z the
-// 7-Zip command (`7zz l`, `x`, `a`). Each case runs both in turn five times; the counters give the two
-// medians and their ratio, ours over the peer's. The archives listed and extracted are the peers' own.
+// created; and for tar.gz and 7z a 500 MB file of text, extracted and created. Ours is what the application
+// does (the archive browser's listing with its tree and order, Extract into a private folder, Compress); the
+// peer is `bsdtar` (`-tvf`, `-xf`, `-cf`), for 7z the 7-Zip command (`7zz l`, `x`, `a`). Each case runs both
+// in turn five times; the counters give the two medians and their ratio, ours over the peer's. The archives
+// listed and extracted are the peers' own.
 #include "model/archives/ArchiveExtraction.h"
 #include "model/archives/ArchiveItem.h"
 #include "model/archives/ArchiveWorkingCopy.h"
@@ -36,7 +37,7 @@ constexpr int filesPerFolder = 100;
 constexpr qint64 bigFileSize = 500'000'000;
 
 enum Format { zip, tarGz, sevenZ };
-enum Content { tree, bigFile };
+enum Content { tree, bigFile, bigText };
 enum Step { list, extract, create };
 
 const QString& benchRoot()
@@ -53,35 +54,74 @@ const QString& benchRoot()
 
 QString itemName(Content content)
 {
-    return content == tree ? QStringLiteral("Project") : QStringLiteral("big.bin");
+    const char* names[] = {"Project", "big.bin", "big.txt"};
+    return QString::fromLatin1(names[content]);
+}
+
+uint64_t splitmix(uint64_t& state)
+{
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// A big file of `content`, its blocks filled by `fill`.
+QString writeBigFile(Content content, const std::function<void(QByteArray&, uint64_t&)>& fill)
+{
+    const QString path = benchRoot() + u'/' + itemName(content);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return path;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (qint64 written = 0; written < bigFileSize; written += block.size()) {
+        fill(block, state);
+        out.write(block.constData(), std::min<qint64>(block.size(), bigFileSize - written));
+    }
+    return path;
 }
 
 // The item to compress, made once under the root.
 const QString& sourceItem(Content content)
 {
-    static const QString treePath = smallFileTree(benchRoot() + u'/' + itemName(tree), folderCount,
-        filesPerFolder, QByteArray("contents of a small file ").repeated(4));
-    static const QString bigPath = [] {
-        const QString path = benchRoot() + u'/' + itemName(bigFile);
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
-            return path;
+    if (content == tree) {
+        static const QString treePath = smallFileTree(benchRoot() + u'/' + itemName(tree), folderCount,
+            filesPerFolder, QByteArray("contents of a small file ").repeated(4));
+        return treePath;
+    }
+    if (content == bigFile) {
         // Random bytes (splitmix64): what photos and films are to a compressor.
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        uint64_t state = 0x9e3779b97f4a7c15ull;
-        for (qint64 written = 0; written < bigFileSize; written += block.size()) {
+        static const QString bigPath = writeBigFile(bigFile, [](QByteArray& block, uint64_t& state) {
             auto* words = reinterpret_cast<uint64_t*>(block.data());
-            for (qsizetype i = 0; i < block.size() / 8; ++i) {
-                uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-                z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-                z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-                words[i] = z ^ (z >> 31);
-            }
-            out.write(block.constData(), std::min<qint64>(block.size(), bigFileSize - written));
+            for (qsizetype i = 0; i < block.size() / 8; ++i)
+                words[i] = splitmix(state);
+        });
+        return bigPath;
+    }
+    // Words drawn at random into lines: what logs, sources and documents are to a compressor.
+    static const QString textPath = writeBigFile(bigText, [](QByteArray& block, uint64_t& state) {
+        static const char* const vocabulary[] = {"the", "archive", "of", "files", "folder", "and", "a",
+            "compressed", "data", "window", "to", "is", "list", "name", "size", "modified", "in", "user",
+            "document", "2026-12-20", "error:", "value", "=", "return", "for", "int", "while", "open", "read",
+            "write", "{", "}", "server", "request", "time", "12:34:56", "INFO", "path"};
+        constexpr int count = int(std::size(vocabulary));
+        char* bytes = block.data();
+        const qsizetype size = block.size();
+        qsizetype at = 0;
+        int inLine = 0;
+        while (at < size) {
+            const uint64_t draw = splitmix(state);
+            for (const char* c = vocabulary[draw % count]; *c && at < size; ++c)
+                bytes[at++] = *c;
+            const bool lineEnds = ++inLine > 8 + int((draw >> 32) % 8);
+            if (at < size)
+                bytes[at++] = lineEnds ? '\n' : ' ';
+            if (lineEnds)
+                inLine = 0;
         }
-        return path;
-    }();
-    return content == tree ? treePath : bigPath;
+    });
+    return textPath;
 }
 
 const char* suffixOf(Format format)
@@ -132,7 +172,7 @@ bool runPeer(Format format, Step step, Content content, const QString& archive, 
 const QString& peerArchive(Format format, Content content)
 {
     static QHash<int, QString> made;
-    const int key = format * 2 + content;
+    const int key = format * 3 + content;
     if (!made.contains(key)) {
         sourceItem(content);
         const QString path = benchRoot() + QStringLiteral("/source-") + itemName(content) + suffixOf(format);
@@ -236,14 +276,22 @@ void ArchiveBesidePeer(benchmark::State& state)
         state.counters["peer_ms"] = median(peerMs);
         state.counters["ratio"] = median(oursMs) / median(peerMs);
     }
-    state.SetLabel(std::string(stepName(step)) + ' ' + (content == tree ? "20,000 files" : "500 MB file")
+    state.SetLabel(std::string(stepName(step)) + ' '
+        + (content == tree           ? "20,000 files"
+                : content == bigFile ? "500 MB file"
+                                     : "500 MB text")
         + ' ' + suffixOf(format) + (format == sevenZ ? " vs 7zz" : " vs bsdtar"));
 }
 
-// Arguments: format (0 zip, 1 tar.gz, 2 7z), content (0 the tree, 1 the big file), step (0 list,
-// 1 extract, 2 create).
+// Arguments: format (0 zip, 1 tar.gz, 2 7z), content (0 the tree, 1 the big file, 2 the big text),
+// step (0 list, 1 extract, 2 create).
 BENCHMARK(ArchiveBesidePeer)
     ->ArgsProduct({{zip, tarGz, sevenZ}, {tree, bigFile}, {list, extract, create}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK(ArchiveBesidePeer)
+    ->ArgsProduct({{tarGz, sevenZ}, {bigText}, {extract, create}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

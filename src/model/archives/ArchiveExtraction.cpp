@@ -2,6 +2,7 @@
 
 #include "model/archives/ArchiveErrors.h"
 #include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/GzipStreams.h"
 #include "model/archives/LibarchiveReader.h"
 #include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
@@ -9,6 +10,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
+#include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
 #include <QCoreApplication>
@@ -21,7 +23,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -125,23 +126,27 @@ std::optional<FileTime> entryModified(archive_entry* entry)
 
 constexpr uint64_t freeSpaceCheckInterval = 64ull << 20;
 
+// How far into the archive file the reader is, for progress.
+using ReadPosition = std::function<uint64_t()>;
+
 // `name`: the entry's path in the archive, for messages; `path`: its place in the folder.
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
     const QByteArray& path, const QByteArray& name, const QString& archivePath, uint64_t total,
-    const ExtractionHooks& hooks);
+    const ReadPosition& position, const ExtractionHooks& hooks);
 
 // The entry is written under a hidden name and takes its own only once complete. `dataRead` is set
 // once its data begins to be read: from then on it cannot be tried again.
 void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folder, const QByteArray& path,
-    const QByteArray& name, const QString& archivePath, uint64_t total, const ExtractionHooks& hooks,
-    bool& dataRead)
+    const QByteArray& name, const QString& archivePath, uint64_t total, const ReadPosition& position,
+    const ExtractionHooks& hooks, bool& dataRead)
 {
     if (archive_entry_size_is_set(entry))
         checkFreeSpace(folder.path(), uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)));
     ConfinedFolder::PendingFile file = folder.createPendingFile(path);
     try {
         dataRead = true;
-        writeEntryBlocks(reader, entry, folder, file.fd.get(), path, name, archivePath, total, hooks);
+        writeEntryBlocks(
+            reader, entry, folder, file.fd.get(), path, name, archivePath, total, position, hooks);
         const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
         folder.placeFile(file, mode, entryModified(entry));
     } catch (...) {
@@ -152,7 +157,7 @@ void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folde
 
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
     const QByteArray& path, const QByteArray& name, const QString& archivePath, uint64_t total,
-    const ExtractionHooks& hooks)
+    const ReadPosition& position, const ExtractionHooks& hooks)
 {
     int64_t end = 0;
     uint64_t checkedChunks = 0;
@@ -192,7 +197,7 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
             checkFreeSpace(folder.path(), freeSpaceCheckInterval);
         }
         if (hooks.progress)
-            hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(reader, -1), 0)), total);
+            hooks.progress(position(), total);
     }
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end
         && ::ftruncate(fd, archive_entry_size(entry)) != 0)
@@ -422,6 +427,31 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     const std::optional<QByteArray>& bareStreamName, const std::optional<QString>& password,
     const ExtractionHooks& hooks)
 {
+    // A large 7z that packs well is unpacked by the 7-Zip command on several threads, straight into
+    // the private folder. The command ends its run at the first entry it cannot write, so then the
+    // folder is emptied and the entries go again one by one, each failure asked about.
+    if (!bareStreamName && hooks.privateFolder && !hooks.placeEntry
+        && ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) != ArchiveFormat::tar7z
+        && SevenZipCommand::unpacksSooner(archivePath)) {
+        try {
+            return SevenZipCommand::extractAll(
+                archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
+        } catch (const SomeArchiveError& error) {
+            if (error.which == SomeArchiveError::cancelledOperation)
+                throw SystemError::file(ECANCELED, archivePath, false);
+        } catch (const SystemError& error) {
+            if (error.kind() == SystemError::Kind::Cancelled)
+                throw;
+        } catch (const ArchivePasswordError&) {
+            throw;
+        } catch (const MyError& error) {
+            writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath
+                + QStringLiteral(": the 7-Zip command failed: ") + error.text());
+        }
+        DirectoryEnumerator enumerator(folderPath);
+        for (const DirectoryEntry& child : enumerator.readAll())
+            FileRoutines::removeTree(folderPath + u'/' + child.fileName(), hooks.isCancelled);
+    }
     // libarchive reads neither encrypted 7z names nor encrypted 7z contents: the 7-Zip command does.
     if (!bareStreamName && SevenZipCommand::isNeededFor(archivePath)) {
         try {
@@ -451,30 +481,43 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             throw SystemError::file(ECANCELED, archivePath, false);
         }
     }
-    const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
-    archive* a = reader.get();
-    const uint64_t total = statAttributes(archivePath).size;
-    if (openLibarchiveArchive(a, archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()))
-        != ARCHIVE_OK)
-        throwReadFailure(a, archivePath);
-
+    // Into a private folder, which takes its place only once complete, a gzip file is inflated and
+    // checked on a thread of its own while this one writes; it outlives the reader that reads it.
+    std::unique_ptr<GzipInflatingSource> inflater;
+    if (hooks.privateFolder) {
+        FileDescriptor file(openRegularFile(archivePath, true));
+        if (!file.isValid())
+            throw SystemError::file(errno, archivePath, false);
+        if (GzipInflatingSource::startsGzip(file.get()))
+            inflater = std::make_unique<GzipInflatingSource>(std::move(file));
+    }
     const auto damaged = [&] {
         if (bareStreamName)
             return damagedEntryError(extractionArchiveName(archivePath), decodedFileName(*bareStreamName));
         return MyError(extractionText("“%1” could not be extracted: %2")
                            .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
     };
-    // Checked before anything is written, so that no damaged file is left under its name; into a
-    // private folder, which takes its place only once complete, checked meanwhile on a thread of
-    // its own.
-    std::future<bool> gzipChecked;
-    if (archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP) {
-        if (hooks.privateFolder)
-            gzipChecked = std::async(
-                std::launch::async, [&archivePath, &hooks] { return gzipMembersPassTheirChecks(archivePath, hooks); });
-        else if (!gzipMembersPassTheirChecks(archivePath, hooks))
+    const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
+    archive* a = reader.get();
+    const uint64_t total = statAttributes(archivePath).size;
+    if ((inflater ? inflater->openArchive(a)
+                  : openLibarchiveArchive(
+                      a, archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName())))
+        != ARCHIVE_OK) {
+        // A small stream fails its check before the reader has seen any of it.
+        if (inflater && inflater->isDamaged())
             throw damaged();
+        throwReadFailure(a, archivePath);
     }
+    const ReadPosition position = [a, &inflater] {
+        return inflater ? inflater->compressedBytesRead()
+                        : uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0));
+    };
+
+    // Elsewhere checked before anything is written, so that no damaged file is left under its name.
+    if (!inflater && archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP
+        && !gzipMembersPassTheirChecks(archivePath, hooks))
+        throw damaged();
     ConfinedFolder folder(folderPath);
     folder.setWritesInPlace(hooks.privateFolder);
     ExtractionResult result;
@@ -552,7 +595,8 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                 return Placed::written;
             }
             case AE_IFREG:
-                writeEntryData(a, entry, folder, *path, entryPath, archivePath, total, hooks, dataRead);
+                writeEntryData(
+                    a, entry, folder, *path, entryPath, archivePath, total, position, hooks, dataRead);
                 return Placed::written;
             default:
                 // Device nodes, pipes and sockets from an archive are never made.
@@ -572,10 +616,11 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             continue;
         ++result.writtenItems;
         if (hooks.progress)
-            hooks.progress(uint64_t(std::max<la_int64_t>(archive_filter_bytes(a, -1), 0)), total);
+            hooks.progress(position(), total);
     }
     folder.finishFolders();
-    if (gzipChecked.valid() && !gzipChecked.get())
+    // The members' checks come with their ends, after the tar's last entry has been read.
+    if (inflater && !inflater->finish())
         throw damaged();
     return result;
 }

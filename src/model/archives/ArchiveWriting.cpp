@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveErrors.h"
 #include "model/archives/ArchiveExtraction.h"
 #include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/GzipStreams.h"
 #include "model/archives/LibarchiveReader.h"
 #include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -325,7 +327,8 @@ int freeDeflated(archive*, void* data)
     return ARCHIVE_OK;
 }
 
-ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format)
+// `expectedBytes`: about how much the writer will be given, which picks the gzip road.
+ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format, uint64_t expectedBytes = 0)
 {
     ArchiveWriter writer(archive_write_new());
     configureWriter(writer.get(), format);
@@ -338,13 +341,22 @@ ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format
             failWriting(writer.get());
         return writer;
     }
-    auto* sink = new DeflatingSink;
-    sink->file = FileDescriptor(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!sink->file.isValid()) {
-        const int error = errno;
-        delete sink;
-        throw SystemError::file(error, archivePath, true);
+    FileDescriptor file(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.isValid())
+        throw SystemError::file(errno, archivePath, true);
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (isGzipFormat(format) && cores > 1 && expectedBytes >= ParallelGzipWriter::threadedBytes) {
+        // No more threads than there will be blocks.
+        const unsigned threads
+            = unsigned(std::min<uint64_t>(cores, expectedBytes / ParallelGzipWriter::blockBytes + 1));
+        if (ParallelGzipWriter::openArchive(writer.get(),
+                std::make_unique<ParallelGzipWriter>(std::move(file), Z_DEFAULT_COMPRESSION, threads))
+            != ARCHIVE_OK)
+            failWriting(writer.get());
+        return writer;
     }
+    auto* sink = new DeflatingSink;
+    sink->file = std::move(file);
     if (isGzipFormat(format)) {
         // 16 above the window size asks zlib for the gzip form.
         sink->started
@@ -407,7 +419,7 @@ private:
     std::optional<PrivateFolder> m_folder;
 };
 
-ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format);
+ArchiveWriter openArchiveWriter(const QString& archivePath, ArchiveFormat format, uint64_t expectedBytes);
 void closeArchiveWriter(const ArchiveWriter& writer);
 
 void WriteTarget::finish(const CompressionHooks& hooks) const
@@ -620,7 +632,8 @@ void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, cons
         failReading(reader.get(), archivePath);
     const WriteTarget target(updatedPath, packedAs.isEmpty() ? format : ArchiveFormat::tar7z,
         packedAs.isEmpty() ? std::nullopt : password, packedAs.isEmpty() ? archivePath : packedAs);
-    const ArchiveWriter writer = openArchiveWriter(target.path(), target.format());
+    const ArchiveWriter writer
+        = openArchiveWriter(target.path(), target.format(), statAttributes(archivePath).size + total);
     QSet<QByteArray> droppedLinkTargets;
     std::vector<char> buffer(1 << 16);
     // Removals name entries as the listing shows them.
@@ -877,7 +890,9 @@ void writeArchive(const QList<QString>& items, const QString& base, const QStrin
         }
     }
     const WriteTarget target(archivePath, format, secret);
-    const ArchiveWriter writer = openArchiveWriter(target.path(), target.format());
+    // Each entry adds at least a header block to the tar stream.
+    const ArchiveWriter writer
+        = openArchiveWriter(target.path(), target.format(), bytes + uint64_t(entries.size()) * 512);
     writeLibarchiveEntries(writer.get(), entries, hooks, bytes);
     closeArchiveWriter(writer);
     target.finish(hooks);

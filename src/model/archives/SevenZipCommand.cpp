@@ -289,6 +289,31 @@ bool isNeededFor(const QString& path)
     }
 }
 
+bool unpacksSooner(const QString& path)
+{
+    // Below this, or for data that barely packs (photos, films), libarchive's single thread keeps up
+    // and saves the command's start and listing.
+    constexpr uint64_t largeContentsBytes = uint64_t(64) << 20;
+    if (!holdsSevenZipData(path) || programPath().isEmpty())
+        return false;
+    const uint64_t packed = statAttributes(path).size;
+    const LibarchiveReader reader = newLibarchiveReader(false, std::nullopt);
+    archive* a = reader.get();
+    if (openLibarchiveFiles(a, {path}) != ARCHIVE_OK)
+        return false;
+    uint64_t unpacked = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(a, &entry);
+        if (status == ARCHIVE_EOF)
+            return unpacked >= largeContentsBytes && unpacked >= packed / 2 * 3;
+        if (status < ARCHIVE_WARN || archive_entry_is_encrypted(entry))
+            return false;
+        if (archive_entry_size_is_set(entry))
+            unpacked += uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0));
+    }
+}
+
 QList<SomeArchiveEntry> list(const QString& path, const std::optional<QString>& password,
     const QString& archiveName, bool* anyEncrypted, const std::function<bool()>& isCancelled)
 {
@@ -382,7 +407,9 @@ void create(const QString& folder, const QStringList& items, const QStringList& 
     }
     const PrivateFolder work = PrivateFolder::beside(archivePath);
     const QString output = work.path() + QStringLiteral("/archive.7z");
-    QStringList arguments {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-m0=lzma2"),
+    // Blocks of 16 MiB (the level's dictionary) rather than four times that: a file of a few hundred
+    // megabytes then spreads over every core, for about 1% more bytes on text.
+    QStringList arguments {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-m0=lzma2:c=16m"),
         QStringLiteral("-mx=5"), QStringLiteral("-snl"), QStringLiteral("-spd"), QStringLiteral("-sccUTF-8"),
         QStringLiteral("-scsUTF-8"), QStringLiteral("-bsp1")};
     if (password)

@@ -10,7 +10,8 @@
 #include <optional>
 
 // The 7-Zip command (7zz, Debian's 7zip package), for the 7z archives libarchive cannot read: those
-// whose names or contents are encrypted. It runs as a separate process with an argument list; the
+// whose names or contents are encrypted; and for large ones, which it packs and unpacks on several
+// threads. It runs as a separate process with an argument list; the
 // password goes to its standard input, never onto its command line or into its environment. Its
 // listing is checked by our own rules before anything is extracted, and what it extracted is checked
 // again before anyone sees it. Worker thread.
@@ -22,6 +23,11 @@ QString programPath();
 // Whether the 7z archive at `path` (or the first volume of a set) needs the command: libarchive cannot
 // read its names, or one of its entries is encrypted. False when the command is missing.
 bool isNeededFor(const QString& path);
+
+// Whether the command unpacks the 7z at `path` sooner than libarchive: an archive readable by
+// libarchive of many bytes that pack well, which the command decodes on several threads. False when the
+// command is missing.
+bool unpacksSooner(const QString& path);
 
 // The entries, as 7-Zip lists them; `anyEncrypted` is set when an entry's contents are. Throws
 // ArchivePasswordError when a password is needed (none given) or the one given is wrong, MyError naming

@@ -8,6 +8,7 @@
 #include "model/utilities/NameCollation.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "model/utilities/VolumeProbes.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"

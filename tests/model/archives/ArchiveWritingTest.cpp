@@ -256,29 +256,100 @@ TEST(ArchiveWriting, aTarZOfCompressDataIsNotRewrittenAsZlib)
     EXPECT_EQ(entries, (QStringList {"fresh.txt", "keep.txt"}));
 }
 
-// A new gzip file's header carries no name, time stamp or operating system, and holds the file.
+// A new gzip file's header carries no name, time stamp or operating system, and holds the file,
+// whether it was deflated on one thread or (as many bytes as that takes) on every core.
 TEST(ArchiveWriting, gzipHeadersHoldNoTimeStampAndNoOperatingSystem)
 {
     TempDir dir(TempDir::root());
-    const QString notes = dir.write(QStringLiteral("notes.txt"), QByteArray(50'000, 'g'));
-    for (const ArchiveFormat format : {ArchiveFormat::gz, ArchiveFormat::tarGz}) {
-        SCOPED_TRACE(int(format));
-        const QString stream = dir.filePath(
-            format == ArchiveFormat::gz ? QStringLiteral("notes.txt.gz") : QStringLiteral("notes.tar.gz"));
-        writeArchive({notes}, dir.path(), stream, format, std::nullopt, {});
-        const QByteArray packed = fileContents(stream);
-        ASSERT_GE(packed.size(), 18);
-        EXPECT_EQ(quint8(packed[0]), 0x1f);
-        EXPECT_EQ(quint8(packed[1]), 0x8b);
-        EXPECT_EQ(quint8(packed[3]), 0) << "no name, comment or extra fields";
-        EXPECT_EQ(packed.mid(4, 4), QByteArray(4, '\0')) << "no time stamp";
-        EXPECT_EQ(quint8(packed[9]), 255) << "no operating system";
-        EXPECT_EQ(listedEntryPaths(stream), QStringList {"notes.txt"});
-        const QString out = dir.mkdir(QStringLiteral("out-%1").arg(int(format)));
-        extractArchiveInto(stream, out,
-            format == ArchiveFormat::gz ? std::optional<QByteArray>("notes.txt") : std::nullopt, std::nullopt,
-            {});
-        EXPECT_EQ(fileContents(out + QStringLiteral("/notes.txt")), QByteArray(50'000, 'g'));
+    for (const qsizetype size : {qsizetype(50'000), qsizetype(6'000'000)}) {
+        const QString folder = dir.mkdir(QString::number(size));
+        const QString notes
+            = dir.write(QString::number(size) + QStringLiteral("/notes.txt"), QByteArray(size, 'g'));
+        for (const ArchiveFormat format : {ArchiveFormat::gz, ArchiveFormat::tarGz}) {
+            SCOPED_TRACE(QStringLiteral("%1 bytes, format %2").arg(size).arg(int(format)).toStdString());
+            const QString stream = folder
+                + (format == ArchiveFormat::gz ? QStringLiteral("/notes.txt.gz")
+                                               : QStringLiteral("/notes.tar.gz"));
+            writeArchive({notes}, folder, stream, format, std::nullopt, {});
+            const QByteArray packed = fileContents(stream);
+            ASSERT_GE(packed.size(), 18);
+            EXPECT_EQ(quint8(packed[0]), 0x1f);
+            EXPECT_EQ(quint8(packed[1]), 0x8b);
+            EXPECT_EQ(quint8(packed[3]), 0) << "no name, comment or extra fields";
+            EXPECT_EQ(packed.mid(4, 4), QByteArray(4, '\0')) << "no time stamp";
+            EXPECT_EQ(quint8(packed[8]), 0) << "the default level's";
+            EXPECT_EQ(quint8(packed[9]), 255) << "no operating system";
+            EXPECT_EQ(listedEntryPaths(stream), QStringList {"notes.txt"});
+            const QString out = dir.mkdir(QStringLiteral("out-%1-%2").arg(size).arg(int(format)));
+            extractArchiveInto(stream, out,
+                format == ArchiveFormat::gz ? std::optional<QByteArray>("notes.txt") : std::nullopt,
+                std::nullopt, {});
+            EXPECT_TRUE(fileContents(out + QStringLiteral("/notes.txt")) == QByteArray(size, 'g'));
+        }
+    }
+}
+
+// A tar.gz is one gzip member whichever road made it: deflated on one thread when small, in blocks on
+// every core when large (each block ends in a sync flush's marker). gzip's own test passes, and
+// bsdtar and our extraction (checked before writing, or while writing into a private folder, its
+// progress counted in the file's bytes) give back every file's bytes.
+TEST(ArchiveWriting, aTarGzReadsBackWholeByEveryReaderSmallOrLarge)
+{
+    TempDir dir;
+    const struct
+    {
+        const char* name;
+        qsizetype textSize;
+        qsizetype randomSize;
+        bool threaded;
+    } cases[] = {{"small", 20'000, 3'000, false}, {"large", 3'000'001, 2'500'000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        QByteArray text;
+        for (int line = 0; text.size() < c.textSize; ++line)
+            text += "line " + QByteArray::number(line * 7919 % 100'003) + " of the notes\n";
+        text.truncate(c.textSize);
+        const QMap<QString, QByteArray> files {{QStringLiteral("Project/notes.txt"), text},
+            {QStringLiteral("Project/Deep/random.bin"), incompressibleBytes(c.randomSize, 3)},
+            {QStringLiteral("Project/empty.txt"), QByteArray()}};
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            dir.write(name + u'/' + file.key(), file.value());
+        const QString archive = dir.filePath(name + QStringLiteral(".tar.gz"));
+        writeArchive({dir.filePath(name + QStringLiteral("/Project"))}, dir.filePath(name), archive,
+            ArchiveFormat::tarGz, std::nullopt, {});
+        EXPECT_EQ(fileContents(archive).contains(QByteArray("\0\0\xff\xff", 4)), c.threaded);
+
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-t"), archive});
+        ASSERT_TRUE(gzip.waitForFinished(60'000));
+        EXPECT_EQ(gzip.exitCode(), 0) << gzip.readAllStandardError().toStdString();
+
+        const QString byBsdtar = dir.mkdir(name + QStringLiteral("-bsdtar"));
+        QProcess bsdtar;
+        bsdtar.start(
+            QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive, QStringLiteral("-C"), byBsdtar});
+        ASSERT_TRUE(bsdtar.waitForFinished(60'000));
+        EXPECT_EQ(bsdtar.exitCode(), 0) << bsdtar.readAllStandardError().toStdString();
+        const QString checkedFirst = extracted(dir, archive, name + QStringLiteral("-checked-first"));
+        ExtractionHooks privateFolder;
+        privateFolder.privateFolder = true;
+        const uint64_t archiveSize = uint64_t(QFileInfo(archive).size());
+        uint64_t furthest = 0;
+        privateFolder.progress = [&](uint64_t done, uint64_t total) {
+            EXPECT_EQ(total, archiveSize);
+            furthest = std::max(furthest, done);
+        };
+        const QString checkedMeanwhile = dir.mkdir(name + QStringLiteral("-checked-meanwhile"));
+        extractArchiveInto(archive, checkedMeanwhile, std::nullopt, std::nullopt, privateFolder);
+        EXPECT_GT(furthest, 0u);
+        EXPECT_LE(furthest, archiveSize);
+        for (const QString& out : {byBsdtar, checkedFirst, checkedMeanwhile}) {
+            SCOPED_TRACE(out.toStdString());
+            for (auto file = files.cbegin(); file != files.cend(); ++file)
+                EXPECT_TRUE(fileContents(out + u'/' + file.key()) == file.value())
+                    << file.key().toStdString();
+        }
     }
 }
 
@@ -331,18 +402,22 @@ TEST(ArchiveExtraction, aGzipStreamThatFailsItsCheckIsAnErrorAndLeavesNoFile)
 {
     TempDir dir;
     const QString notes = dir.write(QStringLiteral("notes.txt"), QByteArray(50'000, 'g'));
+    const QString large = dir.write(QStringLiteral("Large/notes.txt"), QByteArray(6'000'000, 'g'));
     const struct
     {
         const char* name;
         ArchiveFormat format;
         // The trailer's byte changed, counted from the end: the CRC-32, then the length.
         int fromEnd;
-    } cases[] = {{"notes.txt.gz", ArchiveFormat::gz, 8}, {"length.gz", ArchiveFormat::gz, 2},
-        {"notes.tar.gz", ArchiveFormat::tarGz, 7}};
+        // Made on every core (as many bytes as that takes), or on one thread.
+        bool large;
+    } cases[] = {{"notes.txt.gz", ArchiveFormat::gz, 8, false}, {"length.gz", ArchiveFormat::gz, 2, false},
+        {"notes.tar.gz", ArchiveFormat::tarGz, 7, false}, {"large.txt.gz", ArchiveFormat::gz, 8, true},
+        {"large.tar.gz", ArchiveFormat::tarGz, 5, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString stream = dir.filePath(QString::fromLatin1(c.name));
-        writeArchive({notes}, dir.path(), stream, c.format, std::nullopt, {});
+        writeArchive({c.large ? large : notes}, dir.path(), stream, c.format, std::nullopt, {});
         QByteArray bytes = fileContents(stream);
         bytes[bytes.size() - c.fromEnd] = char(bytes[bytes.size() - c.fromEnd] ^ 0x01);
         dir.write(QFileInfo(stream).fileName(), bytes);
@@ -357,6 +432,38 @@ TEST(ArchiveExtraction, aGzipStreamThatFailsItsCheckIsAnErrorAndLeavesNoFile)
         privateFolder.privateFolder = true;
         const QString staging = dir.mkdir(QStringLiteral("staging-") + QString::fromLatin1(c.name));
         EXPECT_THROW(extractArchiveInto(stream, staging, bare, std::nullopt, privateFolder), MyError);
+    }
+}
+
+// A 7z of many bytes that pack well is unpacked whole into a private folder (by the 7-Zip command,
+// on several threads); where an entry cannot be written (a file stands where its folder must go)
+// the folder is emptied and the entries go again one by one, that entry refused.
+TEST(ArchiveExtraction, aLarge7zThatPacksWellIsUnpackedWholeIntoAPrivateFolder)
+{
+    TempDir dir;
+    const QByteArray zeros(qsizetype(64) << 20, '\0');
+    const struct
+    {
+        const char* name;
+        QList<TestArchiveEntry> entries;
+        QStringList refused;
+    } cases[] = {{"sound", {{"zeros.bin", zeros}, {"Docs/notes.txt", "notes"}}, {}},
+        {"blocked", {{"zeros.bin", zeros}, {"a", "a file"}, {"a/b", "below a file"}}, {"a/b"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".7z"));
+        writeTestArchive(archive, ARCHIVE_FORMAT_7ZIP, ARCHIVE_FILTER_NONE, c.entries);
+        ExtractionHooks hooks;
+        hooks.privateFolder = true;
+        const QString out = dir.mkdir(QString::fromLatin1(c.name));
+        const ExtractionResult result = extractArchiveInto(archive, out, std::nullopt, std::nullopt, hooks);
+        EXPECT_EQ(result.refusedEntries, c.refused);
+        EXPECT_EQ(result.writtenItems, uint64_t(c.entries.size() - c.refused.size()));
+        for (const TestArchiveEntry& entry : c.entries) {
+            if (!c.refused.contains(QString::fromUtf8(entry.path)))
+                EXPECT_TRUE(fileContents(out + u'/' + QString::fromUtf8(entry.path)) == entry.data)
+                    << entry.path.constData();
+        }
     }
 }
 
