@@ -408,7 +408,7 @@ void create(const QString& folder, const QStringList& items, const QStringList& 
     const PrivateFolder work = PrivateFolder::beside(archivePath);
     const QString output = work.path() + QStringLiteral("/archive.7z");
     // Blocks of 16 MiB (the level's dictionary) rather than four times that: a file of a few hundred
-    // megabytes then spreads over every core, for about 1% more bytes on text.
+    // megabytes then spreads over every core, for about 1.5% more bytes on text.
     QStringList arguments {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-m0=lzma2:c=16m"),
         QStringLiteral("-mx=5"), QStringLiteral("-snl"), QStringLiteral("-spd"), QStringLiteral("-sccUTF-8"),
         QStringLiteral("-scsUTF-8"), QStringLiteral("-bsp1")};
