@@ -1,6 +1,7 @@
 #include "app/ArvenzoApp.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
+#include "platform/InstanceLock.h"
 #include "views/network/MountCredentialsDialog.h"
 
 #include "app/AppAppearance.h"
@@ -200,6 +201,13 @@ int ArvenzoApp::run(int argc, char** argv)
     ArvenzoApp shell(QDBusConnection::sessionBus());
     if (shell.claimInstance() == Role::Forwarded)
         return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
+    // Later starts tell by this lock that the name is ours and hand over without loading Qt; it goes
+    // with the process.
+    char lockPath[4096];
+    const FileDescriptor instanceLock(
+        shell.role() == Role::First && InstanceLock::lockPath(lockPath, sizeof lockPath)
+            ? InstanceLock::take(lockPath)
+            : -1);
     QApplication::setStyle(makeApplicationStyle());
     AppAppearance::install();
     installModelAlerts();
