@@ -32,6 +32,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -227,13 +228,39 @@ TEST_F(ArvenzoAppTest, launchMakesTheOneClipboardWatcher)
     auto app = makeApp(bus.connect());
     EXPECT_EQ(app->clipboardWatcher(), nullptr);
     app->launch({});
+    // With no window to wait for, on the next turn.
+    ASSERT_TRUE(waitUntil([&] { return app->clipboardWatcher() != nullptr; }));
     Updater* watcher = app->clipboardWatcher();
-    ASSERT_TRUE(watcher);
     Pasteboard::general().writeURLs({QUrl::fromLocalFile(dir.write("copied.txt"))});
     EXPECT_TRUE(waitUntil([&] { return watcher->hasFileURL(); }));
     Pasteboard::general().writeText("text");
     EXPECT_TRUE(waitUntil([&] { return !watcher->hasFileURL(); }));
     Pasteboard::general().clear();
+    app.reset();
+    workingFolders().set(privateTrash, appWork, favorites);
+}
+
+// The first window's frame waits for none of what it does not show: the clipboard watcher and the
+// window icon come once it has been drawn.
+TEST_F(ArvenzoAppTest, theClipboardWatcherAndTheIconComeAfterTheFirstWindowsFrame)
+{
+    const auto privateTrash = workingFolders().privateTrashFolderURL();
+    const auto appWork = workingFolders().appWorkFolderURL();
+    const auto favorites = workingFolders().favoritesFolderURL();
+    QApplication::setWindowIcon(QIcon());
+    auto app = makeApp(bus.connect());
+    bool watcherBeforeFrame = true;
+    bool iconBeforeFrame = true;
+    QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(), [&] {
+        watcherBeforeFrame = app->clipboardWatcher() != nullptr;
+        iconBeforeFrame = !QApplication::windowIcon().isNull();
+    });
+    app->launch(parseCommandLine({QStringLiteral("arvenzo"), dir.mkdir("Start")}, dir.path()));
+    ASSERT_TRUE(waitUntil([&] { return !windows.isEmpty(); }));
+    EXPECT_FALSE(watcherBeforeFrame);
+    EXPECT_FALSE(iconBeforeFrame);
+    EXPECT_TRUE(waitUntil([&] { return app->clipboardWatcher() != nullptr; }));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
     app.reset();
     workingFolders().set(privateTrash, appWork, favorites);
 }
