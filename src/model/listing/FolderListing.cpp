@@ -766,7 +766,8 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
                 if (posted)
                     return;
             }
-            DispatchQueue::main().async([self, context] {
+            // The rows the user waits for go ahead of the interface's other waiting work.
+            DispatchQueue::main().asyncFirst([self, context] {
                 std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> growth;
                 {
                     const std::lock_guard lock(context->growthMutex);
@@ -801,7 +802,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
                 }
             }
         }
-        DispatchQueue::main().async([self, context] {
+        DispatchQueue::main().asyncFirst([self, context] {
             if (!self)
                 return;
             if (context->result.error) {
