@@ -21,7 +21,8 @@ installed_file(svg_icon "/icons/hicolor/scalable/apps/com\\.quenlith\\.arvenzo-p
 installed_file(png_icon "/icons/hicolor/48x48/apps/com\\.quenlith\\.arvenzo-pro\\.png")
 installed_file(man_page "/man/man1/arvenzo\\.1")
 installed_file(program "/libexec/arvenzo-pro/arvenzo-app")
-foreach(wanted desktop_entries metainfo svg_icon png_icon man_page program)
+installed_file(command "/bin/arvenzo")
+foreach(wanted desktop_entries metainfo svg_icon png_icon man_page program command)
   list(LENGTH ${wanted} count)
   if(NOT count EQUAL 1)
     message(FATAL_ERROR "the install holds ${count} of ${wanted}")
@@ -41,10 +42,13 @@ if(NOT valid EQUAL 0)
   message(FATAL_ERROR "appstreamcli validate: ${said}")
 endif()
 
-# The installed program answers --help from its own folder, with no library of the build tree.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen ${program} --help
-  RESULT_VARIABLE started OUTPUT_VARIABLE help ERROR_VARIABLE errors)
-if(NOT started EQUAL 0 OR NOT help MATCHES "Usage: arvenzo")
-  message(FATAL_ERROR "the installed program did not start (${started}): ${errors}")
-endif()
+# The installed program answers --help from its own folder, with no library of the build tree; so
+# does the command, through the program it runs from there.
+foreach(started_program ${program} ${command})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen ${started_program} --help
+    RESULT_VARIABLE started OUTPUT_VARIABLE help ERROR_VARIABLE errors)
+  if(NOT started EQUAL 0 OR NOT help MATCHES "Usage: arvenzo")
+    message(FATAL_ERROR "the installed ${started_program} did not start (${started}): ${errors}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${STAGE})

@@ -81,14 +81,18 @@ void whenWindowListed(
     };
     const QString wanted = target.defaultFolder ? QString() : QDir::cleanPath(target.folder);
     QPointer<ContentView> tab(content);
-    *connections << QObject::connect(files, &FilesView::loadFinished, files, [tab, files, wanted, finish] {
+    const auto listed = [tab, files, wanted, finish] {
         const DirItemPtr current = tab ? tab->states()->currDir() : nullptr;
         if (!current || files->isLoading() || (!wanted.isEmpty() && current->path != wanted))
             return;
         // One more turn, so the rows are laid out and painted.
         const QString shown = current->path;
         QTimer::singleShot(0, files, [finish, shown] { finish(shown, false); });
-    });
+    };
+    *connections << QObject::connect(files, &FilesView::loadFinished, files, listed);
     *connections << QObject::connect(content->dirsView(), &DirsView::navigationFailed, content,
         [finish](const QString& path) { finish(path, true); });
+    // A small folder may be listed before its window shows.
+    if (files->listing()->listedLocation())
+        listed();
 }

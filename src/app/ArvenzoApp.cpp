@@ -1,6 +1,7 @@
 #include "app/ArvenzoApp.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/FileSystem.h"
+#include "platform/InstanceLock.h"
 #include "views/network/MountCredentialsDialog.h"
 
 #include "app/AppAppearance.h"
@@ -110,6 +111,35 @@ private:
     }
 };
 
+// Calls `done` on the turn after `window` first painted: its frame is on the screen by then.
+class FirstPaintWatcher : public QObject
+{
+public:
+    FirstPaintWatcher(QWidget* window, QObject* context, std::function<void()> done)
+        : QObject(window)
+        , m_context(context)
+        , m_done(std::move(done))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_done) {
+            watched->removeEventFilter(this);
+            if (m_context)
+                QTimer::singleShot(0, m_context, std::exchange(m_done, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_done;
+};
+
 QString monotonicNow()
 {
     timespec now {};
@@ -182,8 +212,6 @@ int ArvenzoApp::run(int argc, char** argv)
     // need them.
     ThemeIcons::ensureIconTheme();
     ThemeIcons::readIconThemeInBackground();
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("com.quenlith.arvenzo-pro"), QIcon(QStringLiteral(":/icons/arvenzo-pro.svg"))));
     // Servers that want a name and password while a share mounts ask through our own dialog.
     installMountAskers();
 
@@ -201,6 +229,13 @@ int ArvenzoApp::run(int argc, char** argv)
     ArvenzoApp shell(QDBusConnection::sessionBus());
     if (shell.claimInstance() == Role::Forwarded)
         return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
+    // Later starts tell by this lock that the name is ours and hand over without loading Qt; it goes
+    // with the process.
+    char lockPath[4096];
+    const FileDescriptor instanceLock(
+        shell.role() == Role::First && InstanceLock::lockPath(lockPath, sizeof lockPath)
+            ? InstanceLock::take(lockPath)
+            : -1);
     QApplication::setStyle(makeApplicationStyle());
     AppAppearance::install();
     installModelAlerts();
@@ -286,12 +321,15 @@ void ArvenzoApp::onFileManagerOwnerChanged(const QString& newOwner)
 void ArvenzoApp::launch(const CommandLineRequests& commandLine)
 {
     prepareLaunch();
+    m_firstFrameAwaited = !commandLine.requests.isEmpty();
     for (const AppRequest& request : commandLine.requests)
         handleRequest(request, [](const QString& errorName, const QString& message) {
             if (!errorName.isEmpty())
                 std::fprintf(stderr, "arvenzo: %s\n", qPrintable(message));
         });
     completeLaunch();
+    if (!m_firstFrameAwaited)
+        QTimer::singleShot(0, this, &ArvenzoApp::finishLaunch);
 }
 
 void ArvenzoApp::prepareLaunch()
@@ -390,8 +428,6 @@ void ArvenzoApp::completeLaunch()
         QGuiApplication::setQuitOnLastWindowClosed(false);
         connect(qApp, &QGuiApplication::lastWindowClosed, this, &ArvenzoApp::onLastWindowClosed);
         connect(qApp, &QCoreApplication::aboutToQuit, this, &ArvenzoApp::onAboutToQuit);
-        if (qobject_cast<QGuiApplication*>(qApp))
-            m_clipboardWatcher = std::make_unique<Updater>();
     }
     // The sidebar's "Open Tree Settings..." stored the tab already; the window opens on it.
     if (qobject_cast<QApplication*>(qApp)) {
@@ -401,14 +437,29 @@ void ArvenzoApp::completeLaunch()
         setCustomActionsEditorOpener([](QWidget*) { SettingsWindow::showWindow(scriptingTabNumber); });
     }
     carryOverStoredSettings(preferences);
-    if (!QFileInfo::exists(preferences.terminalAppPath()))
-        preferences.setTerminalAppPath(Preferences::defaultTerminalAppPath());
     registerOperationSounds();
     if (m_options.buildSidebarRoots)
         DirTree::shared().scanReconnectables();
     const QString running = AppIdentity::version();
     if (compareVersions(preferences.lastProposedUpdate(), running) < 0)
         preferences.setLastProposedUpdate(running);
+}
+
+void ArvenzoApp::finishLaunch()
+{
+    if (m_launchFinished || m_quitting)
+        return;
+    m_launchFinished = true;
+    // The clipboard's first reading and the icon's pictures for the window system take a window's
+    // first frame several milliseconds each; nothing on it needs them.
+    if (qobject_cast<QGuiApplication*>(qApp))
+        m_clipboardWatcher = std::make_unique<Updater>();
+    if (qobject_cast<QApplication*>(qApp))
+        QApplication::setWindowIcon(QIcon::fromTheme(
+            QStringLiteral("com.quenlith.arvenzo-pro"), QIcon(QStringLiteral(":/icons/arvenzo-pro.svg"))));
+    Preferences& preferences = Preferences::shared();
+    if (!QFileInfo::exists(preferences.terminalAppPath()))
+        preferences.setTerminalAppPath(Preferences::defaultTerminalAppPath());
     startUpdateCheck();
 }
 
@@ -458,6 +509,9 @@ void ArvenzoApp::handleRequest(
             }
             for (const WindowTarget& target : resolved.targets)
                 self->openWindow(target);
+            // A start whose request opened no window waits for none.
+            if (self->m_firstFrameAwaited && !self->m_launchFinished && !self->m_firstFrameWatched)
+                self->finishLaunch();
             if (reply)
                 reply(resolved.errorName, resolved.errorMessage);
             emit self->requestHandled(request, resolved.errorName);
@@ -472,6 +526,12 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
     QWidget* window = m_opener ? m_opener(target) : openAppWindow(target);
     if (!window)
         return nullptr;
+    if (!m_launchFinished && !m_firstFrameWatched) {
+        m_firstFrameWatched = true;
+        new FirstPaintWatcher(window, this, [this] { finishLaunch(); });
+        // A window that never paints (closed at once) holds nothing up for long.
+        QTimer::singleShot(2000, this, &ArvenzoApp::finishLaunch);
+    }
     window->raise();
     window->activateWindow();
     reportShown(window, target);

@@ -59,7 +59,9 @@ public:
     Role role() const { return m_role; }
     bool ownsFileManager() const { return m_ownsFileManager; }
 
-    // Launch preparation, the command line's requests, then launch completion.
+    // Launch preparation, the command line's requests, then launch completion; what the first
+    // window's frame does not need (the clipboard watcher, the window icon, the update check) waits
+    // until that frame has been drawn, or for the next turn when the start opens no window.
     void launch(const CommandLineRequests& commandLine);
 
     // The one handler of every request: items are tested off the interface thread, behind the
@@ -76,7 +78,8 @@ public:
     QWidget* quitWhenDoneNote() const { return m_quitNote; }
 
     const WorkingFolderPaths& workingFolderPaths() const { return m_folders; }
-    // The one clipboard watcher every window observes: made at launch, stopped at quit.
+    // The one clipboard watcher every window observes: made once the first window shows, stopped at
+    // quit.
     Updater* clipboardWatcher() const { return m_clipboardWatcher.get(); }
 
     // Opens one window for a target. Replaceable for tests of the request path alone.
@@ -93,6 +96,8 @@ signals:
 private:
     void prepareLaunch();
     void completeLaunch();
+    // The rest of the launch, once: after the first window's first frame.
+    void finishLaunch();
     void startUpdateCheck();
     void onLastWindowClosed();
     // Quits once no file operation runs and no window has opened since the last one closed.
@@ -108,6 +113,9 @@ private:
     Role m_role = Role::Alone;
     bool m_ownsFileManager = false;
     bool m_launched = false;
+    bool m_launchFinished = false;
+    bool m_firstFrameAwaited = false;
+    bool m_firstFrameWatched = false;
     bool m_quitting = false;
     bool m_quitWhenDone = false;
     QPointer<QWidget> m_quitNote;

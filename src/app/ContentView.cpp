@@ -160,11 +160,10 @@ ContentView::ContentView(
     m_contextToolbarDivider = makeDivider(m_detailColumn);
     m_detailLayout->addWidget(m_contextToolbarDivider);
 #ifdef ARVENZO_HAS_FILES_VIEW
-    m_fileArea = new FilesView(m_states, m_detailColumn);
-    // A tab that opens on a folder reads it while the rest of its window is built: its first rows
-    // may then be in the window's first frame.
-    if (start)
-        static_cast<FilesView*>(m_fileArea)->startListing();
+    // A tab that opens on a folder reads it while the rest of its window is built, the file views
+    // included: its first rows may then be in the window's first frame.
+    m_fileArea = new FilesView(
+        m_states, m_detailColumn, start ? FilesView::Listing::AtOnce : FilesView::Listing::WhenShown);
     // The files and, beside them, the info panel; the shelf lies over both at their trailing edge.
     auto* filesAndInfo = new QSplitter(Qt::Horizontal, m_detailColumn);
     filesAndInfo->setChildrenCollapsible(false);

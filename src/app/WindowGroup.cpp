@@ -7,6 +7,7 @@
 #include "app/WindowClosing.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/prefs/MenuState.h"
+#include "platform/DispatchQueue.h"
 #include "views/menus/CommandRouter.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ BrowserWindow* WindowGroup::newWindow(const QList<TabSpec>& tabs, const QString&
         window->addTab(std::nullopt, -1, folder);
     else
         window->openTabs(tabs);
+    // A tab's listing read while the window was built shows its rows in the window's first frame.
+    DispatchQueue::main().runWaitingFirst();
     window->show();
     return window;
 }

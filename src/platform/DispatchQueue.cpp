@@ -2,6 +2,7 @@
 #include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
@@ -45,7 +46,8 @@ constexpr auto idleLifetime = std::chrono::seconds(5);
 QByteArray threadNameFor(const QString& label)
 {
     QString name = label;
-    for (const QLatin1String prefix : {QLatin1String("com.quenlith.arvenzo-pro."), QLatin1String("com.quenlith.arvenzo.")})
+    for (const QLatin1String prefix :
+        {QLatin1String("com.quenlith.arvenzo-pro."), QLatin1String("com.quenlith.arvenzo.")})
         if (name.startsWith(prefix))
             name = name.mid(prefix.size());
     QByteArray bytes = name.toUtf8();
@@ -339,6 +341,72 @@ QString DispatchQueue::label() const
 DispatchQueue::Kind DispatchQueue::kind() const
 {
     return m_isMain ? Kind::Serial : m_impl->kind;
+}
+
+namespace {
+
+// The main queue's work that goes ahead of the rest: a posted event of high priority.
+class FirstWorkEvent : public QEvent
+{
+public:
+    explicit FirstWorkEvent(DispatchQueue::Work work)
+        : QEvent(type())
+        , m_work(std::move(work))
+    { }
+
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    const DispatchQueue::Work& work() const { return m_work; }
+
+private:
+    DispatchQueue::Work m_work;
+};
+
+class FirstWorkReceiver : public QObject
+{
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != FirstWorkEvent::type())
+            return QObject::event(event);
+        runReporting(QStringLiteral("main"), static_cast<FirstWorkEvent*>(event)->work());
+        return true;
+    }
+};
+
+// Made on first use, on whatever thread, and handed to the application's thread.
+FirstWorkReceiver* firstWorkReceiver(QCoreApplication* app)
+{
+    static FirstWorkReceiver* const receiver = [app] {
+        auto* made = new FirstWorkReceiver;
+        made->moveToThread(app->thread());
+        return made;
+    }();
+    return receiver;
+}
+
+} // namespace
+
+void DispatchQueue::asyncFirst(Work work)
+{
+    Q_ASSERT(m_isMain);
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        dropAfterApplicationEnded();
+        return;
+    }
+    QCoreApplication::postEvent(
+        firstWorkReceiver(app), new FirstWorkEvent(std::move(work)), Qt::HighEventPriority);
+}
+
+void DispatchQueue::runWaitingFirst()
+{
+    Q_ASSERT(m_isMain);
+    if (auto* app = QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(firstWorkReceiver(app), FirstWorkEvent::type());
 }
 
 void DispatchQueue::async(Work work)

@@ -38,6 +38,12 @@ public:
     Kind kind() const;
 
     void async(Work work);
+    // As async, but on the main queue ahead of the items and events already waiting there: for
+    // what the user waits to see, such as a folder's first rows. Main queue only.
+    void asyncFirst(Work work);
+    // On the main thread: runs now the items asyncFirst has put ahead so far, such as the first rows
+    // of a window about to show.
+    void runWaitingFirst();
     // Runs `work` on the queue and waits for it. Called from the queue itself it runs at once, where
     // a dispatch queue would deadlock.
     void sync(const Work& work);

@@ -19,6 +19,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/AppIdentity.h"
 #include "platform/FileSystem.h"
+#include "platform/InstanceLock.h"
 #include "platform/Pasteboard.h"
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
@@ -31,6 +32,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -45,6 +47,8 @@
 
 #include <csignal>
 #include <map>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -224,13 +228,39 @@ TEST_F(ArvenzoAppTest, launchMakesTheOneClipboardWatcher)
     auto app = makeApp(bus.connect());
     EXPECT_EQ(app->clipboardWatcher(), nullptr);
     app->launch({});
+    // With no window to wait for, on the next turn.
+    ASSERT_TRUE(waitUntil([&] { return app->clipboardWatcher() != nullptr; }));
     Updater* watcher = app->clipboardWatcher();
-    ASSERT_TRUE(watcher);
     Pasteboard::general().writeURLs({QUrl::fromLocalFile(dir.write("copied.txt"))});
     EXPECT_TRUE(waitUntil([&] { return watcher->hasFileURL(); }));
     Pasteboard::general().writeText("text");
     EXPECT_TRUE(waitUntil([&] { return !watcher->hasFileURL(); }));
     Pasteboard::general().clear();
+    app.reset();
+    workingFolders().set(privateTrash, appWork, favorites);
+}
+
+// The first window's frame waits for none of what it does not show: the clipboard watcher and the
+// window icon come once it has been drawn.
+TEST_F(ArvenzoAppTest, theClipboardWatcherAndTheIconComeAfterTheFirstWindowsFrame)
+{
+    const auto privateTrash = workingFolders().privateTrashFolderURL();
+    const auto appWork = workingFolders().appWorkFolderURL();
+    const auto favorites = workingFolders().favoritesFolderURL();
+    QApplication::setWindowIcon(QIcon());
+    auto app = makeApp(bus.connect());
+    bool watcherBeforeFrame = true;
+    bool iconBeforeFrame = true;
+    QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(), [&] {
+        watcherBeforeFrame = app->clipboardWatcher() != nullptr;
+        iconBeforeFrame = !QApplication::windowIcon().isNull();
+    });
+    app->launch(parseCommandLine({QStringLiteral("arvenzo"), dir.mkdir("Start")}, dir.path()));
+    ASSERT_TRUE(waitUntil([&] { return !windows.isEmpty(); }));
+    EXPECT_FALSE(watcherBeforeFrame);
+    EXPECT_FALSE(iconBeforeFrame);
+    EXPECT_TRUE(waitUntil([&] { return app->clipboardWatcher() != nullptr; }));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
     app.reset();
     workingFolders().set(privateTrash, appWork, favorites);
 }
@@ -479,6 +509,9 @@ protected:
         env.insert("ARVENZO_REPORT_WINDOWS", "1");
         // The folders the tests open lie outside the home folder, as most folders do.
         env.insert("HOME", dir.mkdir("home"));
+        const QString runtime = dir.mkdir("run");
+        ::chmod(encodedFileName(runtime).constData(), 0700);
+        env.insert("XDG_RUNTIME_DIR", runtime);
         return env;
     }
 
@@ -561,7 +594,8 @@ TEST_F(AppProcessTest, aFolderWhoseNameIsNotUtf8OpensItselfAtStartAndWhenHandedO
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(dir.path());
         process.start("/bin/sh",
-            {"-c", R"sh(cd "$(printf "$1")" && exec "$0" "$(printf "$2")")sh", ARVENZO_BINARY, workingFolder, argument});
+            {"-c", R"sh(cd "$(printf "$1")" && exec "$0" "$(printf "$2")")sh", ARVENZO_BINARY, workingFolder,
+                argument});
     };
     QByteArray output;
     const auto shown = [&](QProcess& process, const QByteArray& folder) {
@@ -587,6 +621,45 @@ TEST_F(AppProcessTest, aFolderWhoseNameIsNotUtf8OpensItselfAtStartAndWhenHandedO
 
     running.terminate();
     EXPECT_TRUE(running.waitForFinished(10000));
+}
+
+// The running instance holds the instance lock, by which a later start knows to hand over without
+// asking the bus; a lock held with no instance on the bus, or left behind with no holder by one that
+// ended, stops no start.
+TEST_F(AppProcessTest, theRunningInstanceHoldsTheInstanceLockAndNoOtherLockStopsAStart)
+{
+    const QProcessEnvironment env = environment();
+    char lock[4096];
+    ASSERT_TRUE(InstanceLock::lockPath(encodedFileName(env.value("XDG_RUNTIME_DIR")).constData(),
+        env.value("DBUS_SESSION_BUS_ADDRESS").toUtf8().constData(), lock, sizeof lock));
+    const QString first = dir.mkdir("First");
+    const QString second = dir.mkdir("Second");
+    {
+        FileDescriptor stray(InstanceLock::take(lock));
+        ASSERT_TRUE(stray.isValid());
+        QProcess start;
+        start.setProcessEnvironment(env);
+        start.start(ARVENZO_BINARY, {first});
+        QString output;
+        EXPECT_TRUE(waitForShown(start, output, first)) << output.toStdString();
+        start.terminate();
+        EXPECT_TRUE(start.waitForFinished(10000));
+    }
+    ASSERT_FALSE(InstanceLock::isHeld(lock));
+
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.start(ARVENZO_BINARY, {first});
+    QString output;
+    ASSERT_TRUE(waitForShown(running, output, first)) << output.toStdString();
+    EXPECT_TRUE(InstanceLock::isHeld(lock));
+    const auto [code, error] = runLaterStart({"--open", second}, env);
+    EXPECT_EQ(code, 0) << error.toStdString();
+    EXPECT_TRUE(waitForShown(running, output, second)) << output.toStdString();
+
+    running.terminate();
+    EXPECT_TRUE(running.waitForFinished(10000));
+    EXPECT_FALSE(InstanceLock::isHeld(lock));
 }
 
 TEST_F(AppProcessTest, aLaterStartGivesUpOnARunningOneThatDoesNotAnswer)

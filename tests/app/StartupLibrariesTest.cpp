@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(ARVENZO_BINARY) && defined(ARVENZO_APP_BINARY)
+#if defined(ARVENZO_BINARY) && defined(ARVENZO_APP_BINARY) && defined(ARVENZO_FORWARD_BINARY)
 
 namespace {
 
@@ -36,9 +36,9 @@ bool loadsAnyOf(const QStringList& libraries, const QStringList& prefixes, QStri
 
 } // namespace
 
-// Every start pays for what its program loads: the command that hands a start to the running
-// instance loads no interface library, and the program itself none of the libraries that only some
-// files need (they are modules, loaded on first use).
+// Every start pays for what its program loads: the command every start runs loads no Qt at all, the
+// program that hands a start to the running instance no interface library, and the program itself
+// none of the libraries that only some files need (they are modules, loaded on first use).
 TEST(StartupLibraries, startsLoadOnlyWhatEveryStartNeeds)
 {
     struct Case
@@ -47,16 +47,20 @@ TEST(StartupLibraries, startsLoadOnlyWhatEveryStartNeeds)
         QString needed; // a library it does load, so that an empty answer cannot pass
         QStringList forbidden;
     };
-    const QStringList largeLibraries {"libavformat", "libavcodec", "libswscale", "libpoppler", "libimobiledevice",
-        "libcanberra", "libQt6Multimedia"};
+    const QStringList largeLibraries {"libavformat", "libavcodec", "libswscale", "libpoppler",
+        "libimobiledevice", "libcanberra", "libQt6Multimedia"};
     for (const Case& c : {
-             Case {ARVENZO_BINARY, "libQt6DBus", QStringList {"libQt6Gui", "libQt6Widgets"} + largeLibraries},
+             Case {ARVENZO_BINARY, "libc", QStringList {"libQt6"} + largeLibraries},
+             Case {ARVENZO_FORWARD_BINARY, "libQt6DBus",
+                 QStringList {"libQt6Gui", "libQt6Widgets"} + largeLibraries},
              Case {ARVENZO_APP_BINARY, "libQt6Widgets", largeLibraries},
          }) {
         const QStringList libraries = loadedLibraries(c.program);
-        EXPECT_TRUE(libraries.contains(c.needed + QStringLiteral(".so.6"))) << c.program.toStdString();
+        EXPECT_TRUE(libraries.contains(c.needed + QStringLiteral(".so.6")))
+            << c.program.toStdString() << " loads " << libraries.join(u' ').toStdString();
         QString found;
-        EXPECT_FALSE(loadsAnyOf(libraries, c.forbidden, found)) << c.program.toStdString() << " loads " << found.toStdString();
+        EXPECT_FALSE(loadsAnyOf(libraries, c.forbidden, found))
+            << c.program.toStdString() << " loads " << found.toStdString();
     }
 }
 

@@ -222,6 +222,29 @@ TEST(DispatchQueue, mainQueueRunsOnTheGuiThreadFromAnyThread)
     EXPECT_TRUE(waitUntil([&] { return delayed; }));
 }
 
+// What the user waits to see goes ahead of the main queue's waiting work, from any thread, in the order
+// it came; runWaitingFirst runs it at once and leaves the rest waiting.
+TEST(DispatchQueue, firstWorkGoesAheadOfTheMainQueuesWaitingWork)
+{
+    auto& main = DispatchQueue::main();
+    std::vector<QString> ran;
+    main.async([&] { ran.push_back(QStringLiteral("waiting 1")); });
+    main.async([&] { ran.push_back(QStringLiteral("waiting 2")); });
+    main.asyncFirst([&] { ran.push_back(QStringLiteral("first 1")); });
+    std::thread worker([&] { main.asyncFirst([&] { ran.push_back(QStringLiteral("first 2")); }); });
+    worker.join();
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 4; }));
+    EXPECT_EQ(ran, (std::vector<QString> {"first 1", "first 2", "waiting 1", "waiting 2"}));
+
+    ran.clear();
+    main.async([&] { ran.push_back(QStringLiteral("waiting")); });
+    main.asyncFirst([&] { ran.push_back(QStringLiteral("first")); });
+    main.runWaitingFirst();
+    EXPECT_EQ(ran, std::vector<QString> {"first"});
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran.back(), QStringLiteral("waiting"));
+}
+
 // Background work that ends while the process quits posts its answer when no application is left.
 TEST(DispatchQueueDeathTest, workPostedToTheMainQueueAfterTheApplicationEndedIsDropped)
 {

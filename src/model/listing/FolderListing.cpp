@@ -766,7 +766,8 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
                 if (posted)
                     return;
             }
-            DispatchQueue::main().async([self, context] {
+            // The rows the user waits for go ahead of the interface's other waiting work.
+            DispatchQueue::main().asyncFirst([self, context] {
                 std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> growth;
                 {
                     const std::lock_guard lock(context->growthMutex);
@@ -801,7 +802,10 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
                 }
             }
         }
-        DispatchQueue::main().async([self, context] {
+        // A location opened afresh shows its rows ahead of the interface's other waiting work; a reload
+        // keeps its turn behind what was asked before it (a selection of what an operation made).
+        DispatchQueue& main = DispatchQueue::main();
+        const auto publish = [self, context] {
             if (!self)
                 return;
             if (context->result.error) {
@@ -817,7 +821,11 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
             } else {
                 self->publishListing(context);
             }
-        });
+        };
+        if (context->clearList && !context->virtualListing)
+            main.asyncFirst(publish);
+        else
+            main.async(publish);
     };
     if (context->virtualListing) {
         folderReadQueue().async(std::move(read));

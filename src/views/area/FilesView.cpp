@@ -17,18 +17,20 @@
 
 #include <QVBoxLayout>
 
-FilesView::FilesView(States* states, QWidget* parent)
+FilesView::FilesView(States* states, QWidget* parent, Listing listing)
     : QWidget(parent)
     , m_states(states)
     , m_listing(new FolderListing(states, this))
-    , m_searchPanel(new SearchPanel(states, true, this))
-    , m_metadataPanel(new MetadataSearchPanel(states, m_listing->spotlightSearch(), this))
-    , m_tableHost(new FilesTableView(states, m_listing->rows(), this))
-    , m_archiveHost(new FilesArchiveView(states, m_listing->archiveEntryList(), this))
-    , m_listHost(new FilesList(states, m_listing->rows(), this))
-    , m_gridHost(new FilesGrid(states, m_listing->fileList(), m_listing->rows(), this))
-    , m_galleryHost(new FilesGalleryView(states, m_listing->fileList(), m_listing->rows(), this))
 {
+    if (listing == Listing::AtOnce)
+        m_listing->start();
+    m_searchPanel = new SearchPanel(states, true, this);
+    m_metadataPanel = new MetadataSearchPanel(states, m_listing->spotlightSearch(), this);
+    m_tableHost = new FilesTableView(states, m_listing->rows(), this);
+    m_archiveHost = new FilesArchiveView(states, m_listing->archiveEntryList(), this);
+    m_listHost = new FilesList(states, m_listing->rows(), this);
+    m_gridHost = new FilesGrid(states, m_listing->fileList(), m_listing->rows(), this);
+    m_galleryHost = new FilesGalleryView(states, m_listing->fileList(), m_listing->rows(), this);
     m_listing->setDiscardConfirmation([this](const QStringList& names, std::function<void()> proceed) {
         confirmGitDiscard(window(), names, std::move(proceed));
     });

@@ -36,7 +36,10 @@ class FilesView : public QWidget, public PreviewPanelController
     Q_OBJECT
 
 public:
-    explicit FilesView(States* states, QWidget* parent = nullptr);
+    // When the window's folder is read: once the view first shows, or at once, before the views are
+    // built (a new window's first views take several milliseconds to build).
+    enum class Listing { WhenShown, AtOnce };
+    explicit FilesView(States* states, QWidget* parent = nullptr, Listing listing = Listing::WhenShown);
     ~FilesView() override;
 
     FolderListing* listing() const { return m_listing; }
@@ -64,8 +67,6 @@ public:
     // Shown in place of the table while the location is an archive.
     FilesArchiveView* archiveHost() const { return m_archiveHost; }
     bool isLoading() const { return m_listing->isLoading(); }
-    // Starts listing the window's folder before the view is first shown (showing starts it too).
-    void startListing() { m_listing->start(); }
     bool isReadingGitStatus() const { return m_listing->isReadingGitStatus(); }
     int updater() const { return m_listing->updater(); }
 

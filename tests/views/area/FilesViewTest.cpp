@@ -2,9 +2,10 @@
 
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
-#include "model/utilities/NameCollation.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/ProgressCenter.h"
+#include "model/utilities/NameCollation.h"
+#include "platform/DispatchQueue.h"
 #include "support/RecordingLauncher.h"
 #include "views/common/FileViewController.h"
 #include "views/common/FilesEmptyState.h"
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,6 +56,26 @@ TEST_F(FilesViewFixture, showsTheCurrentFolderSortedWithCounts)
     ASSERT_TRUE(waitUntil([&] { return !rowNames().contains(QStringLiteral(".secret")); }));
     EXPECT_EQ(resets.count(), 0);
     EXPECT_TRUE(model()->isConsistent());
+}
+
+// A window opening on a folder reads it before its views are built, and a read done while the window
+// is built is listed before the window first shows: the rows are in its first frame.
+TEST_F(FilesViewFixture, aFolderReadWhileTheWindowIsBuiltIsListedBeforeItShows)
+{
+    temp.write(QStringLiteral("b.txt"), "b");
+    temp.write(QStringLiteral("a.txt"), "a");
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(temp.path()));
+    view = std::make_unique<FilesView>(states.get(), nullptr, FilesView::Listing::AtOnce);
+    EXPECT_TRUE(view->isLoading());
+    // Only the work that goes first runs here, as when a window is about to show.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (view->fileList()->count() < 2 && std::chrono::steady_clock::now() < deadline) {
+        DispatchQueue::main().runWaitingFirst();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(rowNames(), (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_FALSE(view->isVisible());
 }
 
 TEST_F(FilesViewFixture, anEmptyFolderShowsNothingToShowAndARefusalShowsWhy)
