@@ -26,13 +26,10 @@ Updater::Updater(QObject* parent)
     , m_changeCount(Pasteboard::general().changeCount())
 {
     refreshHasFileURL();
-    m_timer.setInterval(700);
-    connect(&m_timer, &QTimer::timeout, this, &Updater::pollPasteboard);
     // A change the clipboard announces is followed at once (the views dim and undim cut items by
     // the list); queued, as a question may open from here.
     connect(
         &Pasteboard::general(), &Pasteboard::changed, this, &Updater::pollPasteboard, Qt::QueuedConnection);
-    m_timer.start();
 }
 
 void Updater::setReplacedClipboardQuestion(ReplacedClipboardQuestion question)
@@ -43,7 +40,7 @@ void Updater::setReplacedClipboardQuestion(ReplacedClipboardQuestion question)
 void Updater::pollPasteboard()
 {
     const qint64 count = Pasteboard::general().changeCount();
-    if (count == m_changeCount)
+    if (m_asking || count == m_changeCount)
         return;
     m_changeCount = count;
     if (!cutItems().isEmpty() && !pasteboardFileURLs())
@@ -73,10 +70,11 @@ void Updater::refreshHasFileURL()
 
 void Updater::askAboutReplacedClipboard()
 {
-    // No poll runs while the question is open: the timer's slot waits for this one.
-    m_timer.stop();
+    // The question's own event loop delivers the clipboard's announcements: none asks again.
+    m_asking = true;
     const ReplacedClipboardQuestion question = replacedClipboardQuestion();
     const bool restore = question ? question() : false;
+    m_asking = false;
     if (restore) {
         QList<QUrl> trashed;
         for (const auto& pair : cutToTrashItems())
@@ -88,7 +86,8 @@ void Updater::askAboutReplacedClipboard()
         cutToTrashItems().clear();
     }
     publish();
-    m_timer.start();
+    // What changed while the question was open is looked at now.
+    QMetaObject::invokeMethod(this, &Updater::pollPasteboard, Qt::QueuedConnection);
 }
 
 bool Updater::pasteboardFileURLs()

@@ -3,19 +3,18 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
 
 class QMimeData;
 
-// The clipboard watcher of the file operations. It follows the clipboard's change count, at once when
-// the clipboard announces a change and by a poll every 0.7 s, and reads the contents only when the
-// count moved (an owner that does not answer can hold a read for
-// seconds): it publishes whether the clipboard holds file or device items, forgets the marks of a
-// plain cut (`cutItems`) once the clipboard no longer holds exactly those items, and when items cut
-// via the Trash (`cutToTrashItems`) are no longer on it, asks whether to put them back on the
+// The clipboard watcher of the file operations. It follows the clipboard's change count when the
+// clipboard announces a change (the desktop's clipboard tells of every change, so nothing polls and
+// an idle window stays asleep), and reads the contents only when the count moved (an owner that does
+// not answer can hold a read for seconds): it publishes whether the clipboard holds file or device items,
+// forgets the marks of a plain cut (`cutItems`) once the clipboard no longer holds exactly those items, and
+// when items cut via the Trash (`cutToTrashItems`) are no longer on it, asks whether to put them back on the
 // clipboard. One for the application, observed by every window. Main thread.
 class Updater : public QObject
 {
@@ -60,5 +59,6 @@ private:
     bool m_updater = false;
     bool m_hasFileURL = false;
     qint64 m_changeCount = 0;
-    QTimer m_timer;
+    // The replaced-clipboard question is open: changes announced meanwhile wait for its answer.
+    bool m_asking = false;
 };

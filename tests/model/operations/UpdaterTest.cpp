@@ -4,6 +4,7 @@
 
 #include "model/devices/PasteboardItemURL.h"
 #include "platform/Pasteboard.h"
+#include "support/TestUtils.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -199,4 +200,37 @@ TEST_F(UpdaterWatcherTest, aReplacedClipboardIsAskedAboutOnceAndEachAnswerHoldsA
         EXPECT_EQ(probe.questions, restore ? 2 : 1) << restore;
         cutToTrashItems().clear();
     }
+}
+
+// The watcher follows what the clipboard announces, with no poll; an announcement that comes while
+// the replaced-clipboard question is open asks nothing more, and is looked at once it is answered.
+TEST_F(UpdaterWatcherTest, announcedChangesAreFollowedAndNoneAsksAgainWhileTheQuestionIsOpen)
+{
+    Updater watcher;
+    WatcherProbe probe(watcher);
+    const QList<QUrl> cut {watchedFile("/tmp/a")};
+    Pasteboard::general().writeURLs(cut, true);
+    ASSERT_TRUE(waitUntil([&] { return probe.changes == 1; }));
+    EXPECT_TRUE(watcher.hasFileURL());
+
+    const QList<QPair<QUrl, QUrl>> record {
+        {watchedFile("/home/u/a"), watchedFile("/home/u/.local/share/Trash/files/a")}};
+    cutToTrashItems() = record;
+    Pasteboard::general().writeURLs({record[0].second});
+    ASSERT_TRUE(waitUntil([&] { return probe.changes == 2; }));
+    Updater::setReplacedClipboardQuestion([&] {
+        // As a modal question's own event loop would: the user copies meanwhile.
+        if (++probe.questions == 1) {
+            Pasteboard::general().writeText(QStringLiteral("copied meanwhile"));
+            spinEventLoop(std::chrono::milliseconds(50));
+        }
+        return false;
+    });
+    Pasteboard::general().writeText(QStringLiteral("something else"));
+    ASSERT_TRUE(waitUntil([&] { return probe.questions >= 1 && probe.changes >= 3; }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(probe.questions, 1);
+    EXPECT_TRUE(cutToTrashItems().isEmpty());
+    EXPECT_EQ(watcher.changeCount(), Pasteboard::general().changeCount());
+    EXPECT_EQ(Pasteboard::general().text(), QStringLiteral("copied meanwhile"));
 }
