@@ -2,11 +2,11 @@
 
 #include "platform/FileSystem.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 #include <condition_variable>
 #include <csignal>
@@ -15,6 +15,7 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -107,6 +108,46 @@ QString eventText(const ReportEvent& event)
 
 } // namespace
 
+// The main thread's heartbeat: every event it handles (an application-wide filter sees them all),
+// and its waits in the event loop, which the watchdog need not watch.
+class MainThreadBeat : public QObject
+{
+public:
+    MainThreadBeat(CrashReporter& reporter, std::atomic<bool>& waiting, std::atomic<bool>& parked,
+        std::mutex& lock, std::condition_variable& wake)
+        : m_reporter(reporter)
+        , m_waiting(waiting)
+        , m_parked(parked)
+        , m_lock(lock)
+        , m_wake(wake)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_waiting = true; });
+    }
+
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        m_reporter.heartbeat(CrashReporter::Clock::now());
+        if (m_waiting.load(std::memory_order_relaxed)) {
+            m_waiting = false;
+            // Announced, then read: the watchdog announces it parks, then reads the wait.
+            if (m_parked) {
+                std::lock_guard lock(m_lock);
+                m_wake.notify_one();
+            }
+        }
+        return false;
+    }
+
+private:
+    CrashReporter& m_reporter;
+    std::atomic<bool>& m_waiting;
+    std::atomic<bool>& m_parked;
+    std::mutex& m_lock;
+    std::condition_variable& m_wake;
+};
+
 CrashReporter& CrashReporter::shared()
 {
     static CrashReporter reporter;
@@ -133,12 +174,9 @@ void CrashReporter::start(Options options)
     if (m_options.installSignalHandlers)
         installSignalHandlers();
     heartbeat(Clock::now());
-    if (QCoreApplication::instance()) {
-        m_heartbeatTimer = std::make_unique<QTimer>();
-        m_heartbeatTimer->setInterval(500);
-        QObject::connect(m_heartbeatTimer.get(), &QTimer::timeout, [this] { heartbeat(Clock::now()); });
-        m_heartbeatTimer->start();
-    }
+    if (QCoreApplication::instance())
+        m_beat = std::make_unique<MainThreadBeat>(
+            *this, m_mainWaiting, m_watchdogParked, m_watchLock, m_watchWake);
     if (m_options.startWatchdog) {
         m_stopping = false;
         m_watchdog = std::thread([this] { watch(); });
@@ -147,19 +185,37 @@ void CrashReporter::start(Options options)
 
 void CrashReporter::stop()
 {
-    m_stopping = true;
+    {
+        std::lock_guard lock(m_watchLock);
+        m_stopping = true;
+    }
+    m_watchWake.notify_all();
     if (m_watchdog.joinable())
         m_watchdog.join();
-    m_heartbeatTimer.reset();
+    m_beat.reset();
+    m_mainWaiting = false;
     m_started = false;
 }
 
 void CrashReporter::watch()
 {
+    pthread_setname_np(pthread_self(), "hang watch");
+    const auto timeout = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(m_options.hangTimeoutSeconds));
+    // Once a hang is reported, or past its moment, looked at again no more often than this.
+    constexpr auto again = std::chrono::milliseconds(250);
+    std::unique_lock lock(m_watchLock);
     while (!m_stopping) {
-        for (int i = 0; i < 5 && !m_stopping; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!m_stopping)
+        if (m_mainWaiting) {
+            m_watchdogParked = true;
+            m_watchWake.wait(lock, [this] { return m_stopping || !m_mainWaiting; });
+            m_watchdogParked = false;
+            continue;
+        }
+        const Clock::time_point last {Clock::duration(m_lastHeartbeat.load())};
+        const Clock::time_point due = std::max(last + timeout, Clock::now() + again);
+        m_watchWake.wait_until(lock, due, [this] { return m_stopping.load(); });
+        if (!m_stopping && !m_mainWaiting)
             checkForHang(Clock::now());
     }
 }

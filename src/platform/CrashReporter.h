@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,8 +51,9 @@ public:
     CrashReporter();
     ~CrashReporter();
 
-    // Installs the handlers and starts the watchdog. The main thread must call `heartbeat` at least
-    // every second or so (`start` arms a timer for it when a Qt application exists).
+    // Installs the handlers and starts the watchdog. With a Qt application every event the main
+    // thread handles is its heartbeat, and while it waits in its event loop the watchdog sleeps, so
+    // an idle program wakes for neither; without one the main thread calls `heartbeat` itself.
     void start(Options options);
     void stop();
     bool isStarted() const { return m_started; }
@@ -95,5 +97,10 @@ private:
     std::atomic<bool> m_hangReported {false};
     std::atomic<bool> m_stopping {false};
     std::thread m_watchdog;
-    std::unique_ptr<class QTimer> m_heartbeatTimer;
+    // The main thread waits in its event loop: nothing it does can hang until it handles an event.
+    std::atomic<bool> m_mainWaiting {false};
+    std::atomic<bool> m_watchdogParked {false};
+    std::mutex m_watchLock;
+    std::condition_variable m_watchWake;
+    std::unique_ptr<class MainThreadBeat> m_beat;
 };

@@ -3,11 +3,14 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -31,7 +34,59 @@ CrashReporter::Options quietOptions(const QString& folder)
     return options;
 }
 
+// How often the watchdog thread has slept and woken so far.
+qint64 watchdogWakeups()
+{
+    for (const QString& task :
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "hang watch")
+            continue;
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(24).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
+
+void runEventLoopFor(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 } // namespace
+
+// A main thread waiting in its event loop is no hang, however long it waits, and the watchdog sleeps
+// meanwhile; one event that runs past the time-out is reported.
+TEST(CrashReporter, theWatchdogSleepsWhileTheMainThreadWaitsAndReportsAnEventThatRunsTooLong)
+{
+    TempDir dir;
+    CrashReporter reporter;
+    CrashReporter::Options options = quietOptions(dir.path());
+    options.startWatchdog = true;
+    options.hangTimeoutSeconds = 0.3;
+    reporter.start(options);
+    runEventLoopFor(std::chrono::milliseconds(100));
+    const qint64 before = watchdogWakeups();
+    ASSERT_GE(before, 0);
+    runEventLoopFor(std::chrono::milliseconds(1500));
+    // Woken by the events that end a wait, not by a clock (every 50 ms would be 30).
+    EXPECT_LE(watchdogWakeups() - before, 6);
+    EXPECT_TRUE(reportsIn(dir.path()).isEmpty());
+
+    QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+    runEventLoopFor(std::chrono::milliseconds(50));
+    const QStringList reports = reportsIn(dir.path());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(readReport(dir.filePath(reports.first())).contains("AppHang"));
+    reporter.stop();
+}
 
 TEST(CrashReporter, aMainThreadSilentForTheTimeOutIsReportedOncePerHang)
 {
@@ -61,7 +116,8 @@ TEST(CrashReporter, theFilterDecidesWhatIsWritten)
     options.beforeSend = [](const ReportEvent& event) { return event.message != QLatin1String("drop me"); };
     reporter.start(options);
     ReportEvent event;
-    event.exceptions << ReportEvent::Exception {QStringLiteral("UncaughtException"), QStringLiteral("terminate")};
+    event.exceptions << ReportEvent::Exception {
+        QStringLiteral("UncaughtException"), QStringLiteral("terminate")};
     event.message = QStringLiteral("drop me");
     EXPECT_FALSE(reporter.send(event));
     event.message = QStringLiteral("keep me");
@@ -78,13 +134,15 @@ TEST(CrashReporter, reportsCarryTheInterfaceTagsButNeverAPassword)
     CrashReporter& reporter = CrashReporter::shared();
     reporter.start(options);
     const int before = CrashReporter::scopeConfigurations();
-    CrashReporter::configureScopeTags({{"ui.view", "Table"}, {"ui.archivePassword", "hunter2"}, {"ui.tabs", "2"}});
+    CrashReporter::configureScopeTags(
+        {{"ui.view", "Table"}, {"ui.archivePassword", "hunter2"}, {"ui.tabs", "2"}});
     EXPECT_EQ(CrashReporter::scopeConfigurations(), before + 1);
     EXPECT_EQ(CrashReporter::scopeTags().value("ui.view"), "Table");
     EXPECT_FALSE(CrashReporter::scopeTags().contains("ui.archivePassword"));
 
     ReportEvent event;
-    event.exceptions << ReportEvent::Exception {QStringLiteral("UncaughtException"), QStringLiteral("terminate")};
+    event.exceptions << ReportEvent::Exception {
+        QStringLiteral("UncaughtException"), QStringLiteral("terminate")};
     event.tags.insert("password", "hunter2");
     const std::optional<QString> written = reporter.send(event);
     ASSERT_TRUE(written);
