@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -150,10 +152,15 @@ Volumes::~Volumes()
 void Volumes::startWatching()
 {
     openWatch();
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setInterval(m_pollInterval);
-    connect(m_pollTimer, &QTimer::timeout, this, &Volumes::refresh);
-    m_pollTimer->start();
+    // procfs tells of every change, so an idle program is not woken to look; any other table (or
+    // none opened) is polled.
+    struct statfs volume {};
+    if (!m_notifier || ::fstatfs(m_fd, &volume) != 0 || volume.f_type != PROC_SUPER_MAGIC) {
+        m_pollTimer = new QTimer(this);
+        m_pollTimer->setInterval(m_pollInterval);
+        connect(m_pollTimer, &QTimer::timeout, this, &Volumes::refresh);
+        m_pollTimer->start();
+    }
 
     // Whether UDisks2 runs is learnt from the first answer; no system bus means no answer at all.
     if (bus().isConnected())

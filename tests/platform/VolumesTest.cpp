@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 #include <thread>
@@ -169,6 +170,9 @@ TEST(Volumes, aTableMadeOnAWorkerThreadStillHearsOfLaterMounts)
 TEST(Volumes, realMountTableHoldsTheRootAndAnswersCapacityOffTheMainThread)
 {
     Volumes volumes;
+    // The kernel's table announces its changes: an idle program is not woken to poll it (a table of
+    // the tests' own, above, is polled).
+    EXPECT_TRUE(volumes.findChildren<QTimer*>().isEmpty());
     const auto root = volumes.mountForPath(QStringLiteral("/"));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->mountPoint, "/");
