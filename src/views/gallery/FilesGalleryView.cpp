@@ -139,6 +139,13 @@ void FilesGalleryView::selectOnOpen()
     if (!m_states->selection().isEmpty())
         return;
     FileRowModel* rows = m_strip->rows();
+    // A selection the view holds that the window has not heard of yet (the folder come back to,
+    // selected as its rows came) is not undone either.
+    for (const QModelIndex& selected : m_strip->selectionModel()->selectedRows()) {
+        const FileItemPtr item = rows->itemAtRow(selected.row());
+        if (item && isInGalleryFolder(*item, dir->destinationUrl))
+            return;
+    }
     const std::vector<int>& positions = m_strip->positions();
     if (positions.empty())
         return;
