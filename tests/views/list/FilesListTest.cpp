@@ -67,6 +67,15 @@ protected:
         return nullptr;
     }
     QModelIndex indexOfName(const QString& name) const { return model()->index(rowOf(name), 0); }
+    // Selects `name` alone and scrolls it to the middle of the list, as a user looking at it.
+    QModelIndex lookAt(const QString& name) const
+    {
+        const QModelIndex looked = indexOfName(name);
+        list()->selectionModel()->setCurrentIndex(
+            looked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list()->scrollTo(looked, QAbstractItemView::PositionAtCenter);
+        return looked;
+    }
 };
 
 } // namespace
@@ -490,10 +499,7 @@ TEST_F(FilesListFixture, filesCreatedAboveTheShownColumnsLeaveWhatTheUserLooksAt
     ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 300 + early; }, std::chrono::seconds(10)));
     ASSERT_EQ(rowOf("+first-00.txt"), 0);
     EXPECT_EQ(list()->horizontalScrollBar()->value(), 0);
-    const QModelIndex looked = indexOfName("200.txt");
-    list()->selectionModel()->setCurrentIndex(
-        looked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list()->scrollTo(looked, QAbstractItemView::PositionAtCenter);
+    const QModelIndex looked = lookAt(QStringLiteral("200.txt"));
     ASSERT_GT(list()->horizontalScrollBar()->value(), 0);
     const int left = list()->visualRect(looked).left();
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"200.txt"}; }));
@@ -526,10 +532,7 @@ TEST_F(FilesListFixture, filesCreatedAboveTheShownColumnsLeaveWhatTheUserLooksAt
 TEST_F(FilesListFixture, aThousandFilesCreatedWhileShownEachComeOnceInOrder)
 {
     showListOf(300);
-    const QModelIndex looked = indexOfName("250.txt");
-    list()->selectionModel()->setCurrentIndex(
-        looked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list()->scrollTo(looked, QAbstractItemView::PositionAtCenter);
+    const QModelIndex looked = lookAt(QStringLiteral("250.txt"));
     ASSERT_GT(list()->horizontalScrollBar()->value(), 0);
     const int left = list()->visualRect(looked).left();
 
