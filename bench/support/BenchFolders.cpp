@@ -53,19 +53,6 @@ QString benchFolder(const QString& name)
     return path;
 }
 
-QString pictureBenchFolder(const QString& name, int count, QSize size, const QString& suffix)
-{
-    const QString dir = benchFolder(name);
-    QList<int> indexes(count);
-    std::iota(indexes.begin(), indexes.end(), 0);
-    QtConcurrent::blockingMap(indexes, [&](int i) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(i % 360, 120 + i % 100, 140 + i % 100));
-        image.save(dir + QStringLiteral("/pic%1.").arg(i, 5, 10, QLatin1Char('0')) + suffix);
-    });
-    return dir;
-}
-
 namespace {
 
 QImage cameraLikePicture(int seed, QSize size)

@@ -10,10 +10,6 @@
 // earlier run is removed first; the folder and everything in it is removed when the program exits.
 QString benchFolder(const QString& name);
 
-// A folder `name` (as benchFolder) of `count` single-colour pictures of `size`, named
-// "pic00000.<suffix>" on, the colour changing from one to the next; made on every core.
-QString pictureBenchFolder(const QString& name, int count, QSize size, const QString& suffix);
-
 // The folder `path`, made, of `folders` folders "folder 0" on, each of `files` files "file 0.txt" on
 // holding `contents`.
 QString smallFileTree(const QString& path, int folders, int files, const QByteArray& contents);

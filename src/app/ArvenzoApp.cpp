@@ -231,10 +231,10 @@ int ArvenzoApp::run(int argc, char** argv)
         return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
     // Later starts tell by this lock that the name is ours and hand over without loading Qt; it goes
     // with the process.
-    char lockPath[4096];
+    char lockFile[4096];
     const FileDescriptor instanceLock(
-        shell.role() == Role::First && InstanceLock::lockPath(lockPath, sizeof lockPath)
-            ? InstanceLock::take(lockPath)
+        shell.role() == Role::First && InstanceLock::lockPath(lockFile, sizeof lockFile)
+            ? InstanceLock::take(lockFile)
             : -1);
     QApplication::setStyle(makeApplicationStyle());
     AppAppearance::install();

@@ -113,28 +113,24 @@ QString eventText(const ReportEvent& event)
 class MainThreadBeat : public QObject
 {
 public:
-    MainThreadBeat(CrashReporter& reporter, std::atomic<bool>& waiting, std::atomic<bool>& parked,
-        std::mutex& lock, std::condition_variable& wake)
+    explicit MainThreadBeat(CrashReporter& reporter)
         : m_reporter(reporter)
-        , m_waiting(waiting)
-        , m_parked(parked)
-        , m_lock(lock)
-        , m_wake(wake)
     {
         QCoreApplication::instance()->installEventFilter(this);
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_waiting = true; });
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { m_reporter.m_mainWaiting = true; });
     }
 
     bool eventFilter(QObject*, QEvent*) override
     {
         m_reporter.heartbeat(CrashReporter::Clock::now());
-        if (m_waiting.load(std::memory_order_relaxed)) {
-            m_waiting = false;
+        if (m_reporter.m_mainWaiting.load(std::memory_order_relaxed)) {
+            m_reporter.m_mainWaiting = false;
             // Announced, then read: the watchdog announces it parks, then reads the wait.
-            if (m_parked) {
-                std::lock_guard lock(m_lock);
-                m_wake.notify_one();
+            if (m_reporter.m_watchdogParked) {
+                std::lock_guard lock(m_reporter.m_watchLock);
+                m_reporter.m_watchWake.notify_one();
             }
         }
         return false;
@@ -142,10 +138,6 @@ public:
 
 private:
     CrashReporter& m_reporter;
-    std::atomic<bool>& m_waiting;
-    std::atomic<bool>& m_parked;
-    std::mutex& m_lock;
-    std::condition_variable& m_wake;
 };
 
 CrashReporter& CrashReporter::shared()
@@ -175,8 +167,7 @@ void CrashReporter::start(Options options)
         installSignalHandlers();
     heartbeat(Clock::now());
     if (QCoreApplication::instance())
-        m_beat = std::make_unique<MainThreadBeat>(
-            *this, m_mainWaiting, m_watchdogParked, m_watchLock, m_watchWake);
+        m_beat = std::make_unique<MainThreadBeat>(*this);
     if (m_options.startWatchdog) {
         m_stopping = false;
         m_watchdog = std::thread([this] { watch(); });

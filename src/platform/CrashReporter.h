@@ -83,6 +83,7 @@ public:
     static void writeCrashReportForSignal(int signalNumber);
 
 private:
+    friend class MainThreadBeat;
     void prepareSignalText();
     void installSignalHandlers();
     void watch();

@@ -29,10 +29,12 @@ IndexedImage indexedImage(const QImage& source)
     const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
     QImage opaque = argb.convertToFormat(QImage::Format_RGB32);
     bool anyTransparent = false;
-    for (int y = 0; source.hasAlphaChannel() && y < argb.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            anyTransparent = anyTransparent || qAlpha(line[x]) < 128;
+    if (source.hasAlphaChannel()) {
+        for (int y = 0; y < argb.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x)
+                anyTransparent = anyTransparent || qAlpha(line[x]) < 128;
+        }
     }
     IndexedImage result {opaque.convertToFormat(QImage::Format_Indexed8), -1};
     if (!anyTransparent)

@@ -47,7 +47,8 @@ QString extractionArchiveName(const QString& archivePath)
     // The library's own words ("Too small block encountered (0 bytes)") go to the diagnostics.
     throw MyError(extractionText("“%1” could not be extracted: %2")
                       .arg(extractionArchiveName(archivePath),
-                          libarchiveFailureReason(reader, QStringLiteral("FileOperation.extractArchive: ") + archivePath)));
+                          libarchiveFailureReason(
+                              reader, QStringLiteral("FileOperation.extractArchive: ") + archivePath)));
 }
 
 [[noreturn]] void throwDamagedEntry(archive* reader, const QString& archivePath, const QByteArray& entryPath)
@@ -439,6 +440,8 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
         } catch (const SomeArchiveError& error) {
             if (error.which == SomeArchiveError::cancelledOperation)
                 throw SystemError::file(ECANCELED, archivePath, false);
+            writeDiagnostic(QStringLiteral("FileOperation.extractArchive: ") + archivePath
+                + QStringLiteral(": the 7-Zip command failed: ") + error.text());
         } catch (const SystemError& error) {
             if (error.kind() == SystemError::Kind::Cancelled)
                 throw;
@@ -494,8 +497,9 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     const auto damaged = [&] {
         if (bareStreamName)
             return damagedEntryError(extractionArchiveName(archivePath), decodedFileName(*bareStreamName));
-        return MyError(extractionText("“%1” could not be extracted: %2")
-                           .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
+        return MyError(
+            extractionText("“%1” could not be extracted: %2")
+                .arg(extractionArchiveName(archivePath), extractionText("the archive is damaged.")));
     };
     const LibarchiveReader reader = newLibarchiveReader(bareStreamName.has_value(), password);
     archive* a = reader.get();

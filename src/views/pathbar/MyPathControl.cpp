@@ -114,8 +114,8 @@ MyPathControl::MyPathControl(States* global, PathController* controller, QWidget
     , m_controller(controller)
     , m_lastFolderMonitor(new FolderMonitor2(this))
 {
-    connect(m_lastFolderMonitor, &FolderMonitor2::folderDidChangeChanged, this,
-        [this] { refreshHasSubDirs(false); });
+    connect(
+        m_lastFolderMonitor, &FolderMonitor2::folderDidChangeChanged, this, [this] { refreshHasSubDirs(); });
     // The keyboard reaches it by Tab only: a click navigates or opens the typed field as before.
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -178,11 +178,11 @@ void MyPathControl::installComponents(const QList<PathComp>& comps)
     for (const PathComp& comp : comps)
         cells.push_back(std::make_unique<MyPathComponentCell>(comp.url, comp.title, comp.icon));
     // Known ahead, the chevron is drawn right from the first frame, and checked again.
-    if (!cells.empty() && !comps.isEmpty())
+    if (!comps.isEmpty())
         cells.back()->hasSubDirs = comps.last().hasSubDirs;
     m_cell.setComponents(std::move(cells));
     m_focusedComponent = int(m_cell.components().size()) - 1;
-    refreshHasSubDirs(false);
+    refreshHasSubDirs();
     watchLastFolder();
     layoutRow();
     update();
@@ -200,13 +200,11 @@ void MyPathControl::watchLastFolder()
     m_lastFolderMonitor->registerMonitor(m_global ? static_cast<QObject*>(m_global.data()) : this);
 }
 
-void MyPathControl::refreshHasSubDirs(bool fresh)
+void MyPathControl::refreshHasSubDirs()
 {
     MyPathComponentCell* last = m_cell.lastComponent();
     if (!last || last->url().isEmpty())
         return;
-    if (fresh)
-        last->hasSubDirs.reset();
     const QUrl url = last->url();
     QPointer<MyPathControl> self(this);
     DispatchQueue::global().async([self, url] {

@@ -121,7 +121,7 @@ private:
     void installComponents(const QList<PathComp>& comps);
     // Asks whether the last component's folder has subfolders; `fresh` hides nothing meanwhile
     // (a change inside the folder), otherwise the chevron shows until the answer comes.
-    void refreshHasSubDirs(bool fresh = true);
+    void refreshHasSubDirs();
     void watchLastFolder();
     void resetPress();
     void navigateTo(const QUrl& url, bool compareWithCurrent);
