@@ -244,7 +244,12 @@ std::optional<DirItemList> loadChildren(const DirItemPtr& node, const ChildOrder
         return searches;
     }
 
-    const std::vector<URLResolution> entries = listSidebarChildren(node->destinationUrl);
+    return childrenOfListing(node, listSidebarChildren(node->destinationUrl), settings);
+}
+
+std::optional<DirItemList> childrenOfListing(
+    const DirItemPtr& node, const std::vector<URLResolution>& entries, const ChildOrderSettings& settings)
+{
     if (entries.empty())
         return std::nullopt;
     const QString folderPath = urlPath(node->destinationUrl);
@@ -303,10 +308,14 @@ void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
         bool deferred = false;
         try {
             // A drawn row that is not expanded needs only its disclosure from a folder this large.
-            deferred = bounded && isPlainFolder(*node)
-                && hasMoreSidebarChildrenThan(node->destinationUrl, childrenMadeWhileCollapsed);
-            if (!deferred)
+            if (bounded && isPlainFolder(*node)) {
+                const auto listed = listSidebarChildrenUpTo(node->destinationUrl, childrenMadeWhileCollapsed);
+                deferred = !listed;
+                if (listed)
+                    children = childrenOfListing(node, *listed, settings);
+            } else {
                 children = loadChildren(node, settings);
+            }
         } catch (const std::exception&) {
             // The folder went away or is refused: the node stays unlisted and may be asked again.
             DispatchQueue::main().async([node, reload] {

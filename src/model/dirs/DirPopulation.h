@@ -24,6 +24,9 @@ struct ChildOrderSettings
 // Lists the children of a node. Blocking: background threads only. Creates nodes (their parent is
 // `node`) but changes no node that is in the tree. Throws when the folder or device cannot be listed.
 std::optional<DirItemList> loadChildren(const DirItemPtr& node, const ChildOrderSettings& settings);
+// The nodes of a folder's sidebar listing, in child order; none for an empty listing. Blocking.
+std::optional<DirItemList> childrenOfListing(
+    const DirItemPtr& node, const std::vector<URLResolution>& entries, const ChildOrderSettings& settings);
 // One listing entry as a child node. Blocking.
 DirItemPtr makeChild(const URLResolution& entry, const DirItemPtr& parent, bool skipProbe);
 // The folders of a device folder node, through the device's file service. Blocking; throws.

@@ -160,17 +160,31 @@ bool mayBeSidebarChild(DirectoryEntryType type, const QString& name)
         || (type == DirectoryEntryType::Regular && isArchiveFileName(name));
 }
 
+// What the sidebar counts against a limit: folders and archives, not the links it has yet to follow.
+bool countsAgainstLimit(DirectoryEntryType type, const QString& name)
+{
+    return type == DirectoryEntryType::Directory || (type == DirectoryEntryType::Regular && isArchiveFileName(name));
+}
+
 // A folder on another volume is read in bulk; a failed bulk read, and every other folder, entry
-// by entry. Only the entries that may be children in the sidebar.
-std::vector<ListedEntry> readEntries(const QString& base)
+// by entry. Only the entries that may be children in the sidebar; none once more than `limit` of
+// them count against it, read no further than it takes to know.
+std::optional<std::vector<ListedEntry>> readEntries(const QString& base, std::optional<size_t> limit)
 {
     std::vector<ListedEntry> entries;
+    size_t counted = 0;
+    const auto overLimit = [&](DirectoryEntryType type, const QString& name) {
+        return limit && countsAgainstLimit(type, name) && ++counted > *limit;
+    };
     if (volumeNameOfPath(base)) {
         if (const auto bulk = bulkDirectoryEntries(base)) {
             for (const BulkDirectoryEntry& entry : *bulk) {
                 const DirectoryEntryType type = typeOfRecordCode(entry.type);
-                if (mayBeSidebarChild(type, entry.name) && !isUnaddressable(sidebarChildPath(base, entry.name)))
-                    entries.push_back({entry.name, type, entry.fileID});
+                if (!mayBeSidebarChild(type, entry.name) || isUnaddressable(sidebarChildPath(base, entry.name)))
+                    continue;
+                if (overLimit(type, entry.name))
+                    return std::nullopt;
+                entries.push_back({entry.name, type, entry.fileID});
             }
             return entries;
         }
@@ -180,8 +194,11 @@ std::vector<ListedEntry> readEntries(const QString& base)
         for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
             for (const DirectoryEntry& entry : batch) {
                 QString name = entry.fileName();
-                if (mayBeSidebarChild(entry.type, name))
-                    entries.push_back({std::move(name), entry.type, entry.inode});
+                if (!mayBeSidebarChild(entry.type, name))
+                    continue;
+                if (overLimit(entry.type, name))
+                    return std::nullopt;
+                entries.push_back({std::move(name), entry.type, entry.inode});
             }
         }
     } catch (const SystemError& error) {
@@ -191,8 +208,11 @@ std::vector<ListedEntry> readEntries(const QString& base)
     return entries;
 }
 
-std::vector<URLResolution> directListing(const QString& base)
+std::optional<std::vector<URLResolution>> directListing(const QString& base, std::optional<size_t> limit)
 {
+    const std::optional<std::vector<ListedEntry>> entries = readEntries(base, limit);
+    if (!entries)
+        return std::nullopt;
     std::vector<URLResolution> result;
     // Kept in resolved form, so that a link to a sibling is known even when the folder itself was
     // reached through a link.
@@ -205,7 +225,7 @@ std::vector<URLResolution> directListing(const QString& base)
         quint64 fileID;
     };
     std::vector<Link> links;
-    for (const ListedEntry& entry : readEntries(base)) {
+    for (const ListedEntry& entry : *entries) {
         if (entry.name == u"." || entry.name == u"..")
             continue;
         const QString path = sidebarChildPath(base, entry.name);
@@ -261,32 +281,17 @@ std::vector<URLResolution> directListing(const QString& base)
 
 } // namespace
 
-std::vector<URLResolution> listSidebarChildren(const QUrl& folder)
+std::optional<std::vector<URLResolution>> listSidebarChildrenUpTo(const QUrl& folder, std::optional<size_t> count)
 {
     if (!folder.isLocalFile() || !folder.toString().endsWith(u'/'))
-        return {};
+        return std::vector<URLResolution>();
     const QString path = QDir::cleanPath(localFilePath(folder));
     if (usesMergedListing(path))
         return mergedListing(path);
-    return directListing(urlPath(folder));
+    return directListing(urlPath(folder), count);
 }
 
-bool hasMoreSidebarChildrenThan(const QUrl& folder, size_t count)
+std::vector<URLResolution> listSidebarChildren(const QUrl& folder)
 {
-    if (!folder.isLocalFile() || !folder.toString().endsWith(u'/'))
-        return false;
-    if (usesMergedListing(QDir::cleanPath(localFilePath(folder))))
-        return false;
-    size_t found = 0;
-    DirectoryEnumerator enumerator(urlPath(folder));
-    for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
-        for (const DirectoryEntry& entry : batch) {
-            if (entry.type == DirectoryEntryType::Directory
-                || (entry.type == DirectoryEntryType::Regular && isArchiveFileName(entry.fileName())))
-                ++found;
-        }
-        if (found > count)
-            return true;
-    }
-    return false;
+    return *listSidebarChildrenUpTo(folder, std::nullopt);
 }

@@ -31,8 +31,7 @@ struct URLResolution
 // for each link into a share that does not answer: not on the GUI thread.
 std::vector<URLResolution> listSidebarChildren(const QUrl& folder);
 
-// Whether `folder` (a URL ending in "/") holds more than `count` folders and archives, reading no
-// further than it takes to know; links are neither followed nor counted. Folders listed as merged
-// ("/", the Trash...) answer false. Throws SystemError when the folder cannot be read. Blocks on the
-// file system: not on the GUI thread.
-bool hasMoreSidebarChildrenThan(const QUrl& folder, size_t count);
+// `listSidebarChildren`, or none when `folder` holds more than `count` folders and archives, reading
+// no further than it takes to know; links are not counted. Folders listed as merged ("/", the
+// Trash...) are listed whole. Throws and blocks as `listSidebarChildren` does.
+std::optional<std::vector<URLResolution>> listSidebarChildrenUpTo(const QUrl& folder, std::optional<size_t> count);

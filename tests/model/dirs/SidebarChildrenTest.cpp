@@ -78,6 +78,29 @@ TEST(SidebarChildren, foldersArchivesAndResolvedLinksEachOnce)
     EXPECT_EQ(archive.fileID, ownFileNumber(packed));
 }
 
+TEST(SidebarChildren, aListingUpToACountGivesNothingBeyondItAndCountsNoLinks)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir("folder");
+    dir.mkdir("folder/one");
+    dir.mkdir("folder/two");
+    dir.write("folder/a.zip");
+    dir.write("folder/notes.txt");
+    for (const char* name : {"x", "y", "z"})
+        dir.symlink(dir.mkdir(QString::fromLatin1(name)), QStringLiteral("folder/to ") + QLatin1String(name));
+
+    const QUrl url = childrenFolderUrl(folder);
+    for (const size_t count : {size_t(3), size_t(100)}) {
+        const auto listed = listSidebarChildrenUpTo(url, count);
+        ASSERT_TRUE(listed) << count;
+        EXPECT_EQ(listed->size(), 6u) << count;
+    }
+    EXPECT_FALSE(listSidebarChildrenUpTo(url, 2));
+    EXPECT_FALSE(listSidebarChildrenUpTo(url, 0));
+    EXPECT_EQ(listSidebarChildrenUpTo(url, std::nullopt)->size(), 6u);
+    EXPECT_THROW(listSidebarChildrenUpTo(childrenFolderUrl(folder + "/gone"), 2), SystemError);
+}
+
 TEST(SidebarChildren, aFolderReachedThroughALinkStillKnowsItsSiblings)
 {
     TempDir dir;
