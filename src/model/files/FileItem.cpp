@@ -1,10 +1,8 @@
 #include "model/files/FileItem.h"
 
 #include "model/prefs/Preferences.h"
-#include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/Formatters.h"
-#include "model/utilities/SharedObjects.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -44,9 +42,7 @@ FileItemRareValues& FileItem::editRare()
 FileItemSettings FileItemSettings::current()
 {
     const Preferences& preferences = Preferences::shared();
-    const QPointer<States> window = keyWindowStates();
-    const bool listView = window && window->applied.view == FileViewType::List;
-    return {preferences.showExtension(), preferences.showFolderExtension(), preferences.iconSize(), listView};
+    return {preferences.showExtension(), preferences.showFolderExtension(), preferences.iconSize()};
 }
 
 size_t qHash(const FileItem& item, size_t seed)

@@ -54,9 +54,6 @@ struct FileItemSettings
     ShowExtension showExtension = ShowExtension::Show;
     bool showFolderExtension = false;
     double iconSize = 0.0;
-    // The active window shows the list view, whose rows are as wide as their names: new items
-    // measure their name at once.
-    bool measureNameWidth = false;
 
     // From the preferences and the active window. Main thread: work on other threads is handed the settings.
     static FileItemSettings current();

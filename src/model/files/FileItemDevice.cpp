@@ -115,7 +115,5 @@ FileItemPtr FileItem::fromDeviceAttributes(const QMap<QString, QString>& deviceA
     item->mayHaveExtendedAttributes = false;
 
     item->icon16 = FileIcons::iconFor(*item);
-    if (preferences.measureNameWidth)
-        item->textWidth(false);
     return item;
 }

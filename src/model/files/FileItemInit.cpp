@@ -279,7 +279,5 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
         item->loadPixelSize();
     if (options.loadQLPreview)
         item->m_needsQLPreview = isPreviewableDocumentOnLocalVolume(url, item->contentType);
-    if (settings.measureNameWidth)
-        item->textWidth(false);
     return item;
 }

@@ -346,11 +346,21 @@ std::optional<int> FileRowModel::rowForItem(const FileItem& item) const
 
 std::optional<int> FileRowModel::rowForItem(const FileItem& item, int near) const
 {
+    return rowNear(item.url, near);
+}
+
+std::optional<int> FileRowModel::rowForURL(const QUrl& url, int near) const
+{
+    return rowNear(ItemLocation(url), near);
+}
+
+std::optional<int> FileRowModel::rowNear(const ItemLocation& url, int near) const
+{
     if (!m_indexValid) {
         constexpr int reach = 4096;
         const auto shows = [&](int row) {
             const FileItemPtr shown = itemAtRow(row);
-            return shown && shown->url == item.url;
+            return shown && shown->url == url;
         };
         for (int distance = 0; distance <= reach; ++distance) {
             if (shows(near + distance))
@@ -359,7 +369,9 @@ std::optional<int> FileRowModel::rowForItem(const FileItem& item, int near) cons
                 return near - distance;
         }
     }
-    return rowForURL(item.url);
+    ensureIndex();
+    const auto found = m_indexByURL.constFind(url);
+    return found == m_indexByURL.cend() ? std::nullopt : rowForItemIndex(*found);
 }
 
 QList<FileItemPtr> FileRowModel::itemsAtRows(QList<int> rows) const

@@ -87,6 +87,8 @@ public:
     // rows) while the URL index is not made: making it for a large folder takes a long turn.
     std::optional<int> rowForItem(const FileItem& item, int near) const;
     std::optional<int> rowForURL(const QUrl& url) const;
+    // The same for a URL, looked for first around `near`.
+    std::optional<int> rowForURL(const QUrl& url, int near) const;
     // The items at those rows, in ascending row order; rows out of range give nothing.
     QList<FileItemPtr> itemsAtRows(QList<int> rows) const;
     // The items of ascending, disjoint runs of rows; rows out of range give nothing.
@@ -162,6 +164,8 @@ private:
     // The rows of the items in the `changed` ranges show new `values`.
     void announceChangedRows(const QList<ItemRange>& changed, FileValues values);
     void ensureIndex() const;
+    // The row that shows `url`, looked for around `near` while the URL index is not made.
+    std::optional<int> rowNear(const ItemLocation& url, int near) const;
     // Moves the URL index along with rows that came and went (`removed`: the records that went);
     // false when making it again is the cheaper way.
     bool followIndex(const FileListChange& change, const QList<FileItemPtr>& removed);

@@ -1,5 +1,6 @@
 #include "views/common/ViewHelpers.h"
 
+#include <QModelIndex>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -116,4 +117,17 @@ void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect)
     painter.save();
     widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
     painter.restore();
+}
+
+void passChangedRows(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QModelIndex& current,
+    bool editing, QWidget* viewport, const std::function<void(const QModelIndex&, const QModelIndex&)>& pass)
+{
+    if (topLeft.row() == bottomRight.row()) {
+        pass(topLeft, bottomRight);
+        return;
+    }
+    const int edited = current.row();
+    if (editing && edited >= topLeft.row() && edited <= bottomRight.row())
+        pass(topLeft.siblingAtRow(edited), bottomRight.siblingAtRow(edited));
+    viewport->update();
 }

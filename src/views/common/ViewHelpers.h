@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QModelIndex;
 class QPainter;
 
 // The first descendant of `view` (never `view` itself) that `matches`, depth first, in child order.
@@ -30,3 +31,10 @@ void playOpenZoomFade(const QImage& image, QWidget* view, const QRect& frame, do
 // button: for what a widget paints itself (a path component, a rating star, a file view's current
 // item).
 void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect);
+
+// A file view's reaction to a change of the rows [topLeft, bottomRight]: one row goes to `pass` (the
+// view's QAbstractItemView::dataChanged); of more rows, only the row of an open rename field
+// (`editing`, on the `current` row) does, and `viewport` is drawn again. Qt unites the rectangles of
+// all changed rows, which lays out and walks every item: a long turn for a large folder.
+void passChangedRows(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QModelIndex& current,
+    bool editing, QWidget* viewport, const std::function<void(const QModelIndex&, const QModelIndex&)>& pass);

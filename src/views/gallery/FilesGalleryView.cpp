@@ -120,7 +120,10 @@ void FilesGalleryView::rememberSelection()
     m_selectOnOpen = false;
     if (m_lastSelected.size() >= galleryRememberedFolders)
         m_lastSelected.clear();
-    m_lastSelected.insert(shownFolderKey(), selection.first()->url.toUrl());
+    const QModelIndex current = m_strip->selectionModel()->currentIndex();
+    const FileItemPtr shown = current.isValid() ? m_strip->rows()->itemAtRow(current.row()) : nullptr;
+    const int row = shown && shown->url == selection.first()->url ? current.row() : 0;
+    m_lastSelected.insert(shownFolderKey(), {selection.first()->url.toUrl(), row});
 }
 
 void FilesGalleryView::selectOnOpen()
@@ -153,8 +156,11 @@ void FilesGalleryView::selectOnOpen()
     if (!first || !isInGalleryFolder(*first, dir->destinationUrl))
         return;
     m_selectOnOpen = false;
-    const QUrl remembered = m_lastSelected.value(shownFolderKey());
-    const std::optional<int> row = remembered.isEmpty() ? std::nullopt : rows->rowForURL(remembered);
+    // Looked for around its old row: the index of every row's URL would take a long turn for a
+    // large folder whose rows still grow.
+    const Remembered remembered = m_lastSelected.value(shownFolderKey());
+    const std::optional<int> row
+        = remembered.url.isEmpty() ? std::nullopt : rows->rowForURL(remembered.url, remembered.row);
     const QModelIndex index = rows->index(row.value_or(positions.front()), 0);
     m_strip->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -63,8 +63,14 @@ private:
     GalleryStripe* m_strip;
     FilesEmptyState* m_emptyState;
     LoadingIndicator* m_loading;
-    // The item last selected in each folder shown in this window, by the folder's URL.
-    QHash<QString, QUrl> m_lastSelected;
+    // The item last selected in each folder shown in this window, by the folder's URL, with its row
+    // then: where it is looked for first when the folder shows again.
+    struct Remembered
+    {
+        QUrl url;
+        int row = 0;
+    };
+    QHash<QString, Remembered> m_lastSelected;
     bool m_selectOnOpen = false;
     QTimer m_selectTimer;
 };

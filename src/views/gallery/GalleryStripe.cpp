@@ -14,6 +14,7 @@
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewController.h"
 #include "views/common/MyTextField.h"
+#include "views/common/ViewHelpers.h"
 #include "views/menus/MenuRegistry.h"
 #include "views/quicklook/PreviewPanel.h"
 
@@ -339,6 +340,15 @@ QRect GalleryStripe::visualRect(const QModelIndex& index) const
     if (!position)
         return {};
     return itemRect(*position).toAlignedRect().translated(-horizontalOffset(), 0);
+}
+
+void GalleryStripe::dataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Every row of a large folder changes when another view takes over (their pictures): walking
+    // them held the interface for a second.
+    passChangedRows(topLeft, bottomRight, currentIndex(), state() == EditingState, viewport(),
+        [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
 }
 
 QModelIndex GalleryStripe::indexAt(const QPoint& point) const

@@ -14,6 +14,7 @@
 #include "views/common/SelectionSettle.h"
 #include "views/common/TargetBorderView.h"
 #include "views/common/ThumbnailEviction.h"
+#include "views/common/ViewHelpers.h"
 #include "views/quicklook/PreviewPanel.h"
 
 #include <QApplication>
@@ -311,17 +312,8 @@ const FileListDataSource& FilesList::dataSource() const
 void FilesList::dataChanged(
     const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    if (topLeft.row() == bottomRight.row()) {
-        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-    // Qt unites the rectangles of all changed rows, which lays out and walks every item: a long turn
-    // for a large folder. The model's reaction above draws the viewport again anyway; only an open
-    // rename field still takes its row's new data.
-    const int edited = currentIndex().row();
-    if (state() == EditingState && edited >= topLeft.row() && edited <= bottomRight.row())
-        QAbstractItemView::dataChanged(topLeft.siblingAtRow(edited), bottomRight.siblingAtRow(edited), roles);
-    viewport()->update();
+    passChangedRows(topLeft, bottomRight, currentIndex(), state() == EditingState, viewport(),
+        [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
 }
 
 void FilesList::invalidateRows()

@@ -113,8 +113,9 @@ TEST(FileItemDevice, namesTypesAndHiddenItems)
 
 } // namespace
 
-// Only the list view sizes its rows by name, so only then are names measured when items are made.
-TEST(FileItemDevice, nameIsMeasuredWhenTheActiveWindowShowsTheList)
+// The list view measures names in the font it draws them with, as it lays out its columns: making an
+// item measures nothing, whichever view the active window shows, and a name is measured when asked.
+TEST(FileItemDevice, nameIsMeasuredOnlyWhenAsked)
 {
     States window;
     keyWindowStates() = &window;
@@ -122,11 +123,9 @@ TEST(FileItemDevice, nameIsMeasuredWhenTheActiveWindowShowsTheList)
         window.applied.view = view;
         const FileItemPtr item = FileItem::fromDeviceAttributes(
             {{"st_ifmt", "S_IFREG"}}, deviceUrl("DCIM/a.jpg"), {}, FileItemSettings::current());
-        EXPECT_EQ(item->intrinsicWidth.has_value(), view == FileViewType::List);
-        if (item->intrinsicWidth) {
-            EXPECT_GT(*item->intrinsicWidth, 0.0);
-        }
+        EXPECT_FALSE(item->intrinsicWidth.has_value());
+        EXPECT_GT(item->textWidth(false), 0.0);
+        EXPECT_TRUE(item->intrinsicWidth.has_value());
     }
     keyWindowStates() = nullptr;
-    EXPECT_FALSE(FileItemSettings::current().measureNameWidth);
 }

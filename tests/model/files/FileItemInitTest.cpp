@@ -137,6 +137,28 @@ TEST(FileItemInit, symbolicLinksAndTheirTags)
     EXPECT_EQ(FileIcons::themeNames(*broken).value(0), QStringLiteral("emblem-unreadable"));
 }
 
+// The workers that build a folder's records share one cache of icons: each kind shows its own theme
+// picture whichever kind asked first, and the items of one kind share one icon.
+TEST(FileItemInit, eachKindOfItemShowsItsOwnIcon)
+{
+    TempDir dir;
+    const QString text = dir.write(QStringLiteral("notes.txt"));
+    const QStringList paths {text, dir.write(QStringLiteral("picture.png")),
+        dir.write(QStringLiteral("firmware.bin"), QByteArray("\x7f\x01\x02\x00\xff", 5)),
+        dir.mkdir(QStringLiteral("folder")), dir.symlink(dir.filePath("gone"), QStringLiteral("broken")),
+        dir.symlink(text, QStringLiteral("link"))};
+    for (const bool reversed : {false, true}) {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QString& path = paths[reversed ? paths.size() - 1 - i : i];
+            const FileItemPtr item = build(path);
+            EXPECT_EQ(FileIcons::iconFor(*item).name(), FileIcons::themeNames(*item).value(0))
+                << qPrintable(path);
+        }
+    }
+    EXPECT_EQ(FileIcons::iconFor(*build(text)).cacheKey(),
+        FileIcons::iconFor(*build(dir.write(QStringLiteral("more.txt")))).cacheKey());
+}
+
 // A file whose type nothing tells has a kind and the generic document picture.
 TEST(FileItemInit, aFileOfUnknownTypeIsADocument)
 {

@@ -74,8 +74,8 @@ TEST_F(FileRowModelTest, rowsFollowTheListingWithoutAWidget)
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
 }
 
-// An item's row looked for around where it stood before a change gives the row it shows at, near or
-// far, before the URL index is made (a fresh listing) and after.
+// An item's row looked for around where it stood before a change, by the item or by its URL, gives the
+// row it shows at, near or far, before the URL index is made (a fresh listing) and after.
 TEST_F(FileRowModelTest, anItemsRowLookedForNearItsOldPlaceIsWhereItShows)
 {
     for (int i = 0; i < 6000; ++i)
@@ -89,6 +89,7 @@ TEST_F(FileRowModelTest, anItemsRowLookedForNearItsOldPlaceIsWhereItShows)
         for (const int near : {5000, 4999, 5001, 1000, 0, -3, 5999, 7000}) {
             SCOPED_TRACE(testing::Message() << "near " << near << (indexMade ? ", indexed" : ""));
             EXPECT_EQ(rows->rowForItem(*item, near), std::optional<int>(5000));
+            EXPECT_EQ(rows->rowForURL(item->url.toUrl(), near), std::optional<int>(5000));
         }
     }
     // The records read again stand for the same files.
@@ -100,6 +101,7 @@ TEST_F(FileRowModelTest, anItemsRowLookedForNearItsOldPlaceIsWhereItShows)
     listing->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {"0000.txt"}});
     ASSERT_TRUE(waitUntil([&] { return rows->rowCount() == 5999; }));
     EXPECT_EQ(rows->rowForItem(*gone, 0), std::nullopt);
+    EXPECT_EQ(rows->rowForURL(gone->url.toUrl(), 0), std::nullopt);
     EXPECT_EQ(rows->rowForItem(*item, 5000), std::optional<int>(4999));
 }
 
