@@ -1,5 +1,7 @@
 #include "model/archives/GzipStreams.h"
 
+#include "model/archives/DescriptorIo.h"
+
 #include <archive.h>
 #include <zlib.h>
 
@@ -11,29 +13,6 @@ namespace {
 
 constexpr size_t gzipBlockSize = ParallelGzipWriter::blockBytes;
 constexpr size_t gzipDictionarySize = 32 << 10;
-
-bool writeAllToGzip(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t step = ::write(fd, data, size);
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step < 0)
-            return false;
-        data += step;
-        size -= size_t(step);
-    }
-    return true;
-}
-
-ssize_t readSomeGzip(int fd, unsigned char* buffer, size_t size)
-{
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, size);
-        if (count >= 0 || errno != EINTR)
-            return count;
-    }
-}
 
 } // namespace
 
@@ -176,7 +155,7 @@ bool ParallelGzipWriter::writeFinished(size_t inFlight)
 
 bool ParallelGzipWriter::writeOut(const unsigned char* data, size_t size)
 {
-    return writeAllToGzip(m_file.get(), data, size);
+    return writeAll(m_file.get(), data, size);
 }
 
 bool ParallelGzipWriter::write(const void* data, size_t size)
@@ -318,7 +297,7 @@ void GzipInflatingSource::inflateAll()
     bool stopped = !takeFree();
     while (!stopped) {
         if (stream.avail_in == 0) {
-            const ssize_t count = readSomeGzip(m_file.get(), input.data(), input.size());
+            const ssize_t count = readRetrying(m_file.get(), input.data(), input.size());
             if (count < 0) {
                 failure = errno;
                 break;

@@ -297,8 +297,8 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         files.push_back(openForReading(volume));
     int status = ARCHIVE_OK;
     try {
-        status = openLibarchiveArchive(
-            a, volumes.front(), m_innerTar.isEmpty() ? m_format : std::optional(ArchiveFormat::tar));
+        status = openLibarchiveArchive(a, volumes.front(),
+            m_innerTar.isEmpty() ? m_format : std::optional(ArchiveFormat::tar), std::move(files.front()));
     } catch (const SystemError&) {
         throw;
     } catch (const MyError& error) {
