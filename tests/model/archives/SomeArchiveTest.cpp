@@ -548,6 +548,49 @@ TEST(ArchiveHeaders, rarVolumesEncryptedNamesAndDamagedArchives)
     }
 }
 
+// A tar.gz of many small files, which packs well and is inflated beside the reading of its headers,
+// lists every entry when whole, and is an error in words when cut short.
+TEST(SomeArchive, aTarGzOfManySmallFilesListsWholeOrFailsAsDamaged)
+{
+    TempDir temp;
+    for (int i = 0; i < 300; ++i)
+        temp.write(QStringLiteral("tree/folder %1/file %2.txt").arg(i / 30).arg(i), "a small file's text");
+    const QString whole = temp.filePath(QStringLiteral("whole.tar.gz"));
+    QProcess tar;
+    tar.setWorkingDirectory(temp.path());
+    tar.start(QStringLiteral("bsdtar"), {QStringLiteral("-acf"), whole, QStringLiteral("tree")});
+    ASSERT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0)
+        << tar.readAllStandardError().toStdString();
+    const QByteArray bytes = fileContents(whole);
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        qsizetype entries;
+    };
+    const Case cases[] = {
+        {"whole.tar.gz", bytes, 311},
+        {"cut.tar.gz", bytes.left(bytes.size() * 2 / 3), -1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = temp.write(QLatin1String(row.name), row.bytes);
+        const QUrl url = localFileURL(path);
+        try {
+            SomeArchive archive(url, SomeArchive::AccessMode::read, std::nullopt, url);
+            const QList<SomeArchiveEntry> entries = archive.entries();
+            EXPECT_EQ(entries.size(), row.entries);
+            EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                [](const SomeArchiveEntry& entry) { return entry.path == u"tree/folder 9/file 299.txt"; }));
+        } catch (const MyError& error) {
+            EXPECT_EQ(row.entries, -1) << error.text().toStdString();
+            EXPECT_EQ(error.text(),
+                QStringLiteral("“%1” could not be opened: the archive is damaged.")
+                    .arg(QLatin1String(row.name)));
+        }
+    }
+}
+
 // Names an old tool stored in a DOS code page read as the code page chosen for them everywhere: in
 // the listing, as the extracted files' names, and when an entry is removed by the name shown.
 TEST(SomeArchive, tarNamesInAnOldCodePageReadTheSameInListingExtractionAndRemoval)
