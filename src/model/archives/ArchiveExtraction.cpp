@@ -2,6 +2,7 @@
 
 #include "model/archives/ArchiveErrors.h"
 #include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/DescriptorIo.h"
 #include "model/archives/GzipStreams.h"
 #include "model/archives/LibarchiveReader.h"
 #include "model/archives/LibzipArchive.h"
@@ -91,9 +92,7 @@ bool gzipMembersPassTheirChecks(const QString& archivePath, const ExtractionHook
     bool inMember = false;
     for (;;) {
         checkExtractionCancelled(hooks, archivePath);
-        const ssize_t read = ::read(fd.get(), input.data(), input.size());
-        if (read < 0 && errno == EINTR)
-            continue;
+        const ssize_t read = readRetrying(fd.get(), input.data(), input.size());
         if (read < 0)
             throw SystemError::file(errno, archivePath, false);
         if (read == 0)
@@ -292,21 +291,13 @@ void placeExtractedFile(const QString& source, ConfinedFolder& folder, const QBy
         std::vector<char> buffer(1 << 16);
         for (;;) {
             checkExtractionCancelled(hooks, source);
-            const ssize_t count = ::read(input.get(), buffer.data(), buffer.size());
-            if (count < 0 && errno == EINTR)
-                continue;
+            const ssize_t count = readRetrying(input.get(), buffer.data(), buffer.size());
             if (count < 0)
                 throw SystemError::file(errno, source, false);
             if (count == 0)
                 break;
-            for (ssize_t written = 0; written < count;) {
-                const ssize_t step = ::write(file.fd.get(), buffer.data() + written, size_t(count - written));
-                if (step < 0 && errno == EINTR)
-                    continue;
-                if (step < 0)
-                    throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
-                written += step;
-            }
+            if (!writeAll(file.fd.get(), buffer.data(), size_t(count)))
+                throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
         }
         folder.placeFile(file, attributes.mode & 0777, attributes.modified);
     } catch (...) {
@@ -431,12 +422,15 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     // A large 7z that packs well is unpacked by the 7-Zip command on several threads, straight into
     // the private folder. The command ends its run at the first entry it cannot write, so then the
     // folder is emptied and the entries go again one by one, each failure asked about.
-    if (!bareStreamName && hooks.privateFolder && !hooks.placeEntry
+    // Its headers are read once for both choices.
+    const std::optional<SevenZipCommand::Headers> sevenZipHeaders
+        = bareStreamName ? std::nullopt : SevenZipCommand::readHeaders(archivePath);
+    if (sevenZipHeaders && hooks.privateFolder && !hooks.placeEntry
         && ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) != ArchiveFormat::tar7z
-        && SevenZipCommand::unpacksSooner(archivePath)) {
+        && SevenZipCommand::unpacksSooner(*sevenZipHeaders)) {
         try {
-            return SevenZipCommand::extractAll(
-                archivePath, folderPath, password, extractionArchiveName(archivePath), hooks);
+            return SevenZipCommand::extractAll(archivePath, folderPath, password,
+                extractionArchiveName(archivePath), hooks, &*sevenZipHeaders);
         } catch (const SomeArchiveError& error) {
             if (error.which == SomeArchiveError::cancelledOperation)
                 throw SystemError::file(ECANCELED, archivePath, false);
@@ -456,7 +450,7 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
             FileRoutines::removeTree(folderPath + u'/' + child.fileName(), hooks.isCancelled);
     }
     // libarchive reads neither encrypted 7z names nor encrypted 7z contents: the 7-Zip command does.
-    if (!bareStreamName && SevenZipCommand::isNeededFor(archivePath)) {
+    if (sevenZipHeaders && !sevenZipHeaders->readable) {
         try {
             const bool tarInside
                 = ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()) == ArchiveFormat::tar7z;
@@ -487,8 +481,9 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     // Into a private folder, which takes its place only once complete, a gzip file is inflated and
     // checked on a thread of its own while this one writes; it outlives the reader that reads it.
     std::unique_ptr<GzipInflatingSource> inflater;
+    FileDescriptor file;
     if (hooks.privateFolder) {
-        FileDescriptor file(openRegularFile(archivePath, true));
+        file = FileDescriptor(openRegularFile(archivePath, true));
         if (!file.isValid())
             throw SystemError::file(errno, archivePath, false);
         if (GzipInflatingSource::startsGzip(file.get()))
@@ -505,8 +500,8 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
     archive* a = reader.get();
     const uint64_t total = statAttributes(archivePath).size;
     if ((inflater ? inflater->openArchive(a)
-                  : openLibarchiveArchive(
-                      a, archivePath, ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName())))
+                  : openLibarchiveArchive(a, archivePath,
+                      ArchiveFormats::fromFileName(QFileInfo(archivePath).fileName()), std::move(file)))
         != ARCHIVE_OK) {
         // A small stream fails its check before the reader has seen any of it.
         if (inflater && inflater->isDamaged())

@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveErrors.h"
 #include "model/archives/ArchiveExtraction.h"
 #include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/DescriptorIo.h"
 #include "model/archives/GzipStreams.h"
 #include "model/archives/LibarchiveReader.h"
 #include "model/archives/LibzipArchive.h"
@@ -166,12 +167,9 @@ void streamFile(
     std::vector<char> buffer(1 << 16);
     for (;;) {
         checkCancelled(hooks, entry.path);
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t count = readRetrying(file.get(), buffer.data(), buffer.size());
+        if (count < 0)
             throw SystemError::file(errno, entry.path, false);
-        }
         if (count == 0)
             break;
         sink(buffer.data(), size_t(count));
@@ -285,17 +283,9 @@ struct DeflatingSink
                 archive_set_error(writer, EIO, "zlib compression failed");
                 return false;
             }
-            const size_t produced = output.size() - stream.avail_out;
-            size_t written = 0;
-            while (written < produced) {
-                const ssize_t step = ::write(file.get(), output.data() + written, produced - written);
-                if (step < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    archive_set_error(writer, errno, "write failed");
-                    return false;
-                }
-                written += size_t(step);
+            if (!writeAll(file.get(), output.data(), output.size() - stream.avail_out)) {
+                archive_set_error(writer, errno, "write failed");
+                return false;
             }
         } while (stream.avail_out == 0);
         return true;
@@ -450,9 +440,7 @@ void WriteTarget::finish(const CompressionHooks& hooks) const
     std::vector<char> buffer(1 << 16);
     for (;;) {
         checkCancelled(hooks, m_archivePath);
-        const ssize_t count = ::read(tar.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
-            continue;
+        const ssize_t count = readRetrying(tar.get(), buffer.data(), buffer.size());
         if (count < 0)
             throw SystemError::file(errno, m_path, false);
         if (count == 0)

@@ -250,8 +250,15 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
     }
     // Folders that entries lie under without an entry of their own.
     QStringList missing;
+    // The folder of the path before: the folders above it are all entered already.
+    QStringView checkedFolder;
     for (qsizetype i = 0, count = order.size(); i < count; ++i) {
         const QString& path = order[i];
+        const QStringView folderOfPath
+            = QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(u'/'), 0));
+        if (!folderOfPath.isEmpty() && folderOfPath == checkedFolder)
+            continue;
+        checkedFolder = folderOfPath;
         // The folders above it, outermost first, as they are entered.
         missing.clear();
         for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
@@ -266,6 +273,9 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         }
     }
     ArchiveItemList roots;
+    // Entries of one folder mostly come together: its item is looked up once for them.
+    QStringView parentPath;
+    ArchiveItem* parent = nullptr;
     for (const QString& path : std::as_const(order)) {
         const MutableArchiveItemPtr& item = index[path];
         const qsizetype slash = path.lastIndexOf(u'/');
@@ -273,7 +283,10 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
             roots.append(item);
             continue;
         }
-        const MutableArchiveItemPtr& parent = index[path.left(slash)];
+        if (!parent || QStringView(path).left(slash) != parentPath) {
+            parentPath = QStringView(path).left(slash);
+            parent = index[parentPath.toString()].get();
+        }
         if (!parent->children)
             parent->children = ArchiveItemList();
         parent->children->append(item);

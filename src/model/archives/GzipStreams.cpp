@@ -1,39 +1,19 @@
 #include "model/archives/GzipStreams.h"
 
+#include "model/archives/DescriptorIo.h"
+
 #include <archive.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t gzipBlockSize = ParallelGzipWriter::blockBytes;
 constexpr size_t gzipDictionarySize = 32 << 10;
-
-bool writeAllToGzip(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t step = ::write(fd, data, size);
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step < 0)
-            return false;
-        data += step;
-        size -= size_t(step);
-    }
-    return true;
-}
-
-ssize_t readSomeGzip(int fd, unsigned char* buffer, size_t size)
-{
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, size);
-        if (count >= 0 || errno != EINTR)
-            return count;
-    }
-}
 
 } // namespace
 
@@ -176,7 +156,7 @@ bool ParallelGzipWriter::writeFinished(size_t inFlight)
 
 bool ParallelGzipWriter::writeOut(const unsigned char* data, size_t size)
 {
-    return writeAllToGzip(m_file.get(), data, size);
+    return writeAll(m_file.get(), data, size);
 }
 
 bool ParallelGzipWriter::write(const void* data, size_t size)
@@ -259,11 +239,10 @@ constexpr int inflatedBuffers = 6;
 
 } // namespace
 
-GzipInflatingSource::GzipInflatingSource(FileDescriptor file)
+GzipInflatingSource::GzipInflatingSource(FileDescriptor file, bool checked)
     : m_file(std::move(file))
+    , m_checked(checked)
 {
-    for (int i = 0; i < inflatedBuffers; ++i)
-        m_free.push_back({std::vector<unsigned char>(inflatedBufferSize), 0});
     m_thread = std::thread([this] { inflateAll(); });
 }
 
@@ -284,6 +263,18 @@ bool GzipInflatingSource::startsGzip(int fd)
     return count == 3 && magic[0] == 0x1f && magic[1] == 0x8b && magic[2] == 8;
 }
 
+bool GzipInflatingSource::inflatesBy(int fd, uint64_t factor)
+{
+    struct stat info;
+    unsigned char trailer[4];
+    if (::fstat(fd, &info) != 0 || info.st_size < 18
+        || ::pread(fd, trailer, sizeof trailer, info.st_size - 4) != sizeof trailer)
+        return false;
+    const uint64_t stated = uint64_t(trailer[0]) | uint64_t(trailer[1]) << 8 | uint64_t(trailer[2]) << 16
+        | uint64_t(trailer[3]) << 24;
+    return stated / factor >= uint64_t(info.st_size);
+}
+
 void GzipInflatingSource::inflateAll()
 {
     z_stream stream {};
@@ -295,12 +286,18 @@ void GzipInflatingSource::inflateAll()
         m_changed.notify_all();
         return;
     }
+    if (!m_checked)
+        inflateValidate(&stream, 0);
     std::vector<unsigned char> input(1 << 18);
     int failure = 0;
     bool inMember = false;
     std::optional<Buffer> out;
     const auto takeFree = [&] {
         std::unique_lock lock(m_mutex);
+        if (m_free.empty() && m_buffersMade < inflatedBuffers) {
+            ++m_buffersMade;
+            m_free.push_back({std::make_unique_for_overwrite<unsigned char[]>(inflatedBufferSize), 0});
+        }
         m_changed.wait(lock, [this] { return m_stopping || !m_free.empty(); });
         if (m_stopping)
             return false;
@@ -318,7 +315,7 @@ void GzipInflatingSource::inflateAll()
     bool stopped = !takeFree();
     while (!stopped) {
         if (stream.avail_in == 0) {
-            const ssize_t count = readSomeGzip(m_file.get(), input.data(), input.size());
+            const ssize_t count = readRetrying(m_file.get(), input.data(), input.size());
             if (count < 0) {
                 failure = errno;
                 break;
@@ -337,10 +334,10 @@ void GzipInflatingSource::inflateAll()
                 break;
             inMember = true;
         }
-        stream.next_out = out->bytes.data() + out->size;
-        stream.avail_out = uInt(out->bytes.size() - out->size);
+        stream.next_out = out->bytes.get() + out->size;
+        stream.avail_out = uInt(inflatedBufferSize - out->size);
         const int status = inflate(&stream, Z_NO_FLUSH);
-        out->size = out->bytes.size() - stream.avail_out;
+        out->size = inflatedBufferSize - stream.avail_out;
         if (status == Z_STREAM_END) {
             inflateReset(&stream);
             inMember = false;
@@ -348,7 +345,7 @@ void GzipInflatingSource::inflateAll()
             failure = status == Z_MEM_ERROR ? ENOMEM : EILSEQ;
             break;
         }
-        if (out->size == out->bytes.size()) {
+        if (out->size == inflatedBufferSize) {
             handOn();
             stopped = !takeFree();
         }
@@ -377,7 +374,7 @@ long GzipInflatingSource::next(const void** buffer)
     }
     m_handedOut = std::move(m_filled.front());
     m_filled.pop_front();
-    *buffer = m_handedOut->bytes.data();
+    *buffer = m_handedOut->bytes.get();
     return long(m_handedOut->size);
 }
 

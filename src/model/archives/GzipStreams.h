@@ -67,13 +67,14 @@ private:
 };
 
 // A gzip file inflated on a thread of its own, every member checked against the CRC-32 and length
-// its trailer keeps, handed to a libarchive reader as the stream inside, so that inflating goes on
-// while the reader's thread writes what came before. Bytes after the last member that start no
-// other member are left, as gzip leaves them.
+// its trailer keeps (unless `checked` is false: a listing writes nothing, and the sums would cost
+// it a third of its time), handed to a libarchive reader as the stream inside, so that inflating
+// goes on while the reader's thread writes or lists what came before. Bytes after the last member
+// that start no other member are left, as gzip leaves them.
 class GzipInflatingSource
 {
 public:
-    explicit GzipInflatingSource(FileDescriptor file);
+    explicit GzipInflatingSource(FileDescriptor file, bool checked = true);
     ~GzipInflatingSource();
     GzipInflatingSource(const GzipInflatingSource&) = delete;
     GzipInflatingSource& operator=(const GzipInflatingSource&) = delete;
@@ -88,11 +89,15 @@ public:
     uint64_t compressedBytesRead() const { return m_read.load(std::memory_order_relaxed); }
     // Whether `fd`, at its start, holds a gzip member; leaves it there.
     static bool startsGzip(int fd);
+    // Whether the gzip file at `fd` inflates to at least `factor` times its size, as its last
+    // trailer states it (modulo 4 GiB: a guess for larger ones); leaves it where it was.
+    static bool inflatesBy(int fd, uint64_t factor);
 
 private:
     struct Buffer
     {
-        std::vector<unsigned char> bytes;
+        // Left uninitialised: each is filled before it is handed on.
+        std::unique_ptr<unsigned char[]> bytes;
         size_t size = 0;
     };
     void inflateAll();
@@ -101,6 +106,9 @@ private:
     static long readCallback(archive* reader, void* data, const void** buffer);
 
     FileDescriptor m_file;
+    const bool m_checked;
+    // Buffers are made as the inflating gets ahead, up to a bound: a small stream needs one.
+    int m_buffersMade = 0;
     std::atomic<uint64_t> m_read {0};
     std::mutex m_mutex;
     std::condition_variable m_changed;

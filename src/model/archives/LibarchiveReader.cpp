@@ -1,6 +1,7 @@
 #include "model/archives/LibarchiveReader.h"
 
 #include "model/archives/ArchiveHeaders.h"
+#include "model/archives/DescriptorIo.h"
 #include "model/archives/SomeArchive.h"
 #include "model/utilities/MyError.h"
 #include "platform/Diagnostics.h"
@@ -83,15 +84,6 @@ struct InflatingSource
     }
 };
 
-ssize_t readSome(int fd, unsigned char* buffer, size_t size)
-{
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, size);
-        if (count >= 0 || errno != EINTR)
-            return count;
-    }
-}
-
 la_ssize_t readInflated(archive* reader, void* data, const void** buffer)
 {
     auto* source = static_cast<InflatingSource*>(data);
@@ -99,7 +91,7 @@ la_ssize_t readInflated(archive* reader, void* data, const void** buffer)
         *buffer = source->input.data();
         if (source->pending > 0)
             return la_ssize_t(std::exchange(source->pending, 0));
-        const ssize_t count = readSome(source->file.get(), source->input.data(), source->input.size());
+        const ssize_t count = readRetrying(source->file.get(), source->input.data(), source->input.size());
         if (count < 0)
             archive_set_error(reader, errno, "read failed");
         return count;
@@ -111,7 +103,8 @@ la_ssize_t readInflated(archive* reader, void* data, const void** buffer)
     stream.avail_out = uInt(source->output.size());
     while (stream.avail_out == source->output.size()) {
         if (stream.avail_in == 0) {
-            const ssize_t count = readSome(source->file.get(), source->input.data(), source->input.size());
+            const ssize_t count
+                = readRetrying(source->file.get(), source->input.data(), source->input.size());
             if (count < 0) {
                 archive_set_error(reader, errno, "read failed");
                 return -1;
@@ -190,7 +183,7 @@ la_ssize_t readDescriptor(archive* reader, void* data, const void** buffer)
 {
     auto* source = static_cast<DescriptorSource*>(data);
     *buffer = source->buffer.data();
-    const ssize_t count = readSome(source->file.get(), source->buffer.data(), source->buffer.size());
+    const ssize_t count = readRetrying(source->file.get(), source->buffer.data(), source->buffer.size());
     if (count < 0)
         archive_set_error(reader, errno, "read failed");
     return count;
@@ -282,7 +275,8 @@ QStringList archiveVolumePaths(const QString& path, std::optional<ArchiveFormat>
         path, format, format == ArchiveFormat::rar ? readRarMainHeader(path) : std::nullopt);
 }
 
-int openLibarchiveArchive(archive* reader, const QString& path, std::optional<ArchiveFormat> format)
+int openLibarchiveArchive(
+    archive* reader, const QString& path, std::optional<ArchiveFormat> format, FileDescriptor opened)
 {
     // The RAR checks read the file themselves, before it is opened here: a refusal leaves no
     // descriptor open behind it.
@@ -303,7 +297,7 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
         }
     }
     // Read in place: only a regular file, never waiting on a FIFO in its place.
-    const int fd = openRegularFile(path, true);
+    const int fd = opened.isValid() ? opened.release() : openRegularFile(path, true);
     if (fd < 0)
         throw SystemError::file(errno, path, false);
     if (format == ArchiveFormat::tar7z) {
@@ -320,7 +314,7 @@ int openLibarchiveArchive(archive* reader, const QString& path, std::optional<Ar
     }
     auto* source = new InflatingSource;
     source->file = FileDescriptor(fd);
-    const ssize_t count = readSome(fd, source->input.data(), source->input.size());
+    const ssize_t count = readRetrying(fd, source->input.data(), source->input.size());
     if (count < 0) {
         const int error = errno;
         delete source;
@@ -343,7 +337,7 @@ bool holdsZlibStream(const QString& path)
         throw SystemError::file(errno, path, false);
     const FileDescriptor file(fd);
     unsigned char start[2];
-    const ssize_t count = readSome(fd, start, sizeof start);
+    const ssize_t count = readRetrying(fd, start, sizeof start);
     if (count < 0)
         throw SystemError::file(errno, path, false);
     return startsZlibStream(start, size_t(count));

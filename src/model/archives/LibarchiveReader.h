@@ -2,6 +2,7 @@
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/archives/LegacyNames.h"
+#include "platform/FileSystem.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,8 +32,10 @@ int openLibarchiveFiles(archive* reader, const QStringList& paths);
 // own filter as it is; the tar inside a tar.7z is read from the 7z as it is unpacked; the volumes of
 // a 7z or RAR set given by its first volume are joined. A file that cannot be opened throws
 // SystemError; a RAR archive with encrypted names or a later volume of a set throws MyError naming
-// it; else libarchive's status.
-int openLibarchiveArchive(archive* reader, const QString& path, std::optional<ArchiveFormat> format);
+// it; else libarchive's status. `opened`, when valid, is the file already opened for reading by the
+// caller, then read instead of opening it again.
+int openLibarchiveArchive(
+    archive* reader, const QString& path, std::optional<ArchiveFormat> format, FileDescriptor opened = {});
 
 // Why the reader failed, in words for the user: the system's text where the system refused (a read
 // error, no memory), else "the archive is damaged."; libarchive's own words go to the diagnostics

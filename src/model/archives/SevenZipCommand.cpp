@@ -148,12 +148,7 @@ std::optional<QDateTime> listedDate(const QString& text)
     return date;
 }
 
-struct ListedEntry
-{
-    SomeArchiveEntry entry;
-    bool isLink = false;
-    bool isEncrypted = false;
-};
+using SevenZipCommand::ListedEntry;
 
 QList<ListedEntry> parseListing(const QByteArray& output)
 {
@@ -269,49 +264,60 @@ QString programPath()
     return QStandardPaths::findExecutable(QStringLiteral("7zz"));
 }
 
-bool isNeededFor(const QString& path)
+std::optional<Headers> readHeaders(const QString& path)
 {
     if (!holdsSevenZipData(path) || programPath().isEmpty())
-        return false;
+        return std::nullopt;
+    Headers headers;
+    const QStringList volumes = sevenZipVolumePaths(path);
+    for (const QString& volume : volumes)
+        headers.packedBytes += statAttributes(volume).size;
     const LibarchiveReader reader = newLibarchiveReader(false, std::nullopt);
     archive* a = reader.get();
-    const QStringList volumes
-        = path.endsWith(QLatin1String(".001")) ? sevenZipVolumePaths(path) : QStringList {path};
     if (openLibarchiveFiles(a, volumes) != ARCHIVE_OK)
-        return true;
+        return headers;
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(a, &entry);
-        if (status == ARCHIVE_EOF)
-            return false;
-        if (status < ARCHIVE_WARN || archive_entry_is_encrypted(entry))
-            return true;
+        if (status == ARCHIVE_EOF) {
+            headers.readable = true;
+            return headers;
+        }
+        if (status < ARCHIVE_WARN || archive_entry_is_encrypted(entry)) {
+            headers.entries.clear();
+            return headers;
+        }
+        ListedEntry listed;
+        const char* name = archive_entry_pathname_utf8(entry);
+        // A name with no UTF-8 form lists as none: the command's own listing is read instead.
+        listed.entry.path = name ? QString::fromUtf8(name) : QString();
+        listed.isLink = archive_entry_filetype(entry) == AE_IFLNK;
+        if (archive_entry_filetype(entry) == AE_IFDIR) {
+            if (!listed.entry.path.endsWith(u'/'))
+                listed.entry.path += u'/';
+            listed.entry.type = ArchiveEntryType::directory;
+        }
+        if (archive_entry_size_is_set(entry)) {
+            listed.entry.uncompressedSize = uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0));
+            headers.unpackedBytes += listed.entry.uncompressedSize;
+        }
+        headers.entries.append(std::move(listed));
     }
 }
 
-bool unpacksSooner(const QString& path)
+bool isNeededFor(const QString& path)
+{
+    const std::optional<Headers> headers = readHeaders(path);
+    return headers && !headers->readable;
+}
+
+bool unpacksSooner(const Headers& headers)
 {
     // Below this, or for data that barely packs (photos, films), libarchive's single thread keeps up
-    // and saves the command's start and listing.
+    // and saves the command's start.
     constexpr uint64_t largeContentsBytes = uint64_t(64) << 20;
-    if (!holdsSevenZipData(path) || programPath().isEmpty())
-        return false;
-    const uint64_t packed = statAttributes(path).size;
-    const LibarchiveReader reader = newLibarchiveReader(false, std::nullopt);
-    archive* a = reader.get();
-    if (openLibarchiveFiles(a, {path}) != ARCHIVE_OK)
-        return false;
-    uint64_t unpacked = 0;
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(a, &entry);
-        if (status == ARCHIVE_EOF)
-            return unpacked >= largeContentsBytes && unpacked >= packed / 2 * 3;
-        if (status < ARCHIVE_WARN || archive_entry_is_encrypted(entry))
-            return false;
-        if (archive_entry_size_is_set(entry))
-            unpacked += uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0));
-    }
+    return headers.readable && headers.unpackedBytes >= largeContentsBytes
+        && headers.unpackedBytes >= headers.packedBytes / 2 * 3;
 }
 
 QList<SomeArchiveEntry> list(const QString& path, const std::optional<QString>& password,
@@ -327,9 +333,21 @@ QList<SomeArchiveEntry> list(const QString& path, const std::optional<QString>& 
 }
 
 ExtractionResult extractAll(const QString& path, const QString& folder,
-    const std::optional<QString>& password, const QString& archiveName, const ExtractionHooks& hooks)
+    const std::optional<QString>& password, const QString& archiveName, const ExtractionHooks& hooks,
+    const Headers* headers)
 {
-    const QList<ListedEntry> listed = listEntries(path, password, archiveName, hooks.isCancelled);
+    // Names that are plain and lead nowhere outside are the same in libarchive's headers and the
+    // command's listing; any other sends for the command's, whose exact names the exclusions need.
+    const auto plain = [](const ListedEntry& item) {
+        const QString& name = item.entry.path;
+        return !name.isEmpty() && !name.contains(u'\\') && !name.contains(u'\r') && !name.contains(u'\n')
+            && (ConfinedFolder::confinedPath(encodedFileName(name))
+                || ConfinedFolder::namesFolderItself(encodedFileName(name)));
+    };
+    const QList<ListedEntry> listed
+        = headers && headers->readable && std::all_of(headers->entries.begin(), headers->entries.end(), plain)
+        ? headers->entries
+        : listEntries(path, password, archiveName, hooks.isCancelled);
     ExtractionResult result;
     // Our own rules first: names that lead outside are never handed to the command's extraction.
     QStringList excluded;

@@ -2,6 +2,7 @@
 
 #include "model/archives/ArchiveHeaders.h"
 #include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/GzipStreams.h"
 #include "model/archives/LibarchiveReader.h"
 #include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
@@ -55,6 +56,16 @@ QString withoutLeadingDotSlash(QString path)
     if (path.startsWith(QLatin1String("./")))
         path.remove(0, 2);
     return path;
+}
+
+// A stored name in UTF-8, none when it is not: most are ASCII, read without a decoder.
+std::optional<QString> utf8Name(const QByteArray& raw)
+{
+    for (const char byte : raw) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return LegacyCodePages::decodeUtf8Strictly(raw);
+    }
+    return QString::fromLatin1(raw);
 }
 
 QString rarEncryptionReason()
@@ -287,18 +298,27 @@ QStringList SomeArchive::volumePaths() const
 QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
 {
     const bool bare = ArchiveFormats::isBareStream(*m_format);
-    const LibarchiveReader reader = newLibarchiveReader(bare, m_password);
-    archive* a = reader.get();
-
     const QStringList volumes = m_innerTar.isEmpty() ? volumePaths() : QStringList {m_innerTar};
     // Every volume is opened once first, so that a refusal is reported with its errno.
     std::vector<FileDescriptor> files;
     for (const QString& volume : volumes)
         files.push_back(openForReading(volume));
+    // A whole tar.gz that packs well (many small files, text) is inflated on a thread of its own
+    // while this one reads its many headers; one that barely packs holds few and is read on this
+    // thread alone, sooner. The inflater outlives the reader.
+    std::unique_ptr<GzipInflatingSource> inflater;
+    if (!firstHeaderOnly && m_innerTar.isEmpty() && *m_format == ArchiveFormat::tarGz
+        && GzipInflatingSource::startsGzip(files.front().get())
+        && GzipInflatingSource::inflatesBy(files.front().get(), 4))
+        inflater = std::make_unique<GzipInflatingSource>(std::move(files.front()), false);
+    const LibarchiveReader reader = newLibarchiveReader(bare, m_password);
+    archive* a = reader.get();
     int status = ARCHIVE_OK;
     try {
-        status = openLibarchiveArchive(
-            a, volumes.front(), m_innerTar.isEmpty() ? m_format : std::optional(ArchiveFormat::tar));
+        status = inflater ? inflater->openArchive(a)
+                          : openLibarchiveArchive(a, volumes.front(),
+                              m_innerTar.isEmpty() ? m_format : std::optional(ArchiveFormat::tar),
+                              std::move(files.front()));
     } catch (const SystemError&) {
         throw;
     } catch (const MyError& error) {
@@ -317,9 +337,9 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         throwUnreadable(m_originalURL, failure());
 
     QList<SomeArchiveEntry> result;
-    // Names as stored, for the entries whose names are not UTF-8.
-    QList<QByteArray> rawNames;
+    // The entries whose names are not UTF-8, and those names as stored.
     QList<qsizetype> legacyEntries;
+    QList<QByteArray> legacyNames;
     for (;;) {
         archive_entry* header = nullptr;
         status = archive_read_next_header(a, &header);
@@ -358,11 +378,12 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
             break;
         }
         const QByteArray raw = libarchiveRawName(header);
-        rawNames.append(raw);
-        if (std::optional<QString> decoded = LegacyCodePages::decodeUtf8Strictly(raw))
+        if (std::optional<QString> decoded = utf8Name(raw)) {
             entry.path = withoutLeadingDotSlash(std::move(*decoded));
-        else
+        } else {
             legacyEntries.append(result.size());
+            legacyNames.append(raw);
+        }
         switch (archive_entry_filetype(header)) {
         case AE_IFDIR:
             if (!entry.path.endsWith(u'/'))
@@ -392,13 +413,14 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
     // Names in an old code page are read in the one their set suggests, as the extraction reads them.
     m_legacyNames.reset();
     if (!legacyEntries.isEmpty()) {
-        const std::optional<LegacyNames> legacy = LegacyNames::fromRawNames(rawNames);
+        // Only the names that are not UTF-8 choose the code page.
+        const std::optional<LegacyNames> legacy = LegacyNames::fromRawNames(legacyNames);
         if (legacy)
             m_legacyNames = std::make_shared<const LegacyNames>(*legacy);
-        for (const qsizetype index : std::as_const(legacyEntries)) {
-            SomeArchiveEntry& entry = result[index];
+        for (qsizetype i = 0; i < legacyEntries.size(); ++i) {
+            SomeArchiveEntry& entry = result[legacyEntries[i]];
             const bool folder = entry.path.endsWith(u'/');
-            entry.path = withoutLeadingDotSlash(QString::fromUtf8(decodedEntryName(rawNames[index], legacy)));
+            entry.path = withoutLeadingDotSlash(QString::fromUtf8(decodedEntryName(legacyNames[i], legacy)));
             if (folder && !entry.path.endsWith(u'/'))
                 entry.path += u'/';
             if (folder)

@@ -291,14 +291,70 @@ TEST(SomeArchive, sevenZipCommandExtractionKeepsEverythingInside)
         archive_write_close(writer);
         archive_write_free(writer);
     }
-    const QString dest = temp.mkdir(QStringLiteral("dest"));
-    const ExtractionResult result
-        = SevenZipCommand::extractAll(hostile, dest, std::nullopt, "hostile.7z", {});
-    EXPECT_EQ(folderEntries(dest), (QStringList {"inside", "ok.txt"}));
-    EXPECT_EQ(QFile::symLinkTarget(dest + QStringLiteral("/inside")), dest + QStringLiteral("/ok.txt"));
-    EXPECT_EQ(folderEntries(temp.path()), (QStringList {"dest", "hostile.7z", "outside", "sealed"}));
-    EXPECT_EQ(folderEntries(outside), QStringList {});
-    EXPECT_EQ(result.refusedEntries.size(), 3);
+    // The same with the headers libarchive read beforehand, as a large archive's extraction has them.
+    const std::optional<SevenZipCommand::Headers> headers = SevenZipCommand::readHeaders(hostile);
+    ASSERT_TRUE(headers && headers->readable);
+    for (const SevenZipCommand::Headers* known : {(const SevenZipCommand::Headers*)nullptr, &*headers}) {
+        SCOPED_TRACE(known ? "read headers" : "the command's listing");
+        const QString dest = temp.mkdir(QStringLiteral("dest"));
+        const ExtractionResult result
+            = SevenZipCommand::extractAll(hostile, dest, std::nullopt, "hostile.7z", {}, known);
+        EXPECT_EQ(folderEntries(dest), (QStringList {"inside", "ok.txt"}));
+        EXPECT_EQ(QFile::symLinkTarget(dest + QStringLiteral("/inside")), dest + QStringLiteral("/ok.txt"));
+        EXPECT_EQ(folderEntries(temp.path()), (QStringList {"dest", "hostile.7z", "outside", "sealed"}));
+        EXPECT_EQ(folderEntries(outside), QStringList {});
+        EXPECT_EQ(result.refusedEntries.size(), 3);
+        FileRoutines::removeTree(dest);
+    }
+}
+
+// A large 7z that packs well is unpacked by the command whether it is one file or a set of volumes
+// given by its first: the headers of every volume are read, and the whole content is written.
+TEST(SomeArchive, aLargeSevenZipSetUnpacksThroughTheCommandAsOneFileDoes)
+{
+    ASSERT_FALSE(SevenZipCommand::programPath().isEmpty()) << "scripts/install-deps installs 7zip";
+    TempDir temp;
+    const QString big = temp.filePath(QStringLiteral("zeros.bin"));
+    constexpr qint64 size = qint64(65) << 20;
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+        file.write("end", 3);
+    }
+    struct Case
+    {
+        const char* archive;
+        QStringList options;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"one.7z", {}, "one.7z"},
+        {"set.7z", {QStringLiteral("-v4k")}, "set.7z.001"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.archive);
+        QProcess tool;
+        tool.setWorkingDirectory(temp.path());
+        tool.start(SevenZipCommand::programPath(),
+            QStringList {QStringLiteral("a"), QStringLiteral("-t7z")} + row.options
+                + QStringList {QLatin1String(row.archive), QStringLiteral("zeros.bin")});
+        ASSERT_TRUE(tool.waitForFinished(120'000) && tool.exitCode() == 0)
+            << tool.readAllStandardError().toStdString();
+        const QString archive = temp.filePath(QLatin1String(row.opened));
+        const std::optional<SevenZipCommand::Headers> headers = SevenZipCommand::readHeaders(archive);
+        ASSERT_TRUE(headers);
+        EXPECT_TRUE(headers->readable);
+        EXPECT_EQ(headers->unpackedBytes, uint64_t(size));
+        EXPECT_TRUE(SevenZipCommand::unpacksSooner(*headers));
+        EXPECT_FALSE(SevenZipCommand::isNeededFor(archive));
+        const QString into = temp.mkdir(QStringLiteral("into-") + QLatin1String(row.archive));
+        ExtractionHooks hooks;
+        hooks.privateFolder = true;
+        const ExtractionResult result = extractArchiveInto(archive, into, std::nullopt, std::nullopt, hooks);
+        EXPECT_EQ(result.writtenItems, 1u);
+        EXPECT_EQ(QFileInfo(into + QStringLiteral("/zeros.bin")).size(), size);
+        FileRoutines::removeTree(into);
+    }
 }
 
 // A listing reads the archive where it is: the file a link names, beside the other volumes of a set;
@@ -488,6 +544,49 @@ TEST(ArchiveHeaders, rarVolumesEncryptedNamesAndDamagedArchives)
             EXPECT_TRUE(error.text().startsWith(QStringLiteral("“%1” could not be extracted: the ").arg(QLatin1String(name)))
                 && error.text().endsWith(QStringLiteral(" is damaged.")))
                 << error.text().toStdString();
+        }
+    }
+}
+
+// A tar.gz of many small files, which packs well and is inflated beside the reading of its headers,
+// lists every entry when whole, and is an error in words when cut short.
+TEST(SomeArchive, aTarGzOfManySmallFilesListsWholeOrFailsAsDamaged)
+{
+    TempDir temp;
+    for (int i = 0; i < 300; ++i)
+        temp.write(QStringLiteral("tree/folder %1/file %2.txt").arg(i / 30).arg(i), "a small file's text");
+    const QString whole = temp.filePath(QStringLiteral("whole.tar.gz"));
+    QProcess tar;
+    tar.setWorkingDirectory(temp.path());
+    tar.start(QStringLiteral("bsdtar"), {QStringLiteral("-acf"), whole, QStringLiteral("tree")});
+    ASSERT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0)
+        << tar.readAllStandardError().toStdString();
+    const QByteArray bytes = fileContents(whole);
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        qsizetype entries;
+    };
+    const Case cases[] = {
+        {"whole.tar.gz", bytes, 311},
+        {"cut.tar.gz", bytes.left(bytes.size() * 2 / 3), -1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = temp.write(QLatin1String(row.name), row.bytes);
+        const QUrl url = localFileURL(path);
+        try {
+            SomeArchive archive(url, SomeArchive::AccessMode::read, std::nullopt, url);
+            const QList<SomeArchiveEntry> entries = archive.entries();
+            EXPECT_EQ(entries.size(), row.entries);
+            EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                [](const SomeArchiveEntry& entry) { return entry.path == u"tree/folder 9/file 299.txt"; }));
+        } catch (const MyError& error) {
+            EXPECT_EQ(row.entries, -1) << error.text().toStdString();
+            EXPECT_EQ(error.text(),
+                QStringLiteral("“%1” could not be opened: the archive is damaged.")
+                    .arg(QLatin1String(row.name)));
         }
     }
 }
