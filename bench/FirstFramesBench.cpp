@@ -302,7 +302,9 @@ const QString& folderOf(int files)
 void Application(benchmark::State& state)
 {
     const QString& folder = folderOf(int(state.range(0)));
-    readStarts(state, QStringLiteral(ARVENZO_BINARY), {folder}, QFileInfo(folder).fileName());
+    // ARVENZO_FRAMES_PROGRAM names another build's command to read beside this one's, run by run.
+    readStarts(state, qEnvironmentVariable("ARVENZO_FRAMES_PROGRAM", QStringLiteral(ARVENZO_BINARY)), {folder},
+        QFileInfo(folder).fileName());
 }
 
 void Reference_EmptyQtWidgetsWindow(benchmark::State& state)

@@ -197,6 +197,7 @@ int ArvenzoApp::run(int argc, char** argv)
     MemoryAllocator::keepLargeBlocksApart();
     MemoryAllocator::shareHeapsAmongThreads();
     QApplication app(argc, argv);
+    ThemeIcons::loadImagePluginsInBackground();
     // The menu bar shows Source Control once git answers: it runs while the window is built.
     findGitInBackground();
     QCoreApplication::setOrganizationName(QLatin1String(AppIdentity::organization));

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
@@ -619,6 +620,12 @@ void readIconThemeInBackground()
     ensureFallbackTheme();
     ThemeIconFiles::preload(ThemeIconFiles::current(),
         [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
+}
+
+void loadImagePluginsInBackground()
+{
+    // Asking for the formats loads each plugin once for the whole process; the loader locks itself.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
 }
 
 QStringList namesForFolderSymbol(const QString& symbol)

@@ -1,9 +1,14 @@
 #include "platform/ThemeIcons.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 TEST(ThemeIcons, eachKindOfDeviceHasAPictureOfItsOwn)
 {
@@ -84,4 +89,33 @@ TEST(ThemeIcons, oneColourSymbolsTakeTheTextColourOfTheirState)
         = opaqueColours(ThemeIcons::icon({QStringLiteral("folder")}).pixmap(QSize(16, 16)).toImage());
     EXPECT_GT(folder.size(), 2);
     QGuiApplication::setPalette(saved);
+}
+
+namespace {
+
+// Whether a library whose file name holds `part` is mapped into this process.
+bool libraryMapped(const char* part)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
+}
+
+} // namespace
+
+// In a fresh process, where no picture has been read yet: the image plugins are loaded by the pool's
+// worker that the call starts.
+TEST(ThemeIcons, theImagePluginsAreLoadedByAWorkerOfThePool)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (libraryMapped("imageformats/libqgif")) {
+                std::fputs("loaded before the call\n", stderr);
+                std::exit(2);
+            }
+            ThemeIcons::loadImagePluginsInBackground();
+            QThreadPool::globalInstance()->waitForDone();
+            std::exit(libraryMapped("imageformats/libqgif") && libraryMapped("imageformats/libqjpeg") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

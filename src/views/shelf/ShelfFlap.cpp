@@ -12,6 +12,8 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
@@ -60,6 +62,69 @@ protected:
     }
 };
 
+// The shadow the tab casts on the files: black at 0.18 blurred over 6 px, 2 px toward the files. It
+// lies under the tab rather than being a graphics effect of it: the first paint of such an effect
+// has Qt send the pending size of every widget of the window, hidden ones and menus included.
+class FlapShadow : public QWidget
+{
+public:
+    static constexpr int margin = 8;
+
+    explicit FlapShadow(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // Around `flap`, under it, shown with it.
+    void follow(QWidget& flap)
+    {
+        setGeometry(flap.geometry().adjusted(-margin, -margin, margin, margin));
+        setVisible(!flap.isHidden());
+        stackUnder(&flap);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const bool mirrored = layoutDirection() == Qt::RightToLeft;
+        const qreal ratio = devicePixelRatioF();
+        if (m_picture.isNull() || m_mirrored != mirrored || m_picture.devicePixelRatio() != ratio) {
+            m_picture = picture(size(), mirrored, ratio);
+            m_mirrored = mirrored;
+        }
+        QPainter(this).drawImage(0, 0, m_picture);
+    }
+
+private:
+    // Drawn once by the same effect in a scene of its own, the tab's outline left clear.
+    static QImage picture(const QSize& size, bool mirrored, qreal ratio)
+    {
+        const QRectF tab = QRectF(QPointF(0, 0), size).adjusted(margin, margin, -margin, -margin);
+        const QPainterPath outline = FlapShape {.mirrored = mirrored}.outline(tab);
+        QGraphicsScene scene(QRectF(QPointF(0, 0), size));
+        auto* item = scene.addPath(outline, Qt::NoPen, QBrush(Qt::black));
+        auto* effect = new QGraphicsDropShadowEffect;
+        effect->setColor(QColor(0, 0, 0, 46));
+        effect->setBlurRadius(6);
+        effect->setOffset(mirrored ? 2 : -2, 0);
+        item->setGraphicsEffect(effect);
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.render(&painter, QRectF(QPointF(0, 0), size), scene.sceneRect());
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(outline, Qt::transparent);
+        return image;
+    }
+
+    QImage m_picture;
+    bool m_mirrored = false;
+};
+
 } // namespace
 
 ShelfFlap::ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel)
@@ -69,6 +134,7 @@ ShelfFlap::ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel)
     , m_panel(panel)
     , m_slide(new QVariantAnimation(this))
     , m_shadow(new PanelShadow(area->parentWidget()))
+    , m_castShadow(new FlapShadow(area->parentWidget()))
 {
     setObjectName(QStringLiteral("ShelfFlap"));
     setAccessibleName(tr("Shelf"));
@@ -79,11 +145,6 @@ ShelfFlap::ShelfFlap(ShelfStore& store, QWidget* area, QWidget* panel)
     // Tab reaches it and Space or Return opens or closes the panel; a click leaves the keyboard where
     // it was.
     setFocusPolicy(Qt::TabFocus);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 46));
-    shadow->setBlurRadius(6);
-    shadow->setOffset(layoutDirection() == Qt::RightToLeft ? 2 : -2, 0);
-    setGraphicsEffect(shadow);
     m_springLoad.setSingleShot(true);
     m_springLoad.setInterval(springLoadDelay);
     connect(&m_springLoad, &QTimer::timeout, this, [this] {
@@ -242,6 +303,7 @@ void ShelfFlap::place()
         m_shadow->raise();
     move(rightToLeft ? edge : edge - flapWidth, area.top() + (area.height() - flapHeight) / 2);
     raise();
+    static_cast<FlapShadow*>(m_castShadow)->follow(*this);
 }
 
 bool ShelfFlap::eventFilter(QObject* watched, QEvent* event)

@@ -88,6 +88,7 @@ private:
     QTimer m_collapse;
     QVariantAnimation* m_slide;
     QWidget* m_shadow;
+    QWidget* m_castShadow;
     // The part of the panel that shows, 0 to 1.
     double m_shown = 0;
     bool m_shelfShown = true;

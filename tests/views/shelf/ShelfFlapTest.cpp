@@ -105,8 +105,9 @@ struct FlapWindow
     std::unique_ptr<ShelfFlap> flap;
 
     // Unsettled: shown, with nothing after the show run yet (what a window's first frame draws).
-    explicit FlapWindow(bool settled = true)
+    explicit FlapWindow(bool settled = true, Qt::LayoutDirection direction = Qt::LeftToRight)
     {
+        window.setLayoutDirection(direction);
         auto* row = new QHBoxLayout(area);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(files, 1);
@@ -279,4 +280,57 @@ TEST(ShelfFlap, itemsDroppedOnTheTabJoinTheShelf)
     QApplication::sendEvent(w.flap.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
     EXPECT_FALSE(w.flap->isTargeted());
+}
+
+namespace {
+
+// Counts the events of one type a widget receives.
+struct EventCounter : QObject
+{
+    explicit EventCounter(QEvent::Type counted)
+        : type(counted)
+    { }
+    QEvent::Type type;
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type)
+            ++count;
+        return false;
+    }
+};
+
+int lightness(const QImage& image, const QPoint& point)
+{
+    return image.pixelColor(point).lightness();
+}
+
+} // namespace
+
+// The tab casts a shadow on the files toward them, and its first paint lays out no hidden widget of
+// the window (a graphics effect on the tab would send every one its pending size, menus included).
+TEST(ShelfFlap, theTabsShadowFallsOnTheFilesAndItsFirstPaintLaysOutNoHiddenWidget)
+{
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "right to left" : "left to right");
+        FlapWindow w(false, mirrored ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* hidden = new QWidget(&w.window);
+        hidden->hide();
+        hidden->setGeometry(10, 10, 120, 80);
+        EventCounter resizes(QEvent::Resize);
+        hidden->installEventFilter(&resizes);
+        EventCounter paints(QEvent::Paint);
+        w.flap->installEventFilter(&paints);
+        ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }));
+        EXPECT_EQ(resizes.count, 0);
+
+        const QImage frame = w.window.grab().toImage();
+        const QRect tab = w.flap->geometry();
+        // Beside the middle of the tab's free side, darker than the files further out.
+        const int free = mirrored ? tab.right() + 2 : tab.left() - 2;
+        const int far = mirrored ? tab.right() + 14 : tab.left() - 14;
+        EXPECT_LT(lightness(frame, QPoint(free, tab.center().y())), lightness(frame, QPoint(far, tab.center().y())));
+        // The shadow takes no click: the files beside the tab get it.
+        EXPECT_EQ(w.window.childAt(QPoint(free, tab.center().y())), w.files);
+    }
 }
