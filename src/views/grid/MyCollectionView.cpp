@@ -184,6 +184,15 @@ std::optional<QRectF> MyCollectionView::itemFrame(int row) const
     return path ? m_layout.itemRect(*path) : std::nullopt;
 }
 
+void MyCollectionView::dataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // The rows drawn again as one (the model's notice updates the viewport): every row of a large
+    // folder changes when another view takes over, and walking them held the interface.
+    passChangedRows(topLeft, bottomRight, currentIndex(), state() == EditingState, viewport(),
+        [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
+}
+
 QRect MyCollectionView::visualRect(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != m_rows)

@@ -12,6 +12,7 @@
 #include "views/common/LoadingIndicator.h"
 #include "views/grid/CollectionItem.h"
 #include "views/grid/FilesGrid.h"
+#include "views/gallery/GalleryStripe.h"
 #include "views/grid/MyCollectionView.h"
 #include "views/list/FilesList.h"
 #include "views/menus/CommandRouter.h"
@@ -664,4 +665,53 @@ TEST_F(FilesViewFixture, aSlowClickRenamesTheOneSelectedItemAndAClickInASelectio
         EXPECT_FALSE(host->isEditing);
         EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("banana.txt"))));
     }
+}
+
+namespace {
+
+// A view that counts how often it is asked where an item stands.
+template <typename View> class CountingView : public View
+{
+public:
+    using View::View;
+    QRect visualRect(const QModelIndex& index) const override
+    {
+        ++asked;
+        return View::visualRect(index);
+    }
+    mutable int asked = 0;
+};
+
+template <typename View> int rectsAskedOnRedraw(States* states, FileRowModel* rows, FolderListing* listing)
+{
+    CountingView<View> view(states, rows);
+    view.resize(800, 500);
+    view.show();
+    // Laid out and drawn once, so that a change of the rows would be drawn at once.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    view.asked = 0;
+    listing->redraw();
+    return view.asked;
+}
+
+} // namespace
+
+// A change of every row (the pictures when another view takes over) draws the list, the grid and
+// the gallery again without asking where each changed row stands: for each of its columns, that held
+// the interface for a second in a large folder.
+TEST_F(FilesViewFixture, aChangeOfEveryRowIsDrawnWithoutPlacingEachRow)
+{
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i)
+        temp.write(QStringLiteral("file %1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    showFolder(temp.path());
+    ASSERT_EQ(model()->rowCount(), count);
+    const std::pair<const char*, std::function<int()>> views[] = {
+        {"list", [&] { return rectsAskedOnRedraw<FilesList>(states.get(), model(), view->listing()); }},
+        {"grid", [&] { return rectsAskedOnRedraw<MyCollectionView>(states.get(), model(), view->listing()); }},
+        {"gallery", [&] { return rectsAskedOnRedraw<GalleryStripe>(states.get(), model(), view->listing()); }},
+    };
+    for (const auto& [name, asked] : views)
+        EXPECT_LT(asked(), count / 10) << name;
 }
