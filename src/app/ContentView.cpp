@@ -170,17 +170,9 @@ ContentView::ContentView(
     filesAndInfo->setHandleWidth(1);
     m_fileArea->setParent(filesAndInfo);
     filesAndInfo->addWidget(m_fileArea);
-    // The info panel beside the files, at its fixed width, while the window's options show it.
-    m_infoView = new InfoView(m_states, filesAndInfo);
-    // Hidden before the splitter takes it: a splitter not yet shown keeps the sizes of the children it
-    // showed, and the new window would open wide enough for a panel it does not show.
-    m_infoView->setVisible(m_states->applied.showFileInfo);
-    filesAndInfo->addWidget(m_infoView);
-    connect(m_infoView, &InfoView::ejectVolumeRequested, this,
-        [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
+    // The info panel goes beside the files when it first shows (infoView): most windows never show it.
+    m_filesAndInfo = filesAndInfo;
     filesAndInfo->setStretchFactor(0, 1);
-    filesAndInfo->setStretchFactor(1, 0);
-    filesAndInfo->setSizes({1000, InfoView::panelWidth});
     m_detailLayout->addWidget(filesAndInfo, 1);
     // The tab at the files' trailing edge slides this window's panel in and out; every window starts
     // with it closed.
@@ -347,12 +339,30 @@ ContentView::ContentView(
     applyInfoPanel();
 }
 
+InfoView* ContentView::infoView()
+{
+    if (m_infoView || !m_filesAndInfo)
+        return m_infoView;
+    // The info panel beside the files, at its fixed width, while the window's options show it.
+    m_infoView = new InfoView(m_states, m_filesAndInfo);
+    // Hidden before the splitter takes it: a splitter not yet shown keeps the sizes of the children it
+    // showed, and the new window would open wide enough for a panel it does not show.
+    m_infoView->hide();
+    m_filesAndInfo->addWidget(m_infoView);
+    connect(m_infoView, &InfoView::ejectVolumeRequested, this,
+        [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
+    m_filesAndInfo->setStretchFactor(1, 0);
+    m_filesAndInfo->setSizes({1000, InfoView::panelWidth});
+    return m_infoView;
+}
+
 void ContentView::applyInfoPanel()
 {
-    if (!m_infoView)
+    if (!m_filesAndInfo)
         return;
     const bool shown = m_states->applied.showFileInfo;
-    m_infoView->setVisible(shown);
+    if (shown || m_infoView)
+        infoView()->setVisible(shown);
     // The files keep room for a few columns beside the panel.
     if (m_fileArea)
         m_fileArea->setMinimumWidth(shown ? 352 : 0);

@@ -68,7 +68,8 @@ public:
     ShelfPanel* shelfPanel() const { return m_shelfPanel; }
     ShelfFlap* shelfFlap() const { return m_shelfFlap; }
     // The info panel at the right of the files; shown while the window's options say so.
-    InfoView* infoView() const { return m_infoView; }
+    // The info panel, made the first time it is asked for.
+    InfoView* infoView();
     // The path bar: at the top of the detail column or along the bottom, as the settings place it.
     StatusView* pathBar() const { return m_pathBar; }
     FolderStatusLine* statusLine() const { return m_statusLine; }
@@ -171,6 +172,7 @@ private:
     ShelfPanel* m_shelfPanel = nullptr;
     ShelfFlap* m_shelfFlap = nullptr;
     InfoView* m_infoView = nullptr;
+    QSplitter* m_filesAndInfo = nullptr;
     FolderStatusLine* m_statusLine = nullptr;
     ContextToolbar* m_contextToolbar = nullptr;
     QFrame* m_contextToolbarDivider = nullptr;

@@ -35,13 +35,15 @@ TEST_F(WindowFixture, theViewMenuShowsTheInfoPanelBesideTheFilesAndEachFolderKee
     activate(window);
     ASSERT_TRUE(waitUntil([&] { return keyWindowStates() == statesOf(window); }));
     ContentView* content = window->currentContent();
-    InfoView* panel = content->infoView();
-    ASSERT_TRUE(panel);
-    EXPECT_FALSE(panel->isVisible());
+    // A window that does not show the panel has built none.
+    EXPECT_TRUE(window->findChildren<InfoView*>().isEmpty());
 
     QAction* show = viewMenuItem(window, QStringLiteral("Show File Info"));
     ASSERT_TRUE(show);
     show->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !window->findChildren<InfoView*>().isEmpty(); }));
+    InfoView* panel = content->infoView();
+    EXPECT_EQ(window->findChildren<InfoView*>(), QList<InfoView*> {panel});
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
     // At the trailing edge of the files, at its own width, the files keeping room beside it.
     EXPECT_EQ(panel->width(), InfoView::panelWidth);

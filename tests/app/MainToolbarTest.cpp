@@ -229,6 +229,9 @@ TEST_F(WindowFixture, typingInTheSearchFieldSearchesAsTheUserTypes)
     auto* files = qobject_cast<FilesView*>(window->contentAt(0)->fileArea());
     ASSERT_NE(files, nullptr);
     const auto names = [&] { return listedNames(window).join(u',').toStdString(); };
+    // A window that has not searched has built neither search panel.
+    EXPECT_TRUE(files->findChildren<SearchPanel*>().isEmpty());
+    EXPECT_TRUE(files->findChildren<MetadataSearchPanel*>().isEmpty());
 
     // By name and by criteria alike: letters alone, no Return, list the matches once the keys pause.
     for (const bool byCriteria : {false, true}) {

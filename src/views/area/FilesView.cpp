@@ -24,8 +24,6 @@ FilesView::FilesView(States* states, QWidget* parent, Listing listing)
 {
     if (listing == Listing::AtOnce)
         m_listing->start();
-    m_searchPanel = new SearchPanel(states, true, this);
-    m_metadataPanel = new MetadataSearchPanel(states, m_listing->spotlightSearch(), this);
     m_tableHost = new FilesTableView(states, m_listing->rows(), this);
     m_archiveHost = new FilesArchiveView(states, m_listing->archiveEntryList(), this);
     m_listHost = new FilesList(states, m_listing->rows(), this);
@@ -37,10 +35,7 @@ FilesView::FilesView(States* states, QWidget* parent, Listing listing)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_searchPanel);
-    m_searchPanel->hide();
-    layout->addWidget(m_metadataPanel);
-    m_metadataPanel->hide();
+    // The search panels go above the files when a search first shows them (searchPanel, metadataPanel).
     layout->addWidget(m_tableHost);
     layout->addWidget(m_archiveHost);
     layout->addWidget(m_listHost);
@@ -56,10 +51,9 @@ FilesView::FilesView(States* states, QWidget* parent, Listing listing)
 
     connect(m_listing, &FolderListing::loadFinished, this, &FilesView::loadFinished);
     connect(m_listing, &FolderListing::gitStatusApplied, this, &FilesView::gitStatusApplied);
-    connect(m_searchPanel, &SearchPanel::searchRequested, m_listing, &FolderListing::runNameSearch);
-    connect(m_searchPanel, &SearchPanel::stopRequested, this, [this] { spotlightSearch()->stopQuery(); });
     connect(spotlightSearch(), &SpotlightSearch::updaterChanged, this, [this] {
-        m_searchPanel->setSearchInProgress(
+        if (m_searchPanel)
+            m_searchPanel->setSearchInProgress(
             m_states && m_states->isSearching() && spotlightSearch()->isGathering());
     });
     if (states) {
@@ -69,12 +63,36 @@ FilesView::FilesView(States* states, QWidget* parent, Listing listing)
     }
 }
 
+SearchPanel* FilesView::searchPanel()
+{
+    if (!m_searchPanel) {
+        m_searchPanel = new SearchPanel(m_states, true, this);
+        m_searchPanel->hide();
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_searchPanel);
+        connect(m_searchPanel, &SearchPanel::searchRequested, m_listing, &FolderListing::runNameSearch);
+        connect(m_searchPanel, &SearchPanel::stopRequested, this, [this] { spotlightSearch()->stopQuery(); });
+    }
+    return m_searchPanel;
+}
+
+MetadataSearchPanel* FilesView::metadataPanel()
+{
+    if (!m_metadataPanel) {
+        m_metadataPanel = new MetadataSearchPanel(m_states, m_listing->spotlightSearch(), this);
+        m_metadataPanel->hide();
+        // Below the name search's panel, above the files.
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        column->insertWidget(column->indexOf(m_tableHost), m_metadataPanel);
+    }
+    return m_metadataPanel;
+}
+
 void FilesView::onSearchingChanged()
 {
     const bool searching = m_states && m_states->isSearching();
-    if (searching == m_searchPanel->isVisibleTo(this))
+    if (searching == (m_searchPanel && m_searchPanel->isVisibleTo(this)))
         return;
-    m_searchPanel->setVisible(searching);
+    searchPanel()->setVisible(searching);
     if (searching) {
         // The panel's first location starts the search there.
         m_searchPanel->onAppear();
@@ -87,9 +105,9 @@ void FilesView::onSearchingChanged()
 void FilesView::onSpotlightSearchingChanged()
 {
     const bool searching = m_states && m_states->isSpotlightSearching();
-    if (searching == m_metadataPanel->isVisibleTo(this))
+    if (searching == (m_metadataPanel && m_metadataPanel->isVisibleTo(this)))
         return;
-    m_metadataPanel->setVisible(searching);
+    metadataPanel()->setVisible(searching);
     // Its first location starts the search of the window's search text there.
     if (searching)
         m_metadataPanel->onAppear();

@@ -54,10 +54,10 @@ public:
     void beginPreviewPanelControl(PreviewPanel* panel) override;
     void endPreviewPanelControl(PreviewPanel* panel) override;
 
-    // Above the list while the window searches by name.
-    SearchPanel* searchPanel() const { return m_searchPanel; }
-    // Above the list while the window runs a metadata search.
-    MetadataSearchPanel* metadataPanel() const { return m_metadataPanel; }
+    // Above the list while the window searches by name; made the first time it is asked for.
+    SearchPanel* searchPanel();
+    // Above the list while the window runs a metadata search; made the first time it is asked for.
+    MetadataSearchPanel* metadataPanel();
     // Shown in place of the table while the window's view type is List.
     FilesList* listHost() const { return m_listHost; }
     // Shown in place of the table while the window's view type is Icons.
@@ -101,8 +101,8 @@ private:
 
     QPointer<States> m_states;
     FolderListing* m_listing;
-    SearchPanel* m_searchPanel;
-    MetadataSearchPanel* m_metadataPanel;
+    SearchPanel* m_searchPanel = nullptr;
+    MetadataSearchPanel* m_metadataPanel = nullptr;
     FilesTableView* m_tableHost;
     FilesArchiveView* m_archiveHost;
     FilesList* m_listHost;
