@@ -67,8 +67,8 @@ private:
 };
 
 // A gzip file inflated on a thread of its own, every member checked against the CRC-32 and length
-// its trailer keeps (unless `checked` is false: a listing writes nothing, and the sums would cost
-// it a third of its time), handed to a libarchive reader as the stream inside, so that inflating
+// its trailer keeps (unless `checked` is false: a listing writes nothing, and the sums would add a
+// third to the inflating), handed to a libarchive reader as the stream inside, so that inflating
 // goes on while the reader's thread writes or lists what came before. Bytes after the last member
 // that start no other member are left, as gzip leaves them.
 class GzipInflatingSource

@@ -253,7 +253,8 @@ TEST(SomeArchive, encryptedRarArchivesAreRefusedWithAClearError)
 }
 
 // Extraction through the command: with the password everything is there; entries whose names lead
-// outside are never handed to it, and links it made that point outside are removed.
+// outside are never handed to it, and links it made that point outside are removed, whether the
+// command listed the archive first or libarchive had read its headers.
 TEST(SomeArchive, sevenZipCommandExtractionKeepsEverythingInside)
 {
     TempDir temp;
@@ -266,46 +267,66 @@ TEST(SomeArchive, sevenZipCommandExtractionKeepsEverythingInside)
     EXPECT_EQ(fileContents(into + QStringLiteral("/docs/readme.txt")), "hello");
 
     const QString outside = temp.mkdir(QStringLiteral("outside"));
-    const QString hostile = temp.filePath(QStringLiteral("hostile.7z"));
+    // Entries written as given: names leading outside, and a link whose plain name hides a target
+    // outside, which the command's own checks let through.
+    struct Entry
     {
+        QByteArray name;
+        QByteArray data;
+        QByteArray link;
+    };
+    const auto write7z = [](const QString& path, const QList<Entry>& entries) {
         archive* writer = archive_write_new();
         archive_write_set_format_7zip(writer);
-        ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(hostile).constData()), ARCHIVE_OK);
-        const auto add = [&](const QByteArray& name, const QByteArray& data, const QByteArray& link = {}) {
+        archive_write_open_filename(writer, QFile::encodeName(path).constData());
+        for (const Entry& item : entries) {
             archive_entry* entry = archive_entry_new();
-            archive_entry_set_pathname(entry, name.constData());
-            archive_entry_set_filetype(entry, link.isEmpty() ? AE_IFREG : AE_IFLNK);
+            archive_entry_set_pathname(entry, item.name.constData());
+            archive_entry_set_filetype(entry, item.link.isEmpty() ? AE_IFREG : AE_IFLNK);
             archive_entry_set_perm(entry, 0644);
-            if (!link.isEmpty())
-                archive_entry_set_symlink(entry, link.constData());
-            archive_entry_set_size(entry, data.size());
+            if (!item.link.isEmpty())
+                archive_entry_set_symlink(entry, item.link.constData());
+            archive_entry_set_size(entry, item.data.size());
             archive_write_header(writer, entry);
-            archive_write_data(writer, data.constData(), size_t(data.size()));
+            archive_write_data(writer, item.data.constData(), size_t(item.data.size()));
             archive_entry_free(entry);
-        };
-        add("ok.txt", "fine");
-        add("../escape.txt", "up");
-        add("a/../../escape2.txt", "up");
-        add("out", {}, QFile::encodeName(outside));
-        add("inside", {}, "ok.txt");
+        }
         archive_write_close(writer);
         archive_write_free(writer);
+    };
+    const Entry ok {"ok.txt", "fine", {}};
+    const Entry out {"out", {}, QFile::encodeName(outside)};
+    const Entry inside {"inside", {}, "ok.txt"};
+    struct Case
+    {
+        const char* name;
+        QList<Entry> entries;
+        qsizetype refused;
+    };
+    const Case cases[] = {
+        {"hostile.7z", {ok, {"../escape.txt", "up", {}}, {"a/../../escape2.txt", "up", {}}, out, inside}, 3},
+        {"linked.7z", {ok, out, inside}, 1},
+    };
+    for (const Case& row : cases) {
+        const QString archive = temp.filePath(QLatin1String(row.name));
+        write7z(archive, row.entries);
+        // The same with the headers libarchive read beforehand, as a large archive's extraction has them.
+        const std::optional<SevenZipCommand::Headers> headers = SevenZipCommand::readHeaders(archive);
+        ASSERT_TRUE(headers && headers->readable);
+        for (const SevenZipCommand::Headers* known : {(const SevenZipCommand::Headers*)nullptr, &*headers}) {
+            SCOPED_TRACE(std::string(row.name) + (known ? ", read headers" : ", the command's listing"));
+            const QString dest = temp.mkdir(QStringLiteral("dest"));
+            const ExtractionResult result
+                = SevenZipCommand::extractAll(archive, dest, std::nullopt, row.name, {}, known);
+            EXPECT_EQ(folderEntries(dest), (QStringList {"inside", "ok.txt"}));
+            EXPECT_EQ(
+                QFile::symLinkTarget(dest + QStringLiteral("/inside")), dest + QStringLiteral("/ok.txt"));
+            EXPECT_EQ(folderEntries(outside), QStringList {});
+            EXPECT_EQ(result.refusedEntries.size(), row.refused);
+            FileRoutines::removeTree(dest);
+        }
     }
-    // The same with the headers libarchive read beforehand, as a large archive's extraction has them.
-    const std::optional<SevenZipCommand::Headers> headers = SevenZipCommand::readHeaders(hostile);
-    ASSERT_TRUE(headers && headers->readable);
-    for (const SevenZipCommand::Headers* known : {(const SevenZipCommand::Headers*)nullptr, &*headers}) {
-        SCOPED_TRACE(known ? "read headers" : "the command's listing");
-        const QString dest = temp.mkdir(QStringLiteral("dest"));
-        const ExtractionResult result
-            = SevenZipCommand::extractAll(hostile, dest, std::nullopt, "hostile.7z", {}, known);
-        EXPECT_EQ(folderEntries(dest), (QStringList {"inside", "ok.txt"}));
-        EXPECT_EQ(QFile::symLinkTarget(dest + QStringLiteral("/inside")), dest + QStringLiteral("/ok.txt"));
-        EXPECT_EQ(folderEntries(temp.path()), (QStringList {"dest", "hostile.7z", "outside", "sealed"}));
-        EXPECT_EQ(folderEntries(outside), QStringList {});
-        EXPECT_EQ(result.refusedEntries.size(), 3);
-        FileRoutines::removeTree(dest);
-    }
+    EXPECT_EQ(folderEntries(temp.path()), (QStringList {"hostile.7z", "linked.7z", "outside", "sealed"}));
 }
 
 // A large 7z that packs well is unpacked by the command whether it is one file or a set of volumes
