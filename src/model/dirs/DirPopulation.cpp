@@ -11,6 +11,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/NameCollation.h"
 #include "model/utilities/SharedObjects.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
 

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirPopulation.h"
 #include "model/dirs/DirTree.h"
+#include "model/utilities/StableHash.h"
 #include "platform/DispatchQueue.h"
 
 #include <QHash>
