@@ -291,6 +291,12 @@ void GzipInflatingSource::inflateAll()
     std::vector<unsigned char> input(1 << 18);
     int failure = 0;
     bool inMember = false;
+    // Whether a member has ended, and whether the current one's header has been read: bytes after a
+    // whole member that do not make another header are left, as gzip and libarchive leave them.
+    bool memberEnded = false;
+    gz_header header {};
+    inflateGetHeader(&stream, &header);
+    const auto onlyTrailingBytes = [&] { return memberEnded && header.done != 1; };
     std::optional<Buffer> out;
     const auto takeFree = [&] {
         std::unique_lock lock(m_mutex);
@@ -321,7 +327,7 @@ void GzipInflatingSource::inflateAll()
                 break;
             }
             if (count == 0) {
-                if (inMember)
+                if (inMember && !onlyTrailingBytes())
                     failure = EILSEQ;
                 break;
             }
@@ -340,9 +346,13 @@ void GzipInflatingSource::inflateAll()
         out->size = inflatedBufferSize - stream.avail_out;
         if (status == Z_STREAM_END) {
             inflateReset(&stream);
+            header = {};
+            inflateGetHeader(&stream, &header);
             inMember = false;
+            memberEnded = true;
         } else if (status != Z_OK && status != Z_BUF_ERROR) {
-            failure = status == Z_MEM_ERROR ? ENOMEM : EILSEQ;
+            if (status != Z_DATA_ERROR || !onlyTrailingBytes())
+                failure = status == Z_MEM_ERROR ? ENOMEM : EILSEQ;
             break;
         }
         if (out->size == inflatedBufferSize) {

@@ -570,7 +570,8 @@ TEST(ArchiveHeaders, rarVolumesEncryptedNamesAndDamagedArchives)
 }
 
 // A tar.gz of many small files, which packs well and is inflated beside the reading of its headers,
-// lists every entry when whole, and is an error in words when cut short.
+// lists every entry when whole or followed by bytes that begin no member, and is an error in words
+// when cut short.
 TEST(SomeArchive, aTarGzOfManySmallFilesListsWholeOrFailsAsDamaged)
 {
     TempDir temp;
@@ -592,6 +593,10 @@ TEST(SomeArchive, aTarGzOfManySmallFilesListsWholeOrFailsAsDamaged)
     const Case cases[] = {
         {"whole.tar.gz", bytes, 311},
         {"cut.tar.gz", bytes.left(bytes.size() * 2 / 3), -1},
+        // Bytes after the member that only begin like another are left, as gzip leaves them; they end
+        // in the member's stated size, so the archive still looks as packed as the whole one.
+        {"trailing.tar.gz", bytes + QByteArray("\x1fXY", 3) + bytes.right(4), 311},
+        {"trailing start.tar.gz", bytes + QByteArray("\x1f\x8b", 2) + bytes.right(4), 311},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
