@@ -166,9 +166,10 @@ bool countsAgainstLimit(DirectoryEntryType type, const QString& name)
     return type == DirectoryEntryType::Directory || (type == DirectoryEntryType::Regular && isArchiveFileName(name));
 }
 
-// A folder on another volume is read in bulk; a failed bulk read, and every other folder, entry
-// by entry. Only the entries that may be children in the sidebar; none once more than `limit` of
-// them count against it, read no further than it takes to know.
+// A folder on another volume is read in bulk, unless a limit may stop the read early; a failed bulk
+// read, and every other folder, entry by entry. Only the entries that may be children in the
+// sidebar; none once more than `limit` of them count against it, read no further than it takes to
+// know.
 std::optional<std::vector<ListedEntry>> readEntries(const QString& base, std::optional<size_t> limit)
 {
     std::vector<ListedEntry> entries;
@@ -176,15 +177,12 @@ std::optional<std::vector<ListedEntry>> readEntries(const QString& base, std::op
     const auto overLimit = [&](DirectoryEntryType type, const QString& name) {
         return limit && countsAgainstLimit(type, name) && ++counted > *limit;
     };
-    if (volumeNameOfPath(base)) {
+    if (!limit && volumeNameOfPath(base)) {
         if (const auto bulk = bulkDirectoryEntries(base)) {
             for (const BulkDirectoryEntry& entry : *bulk) {
                 const DirectoryEntryType type = typeOfRecordCode(entry.type);
-                if (!mayBeSidebarChild(type, entry.name) || isUnaddressable(sidebarChildPath(base, entry.name)))
-                    continue;
-                if (overLimit(type, entry.name))
-                    return std::nullopt;
-                entries.push_back({entry.name, type, entry.fileID});
+                if (mayBeSidebarChild(type, entry.name) && !isUnaddressable(sidebarChildPath(base, entry.name)))
+                    entries.push_back({entry.name, type, entry.fileID});
             }
             return entries;
         }
