@@ -67,8 +67,8 @@ public:
     QWidget* fileArea() const { return m_fileArea; }
     ShelfPanel* shelfPanel() const { return m_shelfPanel; }
     ShelfFlap* shelfFlap() const { return m_shelfFlap; }
-    // The info panel at the right of the files; shown while the window's options say so.
-    // The info panel, made the first time it is asked for.
+    // The info panel at the right of the files, made the first time it is asked for; shown while the
+    // window's options say so.
     InfoView* infoView();
     // The path bar: at the top of the detail column or along the bottom, as the settings place it.
     StatusView* pathBar() const { return m_pathBar; }

@@ -55,7 +55,7 @@ struct FileItemSettings
     bool showFolderExtension = false;
     double iconSize = 0.0;
 
-    // From the preferences and the active window. Main thread: work on other threads is handed the settings.
+    // From the preferences. Main thread: work on other threads is handed the settings.
     static FileItemSettings current();
 };
 

@@ -1,5 +1,7 @@
 #include "views/common/ViewHelpers.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QModelIndex>
 #include <QPainter>
 #include <QStyle>
@@ -119,15 +121,24 @@ void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect)
     painter.restore();
 }
 
-void passChangedRows(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QModelIndex& current,
-    bool editing, QWidget* viewport, const std::function<void(const QModelIndex&, const QModelIndex&)>& pass)
+void passChangedRows(QAbstractItemView& view, const QModelIndex& topLeft, const QModelIndex& bottomRight,
+    bool editing, const std::function<void(const QModelIndex&, const QModelIndex&)>& pass)
 {
     if (topLeft.row() == bottomRight.row()) {
         pass(topLeft, bottomRight);
         return;
     }
-    const int edited = current.row();
+    const int edited = view.currentIndex().row();
     if (editing && edited >= topLeft.row() && edited <= bottomRight.row())
         pass(topLeft.siblingAtRow(edited), bottomRight.siblingAtRow(edited));
-    viewport->update();
+    view.viewport()->update();
+    // What Qt's own reaction would have told a screen reader.
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent changed(&view, QAccessibleTableModelChangeEvent::DataChanged);
+        changed.setFirstRow(topLeft.row());
+        changed.setFirstColumn(topLeft.column());
+        changed.setLastRow(bottomRight.row());
+        changed.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&changed);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QModelIndex;
 class QPainter;
 
@@ -34,7 +35,8 @@ void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect)
 
 // A file view's reaction to a change of the rows [topLeft, bottomRight]: one row goes to `pass` (the
 // view's QAbstractItemView::dataChanged); of more rows, only the row of an open rename field
-// (`editing`, on the `current` row) does, and `viewport` is drawn again. Qt unites the rectangles of
-// all changed rows, which lays out and walks every item: a long turn for a large folder.
-void passChangedRows(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QModelIndex& current,
-    bool editing, QWidget* viewport, const std::function<void(const QModelIndex&, const QModelIndex&)>& pass);
+// (`editing`, on the current row) does, the viewport is drawn again and a screen reader is told. Qt
+// unites the rectangles of all changed rows, which lays out and walks every item: a long turn for a
+// large folder.
+void passChangedRows(QAbstractItemView& view, const QModelIndex& topLeft, const QModelIndex& bottomRight,
+    bool editing, const std::function<void(const QModelIndex&, const QModelIndex&)>& pass);

@@ -347,7 +347,7 @@ void GalleryStripe::dataChanged(
 {
     // Every row of a large folder changes when another view takes over (their pictures): walking
     // them held the interface for a second.
-    passChangedRows(topLeft, bottomRight, currentIndex(), state() == EditingState, viewport(),
+    passChangedRows(*this, topLeft, bottomRight, state() == EditingState,
         [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
 }
 

@@ -189,7 +189,7 @@ void MyCollectionView::dataChanged(
 {
     // The rows drawn again as one (the model's notice updates the viewport): every row of a large
     // folder changes when another view takes over, and walking them held the interface.
-    passChangedRows(topLeft, bottomRight, currentIndex(), state() == EditingState, viewport(),
+    passChangedRows(*this, topLeft, bottomRight, state() == EditingState,
         [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
 }
 

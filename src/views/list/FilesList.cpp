@@ -312,7 +312,7 @@ const FileListDataSource& FilesList::dataSource() const
 void FilesList::dataChanged(
     const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    passChangedRows(topLeft, bottomRight, currentIndex(), state() == EditingState, viewport(),
+    passChangedRows(*this, topLeft, bottomRight, state() == EditingState,
         [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
 }
 
