@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -237,6 +238,9 @@ namespace {
 std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
 {
     LocalRenameBatch batch;
+    batch.pairs.reserve(pairs.size());
+    batch.sources.reserve(pairs.size());
+    batch.destinations.reserve(pairs.size());
     for (const Pair& pair : pairs) {
         if (!pair.source || !pair.destination || !pair.source->isLocalFile()
             || !pair.destination->isLocalFile() || pair.replaceExisting)
@@ -254,14 +258,30 @@ std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
 // on a volume that folds case, a change of case alone meets its own name.
 bool batchNeedsStaging(const LocalRenameBatch& batch)
 {
-    QSet<QString> destinations;
-    destinations.reserve(batch.destinations.size());
+    // Hashed and compared in place: a batch of thousands would otherwise fold a copy of every path.
+    const auto hash = [](QStringView path) {
+        size_t value = 0;
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            char32_t c = path[i].unicode();
+            if (c < 0x80) {
+                value = value * 31 + (c >= u'A' && c <= u'Z' ? c + 32 : c);
+                continue;
+            }
+            if (path[i].isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(path[i], path[++i]);
+            value = value * 31 + QChar::toCaseFolded(c);
+        }
+        return value;
+    };
+    const auto same = [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    std::unordered_set<QStringView, decltype(hash), decltype(same)> destinations(
+        size_t(batch.destinations.size()), hash, same);
     for (const QString& destination : batch.destinations)
-        destinations.insert(destination.toCaseFolded());
+        destinations.insert(destination);
     // Only a name that is also a destination is looked for on the disk: a source that is not there
     // yet (a chain the caller ordered itself) frees no name.
     for (const QString& source : batch.sources)
-        if (destinations.contains(source.toCaseFolded()) && itemExists(source))
+        if (destinations.contains(source) && itemExists(source))
             return true;
     return false;
 }
@@ -331,7 +351,13 @@ public:
     }
     bool contains(const QString& path) const
     {
-        return !m_paths.isEmpty() && m_paths.contains(QDir::cleanPath(path));
+        if (m_paths.isEmpty())
+            return false;
+        // A batch's paths are nearly always clean already: only one that cleaning could change is
+        // cleaned before it is compared.
+        const bool mayChange = path.startsWith(u'.') || path.endsWith(u'/') || path.contains(u"//")
+            || path.contains(u"/.");
+        return m_paths.contains(mayChange ? QDir::cleanPath(path) : path);
     }
 
 private:

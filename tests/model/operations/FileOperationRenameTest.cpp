@@ -306,6 +306,7 @@ TEST_F(BatchRenameStagingTest, namesThatSwapChainOrChangeCaseNeverOverwriteAndOn
         {"rotation", {"1", "2", "3"}, {"2", "3", "1"}},
         {"chain into a free name", {"x", "y"}, {"y", "z"}},
         {"case alone", {"note.txt", "Other"}, {"NOTE.txt", "other"}},
+        {"case alone beyond ASCII", {"Ärger", "\U00010400"}, {"ärger", "\U00010428"}},
         {"two cycles beside a chain", {"1", "2", "3", "4", "5", "6"}, {"2", "1", "4", "5", "3", "7"}},
         {"a chain that frees its names from its end", {"c1", "c2", "c3", "c0"}, {"c2", "c3", "c4", "c1"}},
     };
