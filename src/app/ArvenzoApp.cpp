@@ -322,14 +322,13 @@ void ArvenzoApp::onFileManagerOwnerChanged(const QString& newOwner)
 void ArvenzoApp::launch(const CommandLineRequests& commandLine)
 {
     prepareLaunch();
-    m_firstFrameAwaited = !commandLine.requests.isEmpty();
     for (const AppRequest& request : commandLine.requests)
         handleRequest(request, [](const QString& errorName, const QString& message) {
             if (!errorName.isEmpty())
                 std::fprintf(stderr, "arvenzo: %s\n", qPrintable(message));
         });
     completeLaunch();
-    if (!m_firstFrameAwaited)
+    if (commandLine.requests.isEmpty())
         QTimer::singleShot(0, this, &ArvenzoApp::finishLaunch);
 }
 
@@ -511,7 +510,7 @@ void ArvenzoApp::handleRequest(
             for (const WindowTarget& target : resolved.targets)
                 self->openWindow(target);
             // A start whose request opened no window waits for none.
-            if (self->m_firstFrameAwaited && !self->m_launchFinished && !self->m_firstFrameWatched)
+            if (self->m_launched && !self->m_launchFinished && !self->m_firstFrameWatched)
                 self->finishLaunch();
             if (reply)
                 reply(resolved.errorName, resolved.errorMessage);

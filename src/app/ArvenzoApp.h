@@ -114,7 +114,6 @@ private:
     bool m_ownsFileManager = false;
     bool m_launched = false;
     bool m_launchFinished = false;
-    bool m_firstFrameAwaited = false;
     bool m_firstFrameWatched = false;
     bool m_quitting = false;
     bool m_quitWhenDone = false;
