@@ -212,11 +212,6 @@ void removeItem(const QString& path)
         FileRoutines::removeTree(path);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 const char* stepName(Step step)
 {
@@ -271,10 +266,10 @@ void ArchiveBesidePeer(benchmark::State& state)
             }
         }
         clear();
-        state.SetIterationTime(median(oursMs) / 1e3);
-        state.counters["ours_ms"] = median(oursMs);
-        state.counters["peer_ms"] = median(peerMs);
-        state.counters["ratio"] = median(oursMs) / median(peerMs);
+        state.SetIterationTime(medianOf(oursMs) / 1e3);
+        state.counters["ours_ms"] = medianOf(oursMs);
+        state.counters["peer_ms"] = medianOf(peerMs);
+        state.counters["ratio"] = medianOf(oursMs) / medianOf(peerMs);
     }
     state.SetLabel(std::string(stepName(step)) + ' '
         + (content == tree           ? "20,000 files"

@@ -119,13 +119,14 @@ void primeDiskCache(const QString& path)
     ::close(fd);
 }
 
-void primeDiskCacheOf(const QString& path)
+// Each file of `path`, or `path` itself when it is a file.
+template <typename Each> void forEachFile(const QString& path, Each each)
 {
     if (!QFileInfo(path).isDir())
-        return primeDiskCache(path);
+        return each(path);
     QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext())
-        primeDiskCache(files.next());
+        each(files.next());
 }
 
 // Drops a file's clean pages from the page cache (POSIX_FADV_DONTNEED), which needs no root.
@@ -159,15 +160,6 @@ qint64 cachedBytesOfFile(const QString& path)
     }
     ::close(fd);
     return std::min(cached, size);
-}
-
-template <typename Each> void forEachFile(const QString& path, Each each)
-{
-    if (!QFileInfo(path).isDir())
-        return each(path);
-    QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        each(files.next());
 }
 
 // Dirty and Writeback of /proc/meminfo, in bytes: memory still to reach the disk.
@@ -283,7 +275,7 @@ StartState prepareSource(const QString& source, const QString& target, bool cold
     StartState start;
     ::sync();
     if (cold)
-        primeDiskCacheOf(source);
+        forEachFile(source, primeDiskCache);
     else
         warmCache(source);
     settleWriteback();
@@ -388,10 +380,6 @@ void reportToDisk(benchmark::State& state, const std::string& name, const System
 // how many fell in each, their median time and what the system did during them.
 void printCopyGroups()
 {
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.empty() ? 0.0 : values[values.size() / 2];
-    };
     for (const auto& [name, runs] : repetitions()) {
         if (runs.empty())
             continue;
@@ -414,8 +402,8 @@ void printCopyGroups()
                 continue;
             std::printf("%s %s: %zu of %zu, median %.0f ms, io stall %.0f ms, memory stall %.0f ms, "
                         "read in %.0f MB, processor %.0f ms, then on disk %.0f ms\n",
-                name.c_str(), slow ? "slow" : "fast", ms.size(), runs.size(), median(ms), median(io),
-                median(memory), median(read), median(processor), median(onDisk));
+                name.c_str(), slow ? "slow" : "fast", ms.size(), runs.size(), medianOf(ms), medianOf(io),
+                medianOf(memory), medianOf(read), medianOf(processor), medianOf(onDisk));
         }
         std::printf("%s in order:", name.c_str());
         for (const Repetition& run : runs)
@@ -651,12 +639,8 @@ void progressRecordCost(benchmark::State& state)
         ++pair;
     }
     QCoreApplication::processEvents();
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    state.counters["with_record_ms"] = median(withRecord);
-    state.counters["apart_percent"] = median(differences);
+    state.counters["with_record_ms"] = medianOf(withRecord);
+    state.counters["apart_percent"] = medianOf(differences);
 }
 
 } // namespace

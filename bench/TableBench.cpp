@@ -300,14 +300,6 @@ QStringList firstScreen(const Window& w)
     return items;
 }
 
-double medianOf(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The median of `find -printf` over the large folder in this run; zero until that case ran.
 double& findMedianMs()
 {

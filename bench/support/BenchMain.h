@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 // The Qt application a benchmark program's code needs.
 enum class BenchApplication {
@@ -20,3 +22,12 @@ int runBenchmarks(
 // Points the program's settings, data, cache and state folders below `folder`, so a run neither reads
 // nor leaves anything in the user's own.
 void useOwnSettingsIn(const QString& folder);
+
+// The middle of `values` (the upper of the two middles of an even count); 0 for none.
+inline double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
