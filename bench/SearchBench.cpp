@@ -1,7 +1,8 @@
 // The search engine on a generated tree of 500,000 entries (1,000 folders of 499 files, sizes and
 // dates varied, a few names holding "needle"): the name search's first hits and whole walk against
 // `find -name` and fd's parallel walk, a query on size and date against `find -size -newermt`, and a
-// content-type query.
+// content-type query. Beside it, on 20,000 text files of 2 to 14 KiB (a few holding "needle"), a
+// query on the files' text against `grep -rl`.
 
 #include "model/search/RawQuery.h"
 #include "model/search/SpotlightSearch.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,6 +34,42 @@ QString& tree()
 {
     static QString path;
     return path;
+}
+
+QString& textTree()
+{
+    static QString path;
+    return path;
+}
+
+constexpr int textFolderCount = 100;
+constexpr int textFilesPerFolder = 200;
+constexpr qint64 textNeedles = 10;
+
+// Text of many different words, so that neither side can skip through runs of one byte.
+bool makeTextTree(const QString& root)
+{
+    const char* words[] = {"archive", "folder", "window", "column", "preview", "tag", "label", "copy",
+        "paste", "trash", "volume", "server", "picture", "music", "movie", "letter"};
+    const int textFileCount = textFolderCount * textFilesPerFolder;
+    for (int f = 0; f < textFolderCount; ++f) {
+        const QByteArray folder = QFile::encodeName(root) + "/notes " + QByteArray::number(f);
+        if (!QDir().mkpath(QFile::decodeName(folder)))
+            return false;
+        for (int i = 0; i < textFilesPerFolder; ++i) {
+            const int n = f * textFilesPerFolder + i;
+            QByteArray text;
+            const int size = 2048 + (n * 7919) % (12 * 1024);
+            for (unsigned word = unsigned(n); text.size() < size; word = word * 1103515245u + 12345u)
+                text += QByteArray(words[(word >> 16) % 16]) + ((word >> 8) % 11 == 0 ? "\n" : " ");
+            if (n % (textFileCount / textNeedles) == 3)
+                text.insert(text.size() / 2, " needle ");
+            QFile file(QFile::decodeName(folder + "/note " + QByteArray::number(n) + ".txt"));
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                return false;
+        }
+    }
+    return true;
 }
 
 bool makeTree(const QString& root)
@@ -67,22 +105,27 @@ bool makeTree(const QString& root)
 
 // Runs `start` and the event loop until the search has gone through its scopes; the time to its
 // first result goes into the counter "first_ms".
-void runSearch(benchmark::State& state, const std::function<void(SpotlightSearch&)>& start, qint64 expected)
+void runSearch(benchmark::State& state, const std::function<void(SpotlightSearch&)>& start, qint64 expected,
+    const QString& scope = tree())
 {
     double firstTotal = 0;
     for (auto _ : state) {
         SpotlightSearch search;
-        search.setComputerScopes({tree()});
+        search.setComputerScopes({scope});
         QElapsedTimer clock;
         qint64 first = -1;
+        // Waited for without polling, so that the search's own threads have every processor.
+        QEventLoop loop;
         QObject::connect(&search, &SpotlightSearch::updaterChanged, [&] {
             if (first < 0 && !search.result().isEmpty())
                 first = clock.nsecsElapsed();
+            if (!search.isGathering())
+                loop.quit();
         });
         clock.start();
         start(search);
-        while (search.isGathering())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (search.isGathering())
+            loop.exec();
         QCoreApplication::processEvents();
         if (expected >= 0 && search.result().size() != expected)
             state.SkipWithError(qPrintable(QStringLiteral("found %1").arg(search.result().size())));
@@ -158,6 +201,21 @@ void Query_contentType(benchmark::State& state)
         qint64(folderCount) * filesPerFolder / 4);
 }
 
+void Query_textContent(benchmark::State& state)
+{
+    runSearch(
+        state,
+        [](SpotlightSearch& search) {
+            search.rawQuery(QStringLiteral("kMDItemTextContent == '*needle*'"), QUrl::fromLocalFile(textTree()));
+        },
+        textNeedles, textTree());
+}
+
+void Grep_textContent(benchmark::State& state)
+{
+    runProgram(state, QStringLiteral("grep"), {"-rlF", "needle", textTree()}, textNeedles);
+}
+
 } // namespace
 
 BENCHMARK(NameSearch_needle)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -166,12 +224,19 @@ BENCHMARK(FdFind_name)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Query_sizeAndDate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Find_sizeAndDate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Query_contentType)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Query_textContent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Grep_textContent)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
     tree() = benchFolder(QStringLiteral("search-bench"));
     if (!makeTree(tree())) {
         std::fprintf(stderr, "SearchBench: cannot make the tree in %s\n", qPrintable(tree()));
+        return 1;
+    }
+    textTree() = benchFolder(QStringLiteral("search-bench-text"));
+    if (!makeTextTree(textTree())) {
+        std::fprintf(stderr, "SearchBench: cannot make the text tree in %s\n", qPrintable(textTree()));
         return 1;
     }
     return runBenchmarks(argc, argv, BenchApplication::Core);
