@@ -5,6 +5,7 @@
 #include "model/files/TagVocabulary.h"
 #include "model/info/MetadataAttributes.h"
 #include "model/info/MetadataReaders.h"
+#include "model/search/PendingFolders.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
@@ -23,7 +24,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -141,19 +142,27 @@ public:
         }
     }
 
+    // The bytes of a text file up to the cap; empty for any other item.
+    const QByteArray& textBytes()
+    {
+        if (!m_textBytes) {
+            m_textBytes = QByteArray();
+            const std::optional<FileAttributes>& facts = stat();
+            if (facts && facts->isRegularFile() && type().conformsTo(QStringLiteral("public.text"))) {
+                SmallFileRead read = readSmallFile(path(),
+                    SmallFileLimits {.maxSize = textContentLimit, .followLinks = true, .prefixOnly = true});
+                if (read.outcome == SmallFileRead::Outcome::Read)
+                    m_textBytes = std::move(read.bytes);
+            }
+        }
+        return *m_textBytes;
+    }
+
     // The text of a text file up to the cap; empty for any other item.
     const QString& textContent()
     {
-        if (!m_text) {
-            m_text = QString();
-            const std::optional<FileAttributes>& facts = stat();
-            if (facts && facts->isRegularFile() && type().conformsTo(QStringLiteral("public.text"))) {
-                const SmallFileRead read = readSmallFile(path(),
-                    SmallFileLimits {.maxSize = textContentLimit, .followLinks = true, .prefixOnly = true});
-                if (read.outcome == SmallFileRead::Outcome::Read)
-                    m_text = QString::fromUtf8(read.bytes);
-            }
-        }
+        if (!m_text)
+            m_text = QString::fromUtf8(textBytes());
         return *m_text;
     }
 
@@ -190,6 +199,7 @@ private:
     bool m_statRead = false;
     std::optional<FileAttributes> m_stat;
     std::optional<UniformType> m_type;
+    std::optional<QByteArray> m_textBytes;
     std::optional<QString> m_text;
     QHash<QString, QVariant> m_metadata;
 };
@@ -302,6 +312,53 @@ bool wordMatches(const QString& text, const QueryNode& node)
             ++at;
     }
     return false;
+}
+
+// No early exit in these, so that the loops are vectorised.
+bool isAscii(QByteArrayView bytes)
+{
+    uchar seen = 0;
+    for (const char c : bytes)
+        seen |= uchar(c);
+    return seen < 0x80;
+}
+
+bool isAscii(QStringView text)
+{
+    char16_t seen = 0;
+    for (const QChar c : text)
+        seen |= c.unicode();
+    return seen < 0x80;
+}
+
+// Whether a text file's bytes hold "*x*" (or a name search's term), answered without converting them
+// where that gives the general comparison's answer: when both are plain ASCII, each folding the
+// comparison makes is ASCII's own. Nothing where the general comparison must answer.
+std::optional<bool> asciiTextHolds(const QByteArray& bytes, const QueryNode& node)
+{
+    if ((node.comparison != QueryNode::Comparison::Equal && node.comparison != QueryNode::Comparison::NotEqual)
+        || node.literal || node.wordBased || node.value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    QString wanted;
+    bool lowered = true;
+    if (node.substring) {
+        wanted = node.value.toString().normalized(QString::NormalizationForm_C).toLower();
+    } else {
+        const QString folded = foldedText(node.value.toString(), node);
+        if (folded.size() < 3 || folded.front() != u'*' || folded.back() != u'*' || folded.count(u'*') != 2
+            || folded.contains(u'\\'))
+            return std::nullopt;
+        wanted = folded.mid(1, folded.size() - 2);
+        lowered = node.caseInsensitive;
+    }
+    if (!isAscii(wanted) || !isAscii(bytes))
+        return std::nullopt;
+    const QByteArray needle = wanted.toLatin1();
+    const QByteArray haystack = lowered ? bytes.toLower() : bytes;
+    const bool found = ::memmem(haystack.constData(), size_t(haystack.size()), needle.constData(),
+                           size_t(needle.size()))
+        != nullptr;
+    return node.comparison == QueryNode::Comparison::NotEqual ? !found : found;
 }
 
 bool compareText(const QString& text, const QueryNode& node)
@@ -470,6 +527,8 @@ bool evaluateAttribute(const QueryNode& node, QueryFileFacts& facts)
     case MetadataAttribute::Metadata:
         return compareAnyOf(listValues(facts.metadata(node.attributeName)), node);
     case MetadataAttribute::TextContent:
+        if (const std::optional<bool> holds = asciiTextHolds(facts.textBytes(), node))
+            return *holds;
         return compareText(facts.textContent(), node);
     case MetadataAttribute::AnyText: {
         // Any of them: a negated comparison holds when none of them equals the text.
@@ -604,60 +663,6 @@ private:
     bool m_flushed = false;
 };
 
-// Folders waiting to be read, shared by the walking threads; the walk ends when none is waiting and
-// no thread is reading one.
-class PendingFolders
-{
-public:
-    void push(std::vector<std::pair<QString, uint64_t>> folders)
-    {
-        if (folders.empty())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            for (auto& folder : folders)
-                m_folders.push_back(std::move(folder));
-        }
-        m_ready.notify_all();
-    }
-    // The next folder and its scope's device, or none when the walk is over.
-    std::optional<std::pair<QString, uint64_t>> next(const TaskHandle& task)
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_holding)
-            --m_holding;
-        m_ready.wait(lock, [&] { return !m_folders.empty() || m_holding == 0 || task.isCancelled(); });
-        if (m_folders.empty() || task.isCancelled()) {
-            lock.unlock();
-            m_ready.notify_all();
-            return std::nullopt;
-        }
-        ++m_holding;
-        // Depth first, so that the open folders stay few.
-        std::pair<QString, uint64_t> folder = std::move(m_folders.back());
-        m_folders.pop_back();
-        return folder;
-    }
-    void addWalked(const QString& folder)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_walked << folder;
-    }
-    QStringList walked()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_walked;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::vector<std::pair<QString, uint64_t>> m_folders;
-    // Threads reading a folder, which may still add more.
-    int m_holding = 0;
-    QStringList m_walked;
-};
-
 // Reads one folder: its matches go to the batcher, its subfolders on the same device to the pending
 // ones.
 void walkFolder(const QString& folder, uint64_t device, const QueryNode& query,
@@ -741,9 +746,11 @@ QStringList walkScopes(const QStringList& scopes, const QueryNode& query,
     threads.reserve(size_t(threadCount));
     for (int i = 0; i < threadCount; ++i) {
         threads.emplace_back([&] {
-            while (const std::optional<std::pair<QString, uint64_t>> folder = pending.next(task))
+            while (const std::optional<PendingFolders::Folder> folder = pending.next(task)) {
                 walkFolder(folder->first, folder->second, ordered, lastUse, mountPoints, options, task,
                     batcher, pending);
+                pending.done();
+            }
         });
     }
     for (std::thread& thread : threads)

@@ -95,6 +95,22 @@ TEST_F(RawQueryTest, theQuerySubsetFindsWhatItSays)
         QStringLiteral("kMDItemFSName == 'a' && kMDItemStarRating = 3"), QDateTime::currentDateTime()));
 }
 
+// The names of what `query` finds in `folder`, sorted.
+QStringList namesFound(const QString& query, const QString& folder)
+{
+    SpotlightSearch search;
+    search.rawQuery(query, QUrl::fromLocalFile(folder));
+    EXPECT_TRUE(search.isSearching());
+    EXPECT_TRUE(waitUntil([&] { return !search.isGathering(); }));
+    EXPECT_FALSE(search.isSearching());
+    EXPECT_TRUE(search.failure().isEmpty());
+    QStringList names;
+    for (const QUrl& url : search.result())
+        names << url.fileName();
+    names.sort();
+    return names;
+}
+
 TEST_F(RawQueryTest, sizesDatesTypesTextsAndModifiersAreAnswered)
 {
     const QString more = temp.filePath(QStringLiteral("More"));
@@ -140,17 +156,38 @@ TEST_F(RawQueryTest, sizesDatesTypesTextsAndModifiersAreAnswered)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
-        SpotlightSearch search;
-        search.rawQuery(c.query, QUrl::fromLocalFile(more));
-        EXPECT_TRUE(search.isSearching());
-        ASSERT_TRUE(waitUntil([&] { return !search.isGathering(); }));
-        EXPECT_FALSE(search.isSearching());
-        EXPECT_TRUE(search.failure().isEmpty());
-        QStringList names;
-        for (const QUrl& url : search.result())
-            names << url.fileName();
-        names.sort();
-        EXPECT_EQ(names, c.expected);
+        EXPECT_EQ(namesFound(c.query, more), c.expected);
+    }
+}
+
+// Plain ASCII files are searched without converting their text: the answers must be the ones the
+// Unicode comparison gives, next to files that are not ASCII.
+TEST_F(RawQueryTest, aTextSearchAnswersAlikeForPlainAsciiFilesAndOthers)
+{
+    const QString texts = temp.filePath(QStringLiteral("Texts"));
+    temp.write(QStringLiteral("Texts/plain.txt"), QByteArrayLiteral("The KEY to the Needle case\n\0after a nul byte"));
+    temp.write(QStringLiteral("Texts/accents.txt"), "la clé du Néedle");
+    temp.write(QStringLiteral("Texts/picture.bin"), "The KEY to the Needle case");
+    const struct
+    {
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        {"kMDItemTextContent == '*Needle*'", {"plain.txt"}},
+        {"kMDItemTextContent == '*needle*'", {}},
+        {"kMDItemTextContent == '*nEEdle*'c", {"plain.txt"}},
+        {"kMDItemTextContent == '*nèedle*'c", {}},
+        // The wanted text folds to ASCII; the accented file still answers through its own folding.
+        {"kMDItemTextContent == '*nèedle*'cd", {"accents.txt", "plain.txt"}},
+        {QStringLiteral("kMDItemTextContent == '*\u212Aey*'c"), {"plain.txt"}},
+        {"kMDItemTextContent == '*after a nul*'", {"plain.txt"}},
+        {"kMDItemTextContent != '*KEY*'", {"accents.txt", "picture.bin"}},
+        {"kMDItemTextContent == 'The*'", {"plain.txt"}},
+        {"* == '*key to*'c", {"plain.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        EXPECT_EQ(namesFound(c.query, texts), c.expected);
     }
 }
 
