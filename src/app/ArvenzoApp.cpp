@@ -31,6 +31,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/Diagnostics.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MemoryAllocator.h"
 #include "platform/NotificationCenter.h"
@@ -52,6 +53,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -153,6 +155,18 @@ void updateBackingScale()
     thumbnailBackingScale().setValue(screen ? screen->devicePixelRatio() : 2.0);
 }
 
+// The folder a start opens first is read while its window is built. Only a path: a URL names its
+// folder once resolved, and a reveal or a new window shows another.
+void readFirstFolderAhead(const CommandLineRequests& commandLine)
+{
+    if (commandLine.startedByBus || commandLine.requests.isEmpty())
+        return;
+    const AppRequest& first = commandLine.requests.first();
+    if ((first.kind == AppRequest::Kind::Show || first.kind == AppRequest::Kind::Open)
+        && !first.items.isEmpty() && first.items.first().startsWith(u'/'))
+        DirectoryReadAhead::start(QDir::cleanPath(first.items.first()));
+}
+
 } // namespace
 
 ArvenzoApp::ArvenzoApp(QDBusConnection bus, Options options, QObject* parent)
@@ -226,6 +240,7 @@ int ArvenzoApp::run(int argc, char** argv)
         std::fputs(qPrintable(commandLineHelp()), stdout);
         return 0;
     }
+    readFirstFolderAhead(commandLine);
 
     ArvenzoApp shell(QDBusConnection::sessionBus());
     if (shell.claimInstance() == Role::Forwarded)

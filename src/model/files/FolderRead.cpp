@@ -2,6 +2,7 @@
 
 #include "model/files/FileResourceValues.h"
 #include "model/files/MergedListings.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/ThreadPriority.h"
@@ -152,13 +153,33 @@ constexpr int firstRecordsPriority = 1;
 // and then the first rows wait little for a worker.
 constexpr qsizetype earlyRecordsChunk = 128;
 
+// The entries of the folder being read: those read ahead since the start when there are any, else
+// listed now.
+class FolderEntries
+{
+public:
+    explicit FolderEntries(const QString& path)
+        : m_ahead(DirectoryReadAhead::take(path))
+    {
+        if (!m_ahead)
+            m_own.emplace(path);
+    }
+
+    int fd() const { return m_ahead ? m_ahead->fd() : m_own->fd(); }
+    std::vector<DirectoryEntry> nextBatch() { return m_ahead ? m_ahead->nextBatch() : m_own->nextBatch(); }
+
+private:
+    std::unique_ptr<DirectoryReadAhead> m_ahead;
+    std::optional<DirectoryEnumerator> m_own;
+};
+
 // Reads the whole listing of a large folder in the order by name `sort` and puts first the entries
 // of its first rows, in that order, the others after them as they came: their records are built
 // first and shown as the first rows, which are then the listing's own, every later entry coming in
 // below them. Each batch's names are ordered on the pool while the next one is read, and the records
 // of the entries that sort after as many as the first rows hold are built at once, into `early`;
 // those entries are left out. Whether the folder was large enough for that.
-bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<DirectoryEntry>& entries,
+bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntry>& entries,
     const SortOptions& sort, const RecordContext& context, EarlyRecords& early, QThreadPool& pool,
     const TaskHandle& task)
 {
@@ -299,7 +320,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     const FileItem::Options& options, QThreadPool& pool, const TaskHandle& task, QList<FileItemPtr>& items,
     bool& sorted)
 {
-    DirectoryEnumerator enumerator(folderPath);
+    FolderEntries enumerator(folderPath);
     RecordContext context {enumerator.fd(), folderPath == QLatin1String("/") ? folderPath : folderPath + u'/',
         hiddenNamesOfFolder(folderPath), options};
     // The entries of a batch go once its last piece of work is done: a large folder's entries would
