@@ -21,6 +21,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -70,15 +71,18 @@ struct RecordContext
     FileItem::Options options;
 };
 
-// Builds the records of entries [start, end) into their slots of `out`, until the task is cancelled.
-void buildRecords(const std::vector<DirectoryEntry>& entries, qsizetype start, qsizetype end,
-    const RecordContext& context, const TaskHandle& task, FileItemPtr* out)
+// Builds the record of each of `entries` (none for one that is gone) and hands it to `take` with its
+// position there, until the task is cancelled.
+template <typename Entry, typename Take>
+void buildRecords(
+    std::span<const Entry> entries, const RecordContext& context, const TaskHandle& task, Take&& take)
 {
     FileItem::Options own = context.options;
-    for (qsizetype i = start; i < end && !task.isCancelled(); ++i) {
-        const DirectoryEntry& entry = entries[size_t(i)];
-        out[i] = recordOfFolderEntry(
-            context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
+    for (size_t i = 0; i < entries.size() && !task.isCancelled(); ++i) {
+        const Entry& entry = entries[i];
+        take(i,
+            recordOfFolderEntry(
+                context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished()));
     }
 }
 
@@ -143,7 +147,9 @@ struct EarlyRecords
 struct NamedEntry
 {
     QByteArray name;
-    bool vanished;
+    bool gone;
+
+    bool vanished() const { return gone; }
 };
 
 // The pool's order of work: the names before the first rows' records, and those before the rest.
@@ -191,16 +197,13 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
         ++early.pending;
         pool.start([&context, &early, &task, piece = std::move(piece)] {
             ThreadPriority::lowerForBulkWork();
-            FileItem::Options own = context.options;
             QList<FileItemPtr> records;
             records.reserve(qsizetype(piece.size()));
-            for (const NamedEntry& entry : piece) {
-                if (task.isCancelled())
-                    break;
-                if (FileItemPtr item = recordOfFolderEntry(
-                        context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished))
-                    records.append(std::move(item));
-            }
+            buildRecords(
+                std::span<const NamedEntry>(piece), context, task, [&records](size_t, FileItemPtr item) {
+                    if (item)
+                        records.append(std::move(item));
+                });
             {
                 const std::lock_guard lock(early.mutex);
                 early.items.append(std::move(records));
@@ -394,7 +397,11 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             pool.start(
                 [&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
                     ThreadPriority::lowerForBulkWork();
-                    buildRecords(batch.entries, start, end, context, task, out);
+                    buildRecords(std::span<const DirectoryEntry>(batch.entries)
+                                     .subspan(size_t(start), size_t(end - start)),
+                        context, task, [out, start](size_t i, FileItemPtr item) {
+                            out[start + qsizetype(i)] = std::move(item);
+                        });
                     if (--batch.pending == 0)
                         std::vector<DirectoryEntry>().swap(batch.entries);
                     {
