@@ -155,11 +155,13 @@ void updateBackingScale()
     thumbnailBackingScale().setValue(screen ? screen->devicePixelRatio() : 2.0);
 }
 
-// The folder a start opens first is read while its window is built. Only a path: a URL names its
-// folder once resolved, and a reveal or a new window shows another.
+// The folder a start opens first is read while the application and its window are built. Only a
+// path: a URL names its folder once resolved, and a reveal or a new window shows another. Read from
+// the arguments as given, before Qt takes its own options out of them: then those give no folder.
 void readFirstFolderAhead(const CommandLineRequests& commandLine)
 {
-    if (commandLine.startedByBus || commandLine.requests.isEmpty())
+    if (!commandLine.error.isEmpty() || commandLine.showHelp || commandLine.startedByBus
+        || commandLine.requests.isEmpty())
         return;
     const AppRequest& first = commandLine.requests.first();
     if ((first.kind == AppRequest::Kind::Show || first.kind == AppRequest::Kind::Open)
@@ -210,6 +212,7 @@ int ArvenzoApp::run(int argc, char** argv)
 {
     MemoryAllocator::keepLargeBlocksApart();
     MemoryAllocator::shareHeapsAmongThreads();
+    readFirstFolderAhead(parseCommandLine(commandLineArguments(argc, argv), workingFolder()));
     QApplication app(argc, argv);
     ThemeIcons::loadImagePluginsInBackground();
     // The menu bar shows Source Control once git answers: it runs while the window is built.
@@ -240,7 +243,6 @@ int ArvenzoApp::run(int argc, char** argv)
         std::fputs(qPrintable(commandLineHelp()), stdout);
         return 0;
     }
-    readFirstFolderAhead(commandLine);
 
     ArvenzoApp shell(QDBusConnection::sessionBus());
     if (shell.claimInstance() == Role::Forwarded)
