@@ -217,9 +217,11 @@ void FilesGalleryView::relayout()
     const QSize spinner(32, 32);
     m_loading->setGeometry(QRect(m_pane->rect().center() - QPoint(16, 16), spinner));
 
-    // The controls float over the preview's bottom edge for one picture (no film or sound).
+    // The controls float over the preview's bottom edge for one picture (no film or sound), from
+    // when it shows: before, they would tell a zoom the picture does not have.
     const GalleryPreview::Mode mode = m_preview->mode();
-    const bool controls = mode == GalleryPreview::Mode::Single;
+    const bool controls = mode == GalleryPreview::Mode::Single
+        && !(m_preview->isLoading() && m_preview->originalImage().isNull());
     m_controls->setVisible(controls);
     if (controls) {
         m_controls->refresh();

@@ -218,9 +218,17 @@ TEST_F(GalleryFixture, aPictureIsShownUprightFittedAndZoomedInSteps)
     temp.write("notes.txt", "hello");
     showGallery();
     EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::None);
+    // The controls come with the picture, not before it with the zoom of none.
+    std::optional<bool> controlsWhileLoading;
+    QObject::connect(preview(), &GalleryPreview::stateChanged, preview(), [&] {
+        if (!controlsWhileLoading && preview()->isLoading() && preview()->originalImage().isNull())
+            controlsWhileLoading = gallery()->controlRow()->isVisible();
+    });
     select({"photo.jpg"});
     EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::Single);
     ASSERT_TRUE(waitForPicture());
+    ASSERT_TRUE(controlsWhileLoading);
+    EXPECT_FALSE(*controlsWhileLoading);
     // Turned upright by its EXIF orientation: taller than wide.
     EXPECT_EQ(preview()->imageSize(), QSizeF(400, 800));
     EXPECT_GT(preview()->originalImage().height(), preview()->originalImage().width());
