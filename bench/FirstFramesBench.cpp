@@ -307,6 +307,25 @@ void Application(benchmark::State& state)
         QFileInfo(folder).fileName());
 }
 
+// The same start with the window's view chosen beforehand, as a user's saved setting does.
+void Application_InView(benchmark::State& state)
+{
+    static const char* const views[] = {"Icons", "List", "Table", "Gallery"};
+    const QString config = world().home + QStringLiteral("/.config/com.quenlith.arvenzo-pro");
+    QDir().mkpath(config);
+    QFile settings(config + QStringLiteral("/com.quenlith.arvenzo-pro.plist"));
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        state.SkipWithError("the settings could not be written");
+        return;
+    }
+    settings.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                              "<key>fileView</key><string>")
+        + views[state.range(1)] + "</string></dict></plist>\n");
+    settings.close();
+    Application(state);
+    settings.remove();
+}
+
 void Reference_EmptyQtWidgetsWindow(benchmark::State& state)
 {
     readStarts(state, QStringLiteral(EMPTY_WINDOW_BINARY), {}, {});
@@ -337,6 +356,10 @@ void onBothFolders(benchmark::internal::Benchmark* benchmark)
 } // namespace
 
 BENCHMARK(Application)->Apply(onBothFolders);
+BENCHMARK(Application_InView)
+    ->ArgNames({"files", "view"})
+    ->ArgsProduct({{largeFolderEntryCount}, {0, 1, 2, 3}})
+    ->Apply(readEachStart);
 BENCHMARK(Reference_EmptyQtWidgetsWindow)->Apply(readEachStart);
 BENCHMARK(Reference_QFileSystemModelTable)->Apply(onBothFolders);
 

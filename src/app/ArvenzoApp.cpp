@@ -31,6 +31,7 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/Diagnostics.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MemoryAllocator.h"
 #include "platform/NotificationCenter.h"
@@ -52,6 +53,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -153,6 +155,20 @@ void updateBackingScale()
     thumbnailBackingScale().setValue(screen ? screen->devicePixelRatio() : 2.0);
 }
 
+// The folder a start opens first is read while the application and its window are built. Only a
+// path: a URL names its folder once resolved, and a reveal or a new window shows another. Read from
+// the arguments as given, before Qt takes its own options out of them: then those give no folder.
+void readFirstFolderAhead(const CommandLineRequests& commandLine)
+{
+    if (!commandLine.error.isEmpty() || commandLine.showHelp || commandLine.startedByBus
+        || commandLine.requests.isEmpty())
+        return;
+    const AppRequest& first = commandLine.requests.first();
+    if ((first.kind == AppRequest::Kind::Show || first.kind == AppRequest::Kind::Open)
+        && !first.items.isEmpty() && first.items.first().startsWith(u'/'))
+        DirectoryReadAhead::start(QDir::cleanPath(first.items.first()));
+}
+
 } // namespace
 
 ArvenzoApp::ArvenzoApp(QDBusConnection bus, Options options, QObject* parent)
@@ -196,6 +212,7 @@ int ArvenzoApp::run(int argc, char** argv)
 {
     MemoryAllocator::keepLargeBlocksApart();
     MemoryAllocator::shareHeapsAmongThreads();
+    readFirstFolderAhead(parseCommandLine(commandLineArguments(argc, argv), workingFolder()));
     QApplication app(argc, argv);
     ThemeIcons::loadImagePluginsInBackground();
     // The menu bar shows Source Control once git answers: it runs while the window is built.

@@ -166,6 +166,7 @@ public:
                             app, [key, image = std::move(image)] { shared().arrived(key, image); },
                             Qt::QueuedConnection);
                     });
+                    ++m_standInsDrawn;
                     return placeholder;
                 }
             }
@@ -175,8 +176,11 @@ public:
         if (found->state == State::Missing)
             return std::nullopt;
         found->waiters.append(widget);
+        ++m_standInsDrawn;
         return standIn(side, ratio);
     }
+
+    quint64 standInsDrawn() const { return m_standInsDrawn; }
 
 private:
     enum class State { Pending, Ready, Missing };
@@ -261,6 +265,7 @@ private:
 
     ThemeIconFiles::Setup m_setup;
     QHash<QString, Entry> m_entries;
+    quint64 m_standInsDrawn = 0;
 };
 
 // Whether the theme draws the first of `names` it has with a one-colour picture. GUI thread.
@@ -613,6 +618,11 @@ void ensureIconTheme()
             }
         }
     }
+}
+
+quint64 standInsDrawn()
+{
+    return SizedPictures::shared().standInsDrawn();
 }
 
 void readIconThemeInBackground()

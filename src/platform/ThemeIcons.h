@@ -37,6 +37,10 @@ QIcon symbolic(const QIcon& icon);
 std::optional<QImage> image(
     const QStringList& names, int pixels, std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
+// How many stand-ins have been drawn on widgets for pictures still being decoded, so far: a paint
+// that drew one is followed by a repaint of its widget once the picture arrives. GUI thread.
+quint64 standInsDrawn();
+
 // Makes sure icons come from a full theme: without a desktop session Qt names only "hicolor", which
 // has almost no icons; the first installed of the common themes is taken then. GUI thread.
 void ensureIconTheme();

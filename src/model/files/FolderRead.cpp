@@ -2,6 +2,7 @@
 
 #include "model/files/FileResourceValues.h"
 #include "model/files/MergedListings.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/ThreadPriority.h"
@@ -20,6 +21,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -69,15 +71,18 @@ struct RecordContext
     FileItem::Options options;
 };
 
-// Builds the records of entries [start, end) into their slots of `out`, until the task is cancelled.
-void buildRecords(const std::vector<DirectoryEntry>& entries, qsizetype start, qsizetype end,
-    const RecordContext& context, const TaskHandle& task, FileItemPtr* out)
+// Builds the record of each of `entries` (none for one that is gone) and hands it to `take` with its
+// position there, until the task is cancelled.
+template <typename Entry, typename Take>
+void buildRecords(
+    std::span<const Entry> entries, const RecordContext& context, const TaskHandle& task, Take&& take)
 {
     FileItem::Options own = context.options;
-    for (qsizetype i = start; i < end && !task.isCancelled(); ++i) {
-        const DirectoryEntry& entry = entries[size_t(i)];
-        out[i] = recordOfFolderEntry(
-            context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished());
+    for (size_t i = 0; i < entries.size() && !task.isCancelled(); ++i) {
+        const Entry& entry = entries[i];
+        take(i,
+            recordOfFolderEntry(
+                context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished()));
     }
 }
 
@@ -142,7 +147,9 @@ struct EarlyRecords
 struct NamedEntry
 {
     QByteArray name;
-    bool vanished;
+    bool gone;
+
+    bool vanished() const { return gone; }
 };
 
 // The pool's order of work: the names before the first rows' records, and those before the rest.
@@ -152,13 +159,33 @@ constexpr int firstRecordsPriority = 1;
 // and then the first rows wait little for a worker.
 constexpr qsizetype earlyRecordsChunk = 128;
 
+// The entries of the folder being read: those read ahead since the start when there are any, else
+// listed now.
+class FolderEntries
+{
+public:
+    explicit FolderEntries(const QString& path)
+        : m_ahead(DirectoryReadAhead::take(path))
+    {
+        if (!m_ahead)
+            m_own.emplace(path);
+    }
+
+    int fd() const { return m_ahead ? m_ahead->fd() : m_own->fd(); }
+    std::vector<DirectoryEntry> nextBatch() { return m_ahead ? m_ahead->nextBatch() : m_own->nextBatch(); }
+
+private:
+    std::unique_ptr<DirectoryReadAhead> m_ahead;
+    std::optional<DirectoryEnumerator> m_own;
+};
+
 // Reads the whole listing of a large folder in the order by name `sort` and puts first the entries
 // of its first rows, in that order, the others after them as they came: their records are built
 // first and shown as the first rows, which are then the listing's own, every later entry coming in
 // below them. Each batch's names are ordered on the pool while the next one is read, and the records
 // of the entries that sort after as many as the first rows hold are built at once, into `early`;
 // those entries are left out. Whether the folder was large enough for that.
-bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<DirectoryEntry>& entries,
+bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntry>& entries,
     const SortOptions& sort, const RecordContext& context, EarlyRecords& early, QThreadPool& pool,
     const TaskHandle& task)
 {
@@ -170,16 +197,13 @@ bool readLeadingFirstByName(DirectoryEnumerator& enumerator, std::vector<Directo
         ++early.pending;
         pool.start([&context, &early, &task, piece = std::move(piece)] {
             ThreadPriority::lowerForBulkWork();
-            FileItem::Options own = context.options;
             QList<FileItemPtr> records;
             records.reserve(qsizetype(piece.size()));
-            for (const NamedEntry& entry : piece) {
-                if (task.isCancelled())
-                    break;
-                if (FileItemPtr item = recordOfFolderEntry(
-                        context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished))
-                    records.append(std::move(item));
-            }
+            buildRecords(
+                std::span<const NamedEntry>(piece), context, task, [&records](size_t, FileItemPtr item) {
+                    if (item)
+                        records.append(std::move(item));
+                });
             {
                 const std::lock_guard lock(early.mutex);
                 early.items.append(std::move(records));
@@ -299,7 +323,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     const FileItem::Options& options, QThreadPool& pool, const TaskHandle& task, QList<FileItemPtr>& items,
     bool& sorted)
 {
-    DirectoryEnumerator enumerator(folderPath);
+    FolderEntries enumerator(folderPath);
     RecordContext context {enumerator.fd(), folderPath == QLatin1String("/") ? folderPath : folderPath + u'/',
         hiddenNamesOfFolder(folderPath), options};
     // The entries of a batch go once its last piece of work is done: a large folder's entries would
@@ -373,7 +397,11 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             pool.start(
                 [&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
                     ThreadPriority::lowerForBulkWork();
-                    buildRecords(batch.entries, start, end, context, task, out);
+                    buildRecords(std::span<const DirectoryEntry>(batch.entries)
+                                     .subspan(size_t(start), size_t(end - start)),
+                        context, task, [out, start](size_t i, FileItemPtr item) {
+                            out[start + qsizetype(i)] = std::move(item);
+                        });
                     if (--batch.pending == 0)
                         std::vector<DirectoryEntry>().swap(batch.entries);
                     {

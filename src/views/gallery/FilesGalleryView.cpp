@@ -137,7 +137,11 @@ void FilesGalleryView::selectOnOpen()
     // The rows still listed may be the folder left; a selection asked for (the folder come up
     // from) is made by the window's table.
     const DirItemPtr& dir = m_states->currDir();
-    if (!isVisible() || !dir || m_states->itemCount() < 0 || m_states->pendingSelectURLs)
+    // Rows still growing are the listing's first ones, in their final order: the first of a folder
+    // with no item to come back to is selected with them, so that the first screen stays as shown.
+    const Remembered remembered = m_lastSelected.value(shownFolderKey());
+    const bool firstRowsShown = m_states->itemCountSoFar() > 0 && remembered.url.isEmpty();
+    if (!isVisible() || !dir || (m_states->itemCount() < 0 && !firstRowsShown) || m_states->pendingSelectURLs)
         return;
     if (!m_states->selection().isEmpty())
         return;
@@ -158,7 +162,6 @@ void FilesGalleryView::selectOnOpen()
     m_selectOnOpen = false;
     // Looked for around its old row: the index of every row's URL would take a long turn for a
     // large folder whose rows still grow.
-    const Remembered remembered = m_lastSelected.value(shownFolderKey());
     const std::optional<int> row
         = remembered.url.isEmpty() ? std::nullopt : rows->rowForURL(remembered.url, remembered.row);
     const QModelIndex index = rows->index(row.value_or(positions.front()), 0);
@@ -214,9 +217,11 @@ void FilesGalleryView::relayout()
     const QSize spinner(32, 32);
     m_loading->setGeometry(QRect(m_pane->rect().center() - QPoint(16, 16), spinner));
 
-    // The controls float over the preview's bottom edge for one picture (no film or sound).
+    // The controls float over the preview's bottom edge for one picture (no film or sound), from
+    // when it shows: before, they would tell a zoom the picture does not have.
     const GalleryPreview::Mode mode = m_preview->mode();
-    const bool controls = mode == GalleryPreview::Mode::Single;
+    const bool controls = mode == GalleryPreview::Mode::Single
+        && !(m_preview->isLoading() && m_preview->originalImage().isNull());
     m_controls->setVisible(controls);
     if (controls) {
         m_controls->refresh();

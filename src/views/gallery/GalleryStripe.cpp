@@ -243,6 +243,7 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
             invalidate();
     });
     connect(rows, &QAbstractItemModel::modelReset, this, [this] {
+        m_firstPictures.expect();
         if (m_states && m_states->needsScrollUp) {
             m_states->needsScrollUp = false;
             scrollToStart();
@@ -431,11 +432,14 @@ void GalleryStripe::paintEvent(QPaintEvent* event)
     const bool focused = hasFocus();
     QItemSelectionModel* selection = selectionModel();
     const auto [first, last] = positionsIn(dirty.left() + offset, dirty.right() + 1 + offset);
+    const quint64 pictures = m_firstPictures.mark();
+    bool paintedRows = false;
     for (int position = first; position < last; ++position) {
         const QModelIndex index = indexOfPosition(position);
         option.rect = itemRect(position).toAlignedRect().translated(-offset, 0);
         if (!index.isValid() || !option.rect.intersects(dirty))
             continue;
+        paintedRows = true;
         option.state = QStyle::State_Enabled;
         if (isActiveWindow())
             option.state |= QStyle::State_Active;
@@ -451,6 +455,13 @@ void GalleryStripe::paintEvent(QPaintEvent* event)
             painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
             painter.drawRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         }
+    }
+    if (m_firstPictures.hides(pictures, paintedRows)) {
+        // The strip is drawn over its pane: covered with the pane's own look.
+        QColor base = palette().color(QPalette::Base);
+        painter.fillRect(dirty, palette().color(QPalette::Window));
+        base.setAlphaF(0.5);
+        painter.fillRect(dirty, base);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewHost.h"
+#include "views/common/FirstPictures.h"
 #include "views/common/RenameFieldDelegate.h"
 #include "views/common/TypeSelect.h"
 
@@ -150,6 +151,7 @@ private:
     bool m_showingMenu = false;
     bool m_isTarget = false;
     GalleryDelegate* m_delegate;
+    FirstPictures m_firstPictures {viewport()};
     mutable std::vector<int> m_positions;
     mutable bool m_positionsValid = false;
     QTimer m_evictionTimer;

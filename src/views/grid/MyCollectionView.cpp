@@ -77,6 +77,7 @@ MyCollectionView::MyCollectionView(States* states, FileRowModel* rows, QWidget* 
             [this](const QPoint& point) { return !indexAt(point).isValid(); }});
 
     connect(rows, &QAbstractItemModel::modelReset, this, [this] {
+        m_firstPictures.expect();
         // Another folder starts at the top.
         m_intendedY = 0;
         m_desiredColumn.reset();
@@ -311,6 +312,8 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
         for (const FileItemPtr& item : std::as_const(affectedItems))
             menuURLs.insert(item->url);
     const std::optional<int> editedRow = m_editLabel->row();
+    const quint64 pictures = m_firstPictures.mark();
+    bool paintedRows = false;
     for (const GridLayout::Run& run : m_layout.itemsIn(area)) {
         for (int i = 0; i < run.count; ++i) {
             const IndexPath path {run.section, run.firstItem + i};
@@ -332,7 +335,13 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
             const QImage* thumbnail = m_controller->requestThumbnail(item);
             CollectionItem::paint(painter, frame->translated(0, -offset), *item,
                 thumbnail ? *thumbnail : QImage(), look, palette());
+            paintedRows = true;
         }
+    }
+    if (m_firstPictures.hides(pictures, paintedRows)) {
+        painter.fillRect(dirty, viewport()->palette().brush(viewport()->backgroundRole()));
+        m_controller->startRequestedLoads();
+        return;
     }
     // The keyboard's item, when no selection already shows it.
     const QModelIndex current = currentIndex();

@@ -4,6 +4,7 @@
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileViewHost.h"
+#include "views/common/FirstPictures.h"
 #include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
 #include "views/grid/GridLayout.h"
@@ -174,4 +175,5 @@ private:
     bool m_desiredColumnExtending = false;
     bool m_arrowPressed = false;
     QPointer<PreviewPanel> m_previewPanel;
+    FirstPictures m_firstPictures {viewport()};
 };

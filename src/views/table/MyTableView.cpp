@@ -129,12 +129,14 @@ void MyTableView::setModel(QAbstractItemModel* rows)
         setSelectionModel(source->selectionModel());
         delete made;
         connect(source, &FileRowModel::groupsChanged, this, &MyTableView::updateGroupRowHeights);
-        // A new location: its kinds and columns are measured once its first rows are in.
+        // A new location: its kinds and columns are measured once its first rows are in, before they
+        // are painted, so that no text of theirs moves once shown; rows that come while the table is
+        // hidden, when it shows.
         connect(source, &QAbstractItemModel::modelReset, this, [this] { m_fitAtNextRows = true; });
         connect(source, &FileRowModel::rowsChanged, this, [this, source] {
-            if (m_fitAtNextRows && source->rowCount() > 0) {
+            if (m_fitAtNextRows && source->rowCount() > 0 && isVisible()) {
                 m_fitAtNextRows = false;
-                scheduleColumnFit();
+                fitStandardColumnWidths();
             }
         });
     }
@@ -680,6 +682,11 @@ void MyTableView::scheduleColumnFit()
 void MyTableView::showEvent(QShowEvent* event)
 {
     QTableView::showEvent(event);
+    // Rows already in are painted fitted; the fit is made again once the window has its size.
+    if (model() && model()->rowCount() > 0) {
+        m_fitAtNextRows = false;
+        fitStandardColumnWidths();
+    }
     scheduleColumnFit();
 }
 

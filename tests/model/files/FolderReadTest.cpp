@@ -1,6 +1,7 @@
 #include "model/files/FolderRead.h"
 #include "model/files/FileList.h"
 #include "model/files/SortOrder.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "support/TempDir.h"
@@ -202,6 +203,40 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
     smallRequest.grown = [&calls](QList<FileItemPtr>) { ++calls; };
     EXPECT_EQ(readLocalFolder(smallRequest, TaskHandle()).items.size(), 50);
     EXPECT_EQ(calls, 0);
+}
+
+// A folder read ahead (the first window's at start) gives the listing a read of its own gives, also
+// after entries came or went since it was read ahead; a large one grows from it as from its own.
+TEST(FolderRead, aFolderReadAheadListsWhatIsThere)
+{
+    enum class Change { None, Created, Removed };
+    for (const int files : {50, 5000}) {
+        for (const Change change : {Change::None, Change::Created, Change::Removed}) {
+            SCOPED_TRACE(testing::Message() << files << " files, change " << int(change));
+            TempDir dir;
+            for (int i = 0; i < files; ++i)
+                ASSERT_EQ(::close(::open(
+                              encodedFileName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
+                              O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
+                    0);
+            DirectoryReadAhead::start(dir.path());
+            DirectoryReadAhead::waitUntilRead();
+            if (change == Change::Created)
+                dir.write(QStringLiteral("file came"));
+            if (change == Change::Removed)
+                ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("file 1"))));
+            FolderReadRequest request = requestFor(dir.path());
+            int grown = 0;
+            request.grown = [&grown](QList<FileItemPtr>) { ++grown; };
+            const FolderReadResult ahead = readLocalFolder(request, TaskHandle());
+            EXPECT_FALSE(DirectoryReadAhead::take(dir.path())) << "the read took it";
+            EXPECT_EQ(grown > 0, files > 4000);
+            const FolderReadResult own = readLocalFolder(requestFor(dir.path()), TaskHandle());
+            ASSERT_FALSE(ahead.error);
+            EXPECT_EQ(readNames(ahead.items), readNames(own.items));
+            EXPECT_EQ(ahead.items.size(), files + (change == Change::Created) - (change == Change::Removed));
+        }
+    }
 }
 
 TEST(FolderRead, itemsPointBackToTheirList)

@@ -2,6 +2,7 @@
 
 #include "model/devices/AFCLocalPreview.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "support/MediaFixtures.h"
 #include "support/ScriptedDevice.h"
@@ -21,6 +22,9 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -214,9 +218,17 @@ TEST_F(GalleryFixture, aPictureIsShownUprightFittedAndZoomedInSteps)
     temp.write("notes.txt", "hello");
     showGallery();
     EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::None);
+    // The controls come with the picture, not before it with the zoom of none.
+    std::optional<bool> controlsWhileLoading;
+    QObject::connect(preview(), &GalleryPreview::stateChanged, preview(), [&] {
+        if (!controlsWhileLoading && preview()->isLoading() && preview()->originalImage().isNull())
+            controlsWhileLoading = gallery()->controlRow()->isVisible();
+    });
     select({"photo.jpg"});
     EXPECT_EQ(preview()->mode(), GalleryPreview::Mode::Single);
     ASSERT_TRUE(waitForPicture());
+    ASSERT_TRUE(controlsWhileLoading);
+    EXPECT_FALSE(*controlsWhileLoading);
     // Turned upright by its EXIF orientation: taller than wide.
     EXPECT_EQ(preview()->imageSize(), QSizeF(400, 800));
     EXPECT_GT(preview()->originalImage().height(), preview()->originalImage().width());
@@ -588,4 +600,26 @@ TEST_F(GalleryFixture, aFolderOpenedSelectsItsFirstItemOrTheOneLastSelectedThere
     navigate(temp.filePath("sub"));
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"s3.txt"}; }));
     EXPECT_EQ(strip()->currentIndex().row(), rowOf("s3.txt"));
+}
+
+// A large folder's first rows, shown while the rest is read, are already the listing's own: its first
+// item is selected with them, not once the listing is complete, so the first screen stays as shown.
+TEST_F(GalleryFixture, aLargeFolderSelectsItsFirstItemWithItsFirstRows)
+{
+    const QString large = temp.mkdir(QStringLiteral("large"));
+    for (int i = 0; i < 30000; ++i)
+        ASSERT_EQ(::close(::open(encodedFileName(large + QStringLiteral("/file %1").arg(i)).constData(),
+                      O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
+            0);
+    showGallery();
+    std::optional<qint64> countWhenSelected;
+    QObject::connect(strip()->selectionModel(), &QItemSelectionModel::selectionChanged, strip(), [&] {
+        if (!countWhenSelected && !strip()->selectionModel()->selectedRows().isEmpty())
+            countWhenSelected = states->itemCount();
+    });
+    navigate(large);
+    ASSERT_TRUE(waitUntil([&] { return states->itemCount() == 30000; }));
+    EXPECT_EQ(selectedNames(), QStringList {"file 0"});
+    ASSERT_TRUE(countWhenSelected);
+    EXPECT_LT(*countWhenSelected, 0) << "selected while the rows still grew";
 }

@@ -122,3 +122,52 @@ TEST_F(TableHeaderTest, standardColumnsGrowToTheirTextsWhileTheTableHasRoom)
     spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_EQ(header()->sectionSize(kind), int(standardColumns()[kind].width));
 }
+
+// A folder's rows are painted first with the widths they keep: the kind column has grown to its
+// widest kind when the rows come, before any paint, not a moment after the first rows show.
+TEST_F(TableHeaderTest, theFirstRowsShownHaveTheirColumnsFitted)
+{
+    temp.mkdir(QStringLiteral("kinds"));
+    temp.write(QStringLiteral("kinds/notes.md"), "# notes\n");
+    temp.write(QStringLiteral("kinds/more notes.md"), "# more\n");
+    showFolder(temp.path());
+    controller()->resetColumnLayout();
+    view->resize(1400, 500);
+    QCoreApplication::processEvents();
+    const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
+    const int standard = int(standardColumns()[kind].width);
+    ASSERT_EQ(header()->sectionSize(kind), standard);
+
+    auto* rows = qobject_cast<FileRowModel*>(model());
+    ASSERT_TRUE(rows);
+    std::optional<int> widthWhenRowsCame;
+    QObject::connect(rows, &FileRowModel::rowsChanged, table(), [&] {
+        if (!widthWhenRowsCame && rows->rowCount() == 2)
+            widthWhenRowsCame = header()->sectionSize(kind);
+    });
+    navigate(temp.filePath(QStringLiteral("kinds")));
+    ASSERT_TRUE(waitUntil([&] { return widthWhenRowsCame.has_value(); }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_GT(header()->sectionSize(kind), standard) << "the kind column grew to its kinds";
+    EXPECT_EQ(*widthWhenRowsCame, header()->sectionSize(kind));
+
+    // Rows that came while another view showed: fitted as the table shows, before it paints them.
+    navigate(temp.path());
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("kinds")}; }));
+    controller()->resetColumnLayout();
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return !table()->isVisible(); }));
+    navigate(temp.filePath(QStringLiteral("kinds")));
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 2; }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    ASSERT_EQ(header()->sectionSize(kind), standard);
+    // Read as the table has just been shown, before the events that follow.
+    std::optional<int> widthWhenShown;
+    QObject::connect(states.get(), &States::changed, table(), [&] {
+        if (!widthWhenShown && table()->isVisible())
+            widthWhenShown = header()->sectionSize(kind);
+    });
+    states->setViewType(FileViewType::Table);
+    ASSERT_TRUE(waitUntil([&] { return widthWhenShown.has_value(); }));
+    EXPECT_GT(*widthWhenShown, standard) << "fitted as it showed";
+}

@@ -1,0 +1,196 @@
+#include "platform/DirectoryReadAhead.h"
+
+#include "platform/DispatchQueue.h"
+#include "platform/SystemError.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+struct DirectoryReadAhead::State
+{
+    QString path;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Set once the watch is placed and the folder opened (or either failed).
+    bool begun = false;
+    bool watched = false;
+    bool done = false;
+    std::exception_ptr error;
+    FileDescriptor changes;
+    std::unique_ptr<DirectoryEnumerator> enumerator;
+    std::deque<std::vector<DirectoryEntry>> batches;
+    std::atomic<bool> abandoned {false};
+};
+
+namespace {
+
+// A read ahead is wanted only for a moment: one left untaken this long is dropped.
+constexpr std::chrono::seconds keptFor {10};
+
+struct Slot
+{
+    std::mutex mutex;
+    std::shared_ptr<DirectoryReadAhead::State> state;
+};
+
+Slot& slot()
+{
+    static Slot shared;
+    return shared;
+}
+
+DispatchQueue& readQueue()
+{
+    static DispatchQueue* queue = new DispatchQueue(QStringLiteral("com.quenlith.arvenzo.read-ahead"));
+    return *queue;
+}
+
+void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
+{
+    // The watch goes first: whatever the listing misses after it began is then noted.
+    FileDescriptor changes(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    const bool watched = changes.isValid()
+        && ::inotify_add_watch(changes.get(), encodedFileName(state->path).constData(),
+               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
+                   | IN_ONLYDIR)
+            >= 0;
+    std::unique_ptr<DirectoryEnumerator> enumerator;
+    std::exception_ptr error;
+    if (watched) {
+        try {
+            enumerator = std::make_unique<DirectoryEnumerator>(state->path);
+        } catch (const SystemError&) {
+            error = std::current_exception();
+        }
+    }
+    DirectoryEnumerator* const reader = enumerator.get();
+    {
+        const std::lock_guard lock(state->mutex);
+        state->begun = true;
+        state->watched = watched && reader;
+        state->changes = std::move(changes);
+        state->enumerator = std::move(enumerator);
+        state->error = error;
+        state->done = !reader;
+    }
+    state->changed.notify_all();
+    while (reader && !state->abandoned) {
+        std::vector<DirectoryEntry> batch;
+        bool end = false;
+        try {
+            batch = reader->nextBatch();
+            end = batch.empty();
+        } catch (const SystemError&) {
+            error = std::current_exception();
+            end = true;
+        }
+        {
+            const std::lock_guard lock(state->mutex);
+            if (end) {
+                state->done = true;
+                state->error = error;
+            } else {
+                state->batches.push_back(std::move(batch));
+            }
+        }
+        state->changed.notify_all();
+        if (end)
+            break;
+    }
+    readQueue().asyncAfter(keptFor, [weak = std::weak_ptr(state)] {
+        const std::lock_guard lock(slot().mutex);
+        if (slot().state && slot().state == weak.lock())
+            slot().state.reset();
+    });
+}
+
+} // namespace
+
+void DirectoryReadAhead::start(const QString& path)
+{
+    auto state = std::make_shared<State>();
+    state->path = path;
+    {
+        const std::lock_guard lock(slot().mutex);
+        if (slot().state)
+            slot().state->abandoned = true;
+        slot().state = state;
+    }
+    readQueue().async([state] { read(state); });
+}
+
+std::unique_ptr<DirectoryReadAhead> DirectoryReadAhead::take(const QString& path)
+{
+    std::shared_ptr<State> state;
+    {
+        const std::lock_guard lock(slot().mutex);
+        if (!slot().state || slot().state->path != path)
+            return nullptr;
+        state = std::exchange(slot().state, {});
+    }
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&state] { return state->begun; });
+    bool unchanged = state->watched;
+    if (unchanged) {
+        // Any event at all names a change of the entries, or of the folder itself.
+        char events[4096];
+        const ssize_t length = ::read(state->changes.get(), events, sizeof events);
+        unchanged = length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    state->changes.reset();
+    if (!unchanged) {
+        state->abandoned = true;
+        return nullptr;
+    }
+    lock.unlock();
+    return std::unique_ptr<DirectoryReadAhead>(new DirectoryReadAhead(std::move(state)));
+}
+
+void DirectoryReadAhead::waitUntilRead()
+{
+    std::shared_ptr<State> state;
+    {
+        const std::lock_guard lock(slot().mutex);
+        state = slot().state;
+    }
+    if (!state)
+        return;
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&state] { return state->done; });
+}
+
+DirectoryReadAhead::DirectoryReadAhead(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{ }
+
+DirectoryReadAhead::~DirectoryReadAhead()
+{
+    m_state->abandoned = true;
+}
+
+int DirectoryReadAhead::fd() const
+{
+    return m_state->enumerator->fd();
+}
+
+std::vector<DirectoryEntry> DirectoryReadAhead::nextBatch()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return !m_state->batches.empty() || m_state->done; });
+    if (!m_state->batches.empty()) {
+        std::vector<DirectoryEntry> batch = std::move(m_state->batches.front());
+        m_state->batches.pop_front();
+        return batch;
+    }
+    if (m_state->error)
+        std::rethrow_exception(m_state->error);
+    return {};
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// A folder's entries read on a thread of their own from the moment its path is known, for the read
+// of that folder that comes a little later (the first window's at start): that read then finds the
+// names read, or being read, instead of listing the folder from its own start.
+class DirectoryReadAhead
+{
+public:
+    // Starts reading the entries of the folder at `path` (absolute and clean), noting from before
+    // the first entry is read any entry that comes, goes or is renamed there. One read ahead at a
+    // time: a start replaces the one before; one nobody takes is dropped after a few seconds. Any
+    // thread.
+    static void start(const QString& path);
+    // The entries read ahead of `path`, once: when a start named it, the folder opened and no entry
+    // came, went or was renamed since that start. A caller that watches the folder from before this
+    // call then misses no change. None otherwise. May wait for the read to begin: not on the
+    // interface thread.
+    static std::unique_ptr<DirectoryReadAhead> take(const QString& path);
+    // Waits until the folder of the read ahead, if any, is read to its end. Any thread.
+    static void waitUntilRead();
+
+    ~DirectoryReadAhead();
+    DirectoryReadAhead(const DirectoryReadAhead&) = delete;
+    DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
+
+    // The open folder, for the *At calls.
+    int fd() const;
+    // The next batch of entries, as DirectoryEnumerator::nextBatch gives them, empty at the end;
+    // waits while it is read. Throws the read's SystemError.
+    std::vector<DirectoryEntry> nextBatch();
+
+    struct State;
+
+private:
+    explicit DirectoryReadAhead(std::shared_ptr<State> state);
+
+    std::shared_ptr<State> m_state;
+};

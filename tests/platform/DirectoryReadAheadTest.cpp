@@ -1,0 +1,104 @@
+#include "platform/DirectoryReadAhead.h"
+
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+std::set<QByteArray> namesOf(DirectoryReadAhead& ahead)
+{
+    std::set<QByteArray> names;
+    for (std::vector<DirectoryEntry> batch = ahead.nextBatch(); !batch.empty(); batch = ahead.nextBatch()) {
+        for (const DirectoryEntry& entry : batch)
+            names.insert(entry.name);
+    }
+    return names;
+}
+
+std::set<QByteArray> listed(const QString& path)
+{
+    std::set<QByteArray> names;
+    DirectoryEnumerator enumerator(path);
+    for (const DirectoryEntry& entry : enumerator.readAll())
+        names.insert(entry.name);
+    return names;
+}
+
+struct ChangeCase
+{
+    const char* name;
+    // What happens to the folder once it is read ahead.
+    std::function<void(const TempDir&)> change;
+    // Whether the entries read ahead still stand for the folder.
+    bool stillValid;
+};
+
+class DirectoryReadAheadChanges : public testing::TestWithParam<ChangeCase>
+{
+};
+
+// Names that came, went or were renamed after the read make it worthless; a file written in place
+// does not (its attributes are read after the read ahead is taken).
+TEST_P(DirectoryReadAheadChanges, isGivenOnlyWhileItsNamesStand)
+{
+    TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.write(QStringLiteral("entry %1").arg(i), "x");
+    dir.mkdir(QStringLiteral("sub"));
+    DirectoryReadAhead::start(dir.path());
+    DirectoryReadAhead::waitUntilRead();
+    GetParam().change(dir);
+    std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(dir.path());
+    ASSERT_EQ(bool(ahead), GetParam().stillValid);
+    if (ahead)
+        EXPECT_EQ(namesOf(*ahead), listed(dir.path()));
+    EXPECT_FALSE(DirectoryReadAhead::take(dir.path())) << "taken once";
+}
+
+const ChangeCase changeCases[] = {
+    {"Unchanged", [](const TempDir&) {}, true},
+    {"FileWrittenInPlace", [](const TempDir& dir) { dir.write(QStringLiteral("entry 7"), "longer"); }, true},
+    {"FileCreated", [](const TempDir& dir) { dir.write(QStringLiteral("new one")); }, false},
+    {"FileRemoved", [](const TempDir& dir) { QFile::remove(dir.filePath(QStringLiteral("entry 3"))); },
+        false},
+    {"FileRenamed",
+        [](const TempDir& dir) {
+            QFile::rename(dir.filePath(QStringLiteral("entry 4")), dir.filePath(QStringLiteral("other")));
+        },
+        false},
+    {"SubfolderCreated", [](const TempDir& dir) { dir.mkdir(QStringLiteral("sub/inner")); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, DirectoryReadAheadChanges, testing::ValuesIn(changeCases),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+TEST(DirectoryReadAhead, isGivenOnlyForItsOwnFolder)
+{
+    TempDir dir;
+    const QString one = dir.mkdir(QStringLiteral("one"));
+    const QString two = dir.mkdir(QStringLiteral("two"));
+    dir.write(QStringLiteral("one/a"));
+    DirectoryReadAhead::start(one);
+    EXPECT_FALSE(DirectoryReadAhead::take(two));
+    std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(one);
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(namesOf(*ahead), std::set<QByteArray> {"a"});
+}
+
+TEST(DirectoryReadAhead, ofAFolderThatCannotBeOpenedGivesNone)
+{
+    TempDir dir;
+    const QString file = dir.write(QStringLiteral("plain"));
+    for (const QString& path : {dir.filePath(QStringLiteral("missing")), file}) {
+        DirectoryReadAhead::start(path);
+        EXPECT_FALSE(DirectoryReadAhead::take(path)) << path.toStdString();
+    }
+}
+
+} // namespace
