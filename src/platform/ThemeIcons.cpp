@@ -87,10 +87,9 @@ QIcon resolve(const QStringList& names)
             continue;
         }
         // A name no theme of the chain has sends Qt's loader through every inherited theme, reading
-        // their indexes on this thread (hicolor's takes milliseconds); the chain read at start tells
-        // it is missing, and the next name is asked instead.
-        if (i + 1 < names.size() && ThemeIconFiles::find(setup, {name}, 16).isEmpty()
-            && !inFallbackFolders(name))
+        // their indexes on this thread (hicolor's takes milliseconds); once the chain read at start
+        // tells it is missing, the next name is asked instead.
+        if (i + 1 < names.size() && ThemeIconFiles::hasIfRead(setup, name) == false && !inFallbackFolders(name))
             continue;
         QIcon icon = QIcon::fromTheme(name);
         if (!icon.isNull())

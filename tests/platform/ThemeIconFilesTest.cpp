@@ -245,6 +245,13 @@ TEST(ThemeIcons, anIconTakesTheFirstNameTheThemesOrTheFallbackFoldersHave)
         QIcon::setThemeSearchPaths(savedPaths);
         QIcon::setFallbackSearchPaths(savedFallbackPaths);
     });
+    // Before the chain is read nothing is known of it; the start reads it ahead.
+    const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
+    EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("application-pdf")), std::nullopt);
+    ThemeIconFiles::preload(setup, [](const std::function<void()>& job) { job(); });
+    EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("application-pdf")), true);
+    EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("text-x-python")), true);
+    EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("application-x-none")), false);
     const struct
     {
         QStringList names;
