@@ -238,15 +238,20 @@ ContentView::ContentView(
     connect(m_pathBar->pathBar()->textField(), &PathBarTextField::keyboardReturned, this,
         &ContentView::focusFileList);
 #ifdef ARVENZO_HAS_FILES_VIEW
-    // Every file view asks the window for new windows, tabs and ejections through its controller.
-    for (auto* controller : m_fileArea->findChildren<FileViewController*>()) {
-        connect(controller, &FileViewController::openInNewWindowRequested, this,
-            [this](const QUrl& folder) { emit openUrlRequested(folder, false); });
-        connect(controller, &FileViewController::openInNewTabRequested, this,
-            [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
-        connect(controller, &FileViewController::ejectVolumeRequested, this,
-            [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
-    }
+    // Every file view asks the window for new windows, tabs and ejections through its controller,
+    // also one whose view is built when it first shows.
+    const auto connectControllers = [this](QWidget* host) {
+        for (auto* controller : host->findChildren<FileViewController*>()) {
+            connect(controller, &FileViewController::openInNewWindowRequested, this,
+                [this](const QUrl& folder) { emit openUrlRequested(folder, false); });
+            connect(controller, &FileViewController::openInNewTabRequested, this,
+                [this](const QUrl& folder) { emit openUrlRequested(folder, true); });
+            connect(controller, &FileViewController::ejectVolumeRequested, this,
+                [this](const DirItemPtr& volume) { m_dirsView->controller()->ejectVolume(volume); });
+        }
+    };
+    connectControllers(m_fileArea);
+    connect(static_cast<FilesView*>(m_fileArea), &FilesView::hostAdded, this, connectControllers);
 #endif
 
     m_toolbar = new MainToolbar(m_states, m_menuState);

@@ -11,11 +11,13 @@
 #include <QImageReader>
 #include <QSet>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace ThemeIconFiles {
 
@@ -128,12 +130,43 @@ std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
     return theme;
 }
 
-std::shared_ptr<const Theme> themeNamed(const QString& name, const Setup& setup)
+// The themes read or being read, by name and setup.
+struct ThemeReadings
 {
     using Reading = std::shared_future<std::shared_ptr<const Theme>>;
-    static std::mutex lock;
-    static QHash<QString, Reading> themes;
-    const QString key = name + u'\n' + setup.fallbackThemeName + u'\n' + setup.searchPaths.join(u'\n');
+    std::mutex lock;
+    QHash<QString, Reading> themes;
+
+    static ThemeReadings& shared()
+    {
+        static ThemeReadings readings;
+        return readings;
+    }
+    static QString key(const QString& name, const Setup& setup)
+    {
+        return name + u'\n' + setup.fallbackThemeName + u'\n' + setup.searchPaths.join(u'\n');
+    }
+};
+
+// The theme when its reading is done; none while it is read or when it never was.
+std::optional<std::shared_ptr<const Theme>> themeIfRead(const QString& name, const Setup& setup)
+{
+    ThemeReadings& readings = ThemeReadings::shared();
+    const std::lock_guard guard(readings.lock);
+    const auto found = readings.themes.constFind(ThemeReadings::key(name, setup));
+    if (found == readings.themes.constEnd()
+        || found->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return std::nullopt;
+    return found->get();
+}
+
+std::shared_ptr<const Theme> themeNamed(const QString& name, const Setup& setup)
+{
+    ThemeReadings& readings = ThemeReadings::shared();
+    std::mutex& lock = readings.lock;
+    auto& themes = readings.themes;
+    using Reading = ThemeReadings::Reading;
+    const QString key = ThemeReadings::key(name, setup);
     std::promise<std::shared_ptr<const Theme>> reading;
     {
         const std::lock_guard guard(lock);
@@ -244,7 +277,50 @@ QString findInTheme(const QString& themeName, const QString& name, int size, int
     return {};
 }
 
+// Whether the theme or its parents have `name`, from the themes read alone; none when one of them
+// is not read yet.
+std::optional<bool> hasInReadTheme(const QString& themeName, const QString& name, const Setup& setup,
+    QSet<QString>& visited)
+{
+    if (themeName.isEmpty() || visited.contains(themeName))
+        return false;
+    visited.insert(themeName);
+    const std::optional<std::shared_ptr<const Theme>> theme = themeIfRead(themeName, setup);
+    if (!theme)
+        return std::nullopt;
+    if (!*theme)
+        return false;
+    if ((*theme)->files.contains(name))
+        return true;
+    for (const QString& parent : (*theme)->parents) {
+        const std::optional<bool> has = hasInReadTheme(parent, name, setup, visited);
+        if (!has || *has)
+            return has;
+    }
+    return false;
+}
+
 } // namespace
+
+std::optional<bool> hasIfRead(const Setup& setup, const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1String(":/")))
+        return std::nullopt;
+    for (const QString& themeName : {setup.themeName, setup.fallbackThemeName}) {
+        QString generic = name;
+        while (!generic.isEmpty()) {
+            QSet<QString> visited;
+            const std::optional<bool> has = hasInReadTheme(themeName, generic, setup, visited);
+            if (!has || *has)
+                return has;
+            const qsizetype dash = generic.lastIndexOf(u'-');
+            if (dash < 0)
+                break;
+            generic.truncate(dash);
+        }
+    }
+    return false;
+}
 
 Setup current()
 {

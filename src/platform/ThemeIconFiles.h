@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // Where the desktop's icon theme keeps the picture of an icon name, found the way Qt's theme lookup
 // finds it (the theme's folders by size, its Inherits chain, the fallback theme, then hicolor), but
@@ -32,6 +33,11 @@ void preload(const Setup& setup, const std::function<void(std::function<void()>)
 // `size` points at `scale` pixels per point; empty when none has one. A name starting with ":/"
 // stands for itself. Any thread.
 QString find(const Setup& setup, const QStringList& names, int size, int scale = 1);
+
+// Whether the themes of `setup` (with their parents and fallback, and the name's more generic forms)
+// have a picture named `name`, answered from the themes already read alone: none while one of them
+// is still being read or was never read. Any thread; never waits.
+std::optional<bool> hasIfRead(const Setup& setup, const QString& name);
 
 // The picture in `file` no larger than `pixels` on its longer side: vector pictures drawn at that
 // size, larger bitmaps decoded and scaled down, smaller ones kept as they are (as Qt does); null

@@ -58,11 +58,25 @@ void ensureFallbackTheme()
     Q_UNUSED(done);
 }
 
+// Whether Qt's last resort, the fallback folders of loose pictures, has a picture named `name`.
+bool inFallbackFolders(const QString& name)
+{
+    for (const QString& folder : QIcon::fallbackSearchPaths()) {
+        for (const char* suffix : {".png", ".svg", ".xpm"}) {
+            if (QFileInfo::exists(folder + u'/' + name + QLatin1String(suffix)))
+                return true;
+        }
+    }
+    return false;
+}
+
 // GUI thread only.
 QIcon resolve(const QStringList& names)
 {
     ensureFallbackTheme();
-    for (const QString& name : names) {
+    const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names.at(i);
         if (name.isEmpty())
             continue;
         // A picture of our own, from the resources.
@@ -72,6 +86,11 @@ QIcon resolve(const QStringList& names)
                 return QIcon(name);
             continue;
         }
+        // A name no theme of the chain has sends Qt's loader through every inherited theme, reading
+        // their indexes on this thread (hicolor's takes milliseconds); once the chain read at start
+        // tells it is missing, the next name is asked instead.
+        if (i + 1 < names.size() && ThemeIconFiles::hasIfRead(setup, name) == false && !inFallbackFolders(name))
+            continue;
         QIcon icon = QIcon::fromTheme(name);
         if (!icon.isNull())
             return icon;

@@ -2,6 +2,8 @@
 
 #include "platform/FileSystem.h"
 #include "views/common/FileViewController.h"
+#include "views/grid/MyCollectionView.h"
+#include "views/list/FilesList.h"
 #include "views/pathbar/MyPathCell.h"
 #include "views/pathbar/MyPathControl.h"
 #include "views/pathbar/PathBarTextField.h"
@@ -12,6 +14,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 
@@ -226,6 +229,42 @@ TEST_F(WindowFixture, theTableOpensFoldersInNewTabsAndWindows)
         const DirItemPtr dir = statesOf(window, 1)->currDir();
         return dir && dir->path == odd;
     }));
+}
+
+// The list and the icon grid are built when the window first shows them; their folders still open
+// in new tabs and windows as the table's do.
+TEST_F(WindowFixture, aViewBuiltOnItsFirstShowingOpensFoldersInNewTabsAndWindows)
+{
+    temp.mkdir(QStringLiteral("Music"));
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    // The view type is kept in the shared settings: later tests expect the table.
+    const auto restore = qScopeGuard([&] { states->setViewType(FileViewType::Table); });
+    const QUrl music = QUrl::fromLocalFile(temp.filePath(QStringLiteral("Music")) + QLatin1Char('/'));
+    QWidget* content = window->currentContent();
+    const struct {
+        FileViewType type;
+        std::function<FileViewHost*()> host;
+    } cases[] {
+        {FileViewType::List, [&] { return content->findChild<FilesList*>(); }},
+        {FileViewType::Icons, [&] { return content->findChild<MyCollectionView*>(); }},
+    };
+    for (const auto& step : cases) {
+        const FileViewType type = step.type;
+        const std::function<FileViewHost*()>& host = step.host;
+        SCOPED_TRACE(int(type));
+        ASSERT_FALSE(host());
+        states->setViewType(type);
+        ASSERT_TRUE(waitUntil([&] { return host() != nullptr; }));
+        const int tabs = window->tabCount();
+        emit host()->inputController->openInNewTabRequested(music);
+        ASSERT_EQ(window->tabCount(), tabs + 1);
+        const int windows = int(group->windows().size());
+        emit host()->inputController->openInNewWindowRequested(music);
+        ASSERT_EQ(group->windows().size(), windows + 1);
+        activate(window);
+    }
 }
 
 // Typing a location (Ctrl+L), then Return or Escape, hands the keyboard back to the file view: Down

@@ -227,3 +227,46 @@ TEST(ThemeIconFiles, aWidgetGetsTheThemesOwnPictureAtLargeSizesAndIsRepaintedWhe
     }
     EXPECT_GT(checked, 0) << "no icon theme with these icons here (scripts/install-deps installs Adwaita)";
 }
+
+// An icon's names that no theme of the chain has are passed over for the next one without Qt's
+// lookup through the inherited themes; a picture in Qt's fallback folders still counts.
+TEST(ThemeIcons, anIconTakesTheFirstNameTheThemesOrTheFallbackFoldersHave)
+{
+    const Themes themes;
+    writePng(themes.dir.filePath("pixmaps/loose-picture.png"), 16, Qt::yellow);
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QStringList savedFallbackPaths = QIcon::fallbackSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.dir.filePath("icons")});
+    QIcon::setFallbackSearchPaths({themes.dir.filePath("pixmaps")});
+    QIcon::setThemeName(QStringLiteral("child"));
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeName(savedTheme);
+        QIcon::setThemeSearchPaths(savedPaths);
+        QIcon::setFallbackSearchPaths(savedFallbackPaths);
+    });
+    // Before the chain is read nothing is known of it; the start reads it ahead.
+    const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
+    EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("application-pdf")), std::nullopt);
+    ThemeIconFiles::preload(setup, [](const std::function<void()>& job) { job(); });
+    EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("application-pdf")), true);
+    EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("text-x-python")), true);
+    EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("application-x-none")), false);
+    const struct
+    {
+        QStringList names;
+        QColor colour;
+    } cases[] {
+        {{"application-x-none", "application-pdf"}, Qt::blue},
+        {{"application-x-none", "loose-picture", "application-pdf"}, Qt::yellow},
+        {{"text-x-python", "application-pdf"}, Qt::green},
+        {{"application-x-none", "image-x-generic"}, Qt::blue},
+    };
+    for (const auto& test : cases) {
+        const QImage picture = ThemeIcons::icon(test.names).pixmap(16).toImage();
+        ASSERT_FALSE(picture.isNull()) << test.names.join(',').toStdString();
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), test.colour)
+            << test.names.join(',').toStdString();
+    }
+    EXPECT_TRUE(ThemeIcons::icon({"application-x-none"}).pixmap(16).isNull());
+}

@@ -25,10 +25,6 @@ FilesView::FilesView(States* states, QWidget* parent, Listing listing)
     if (listing == Listing::AtOnce)
         m_listing->start();
     m_tableHost = new FilesTableView(states, m_listing->rows(), this);
-    m_archiveHost = new FilesArchiveView(states, m_listing->archiveEntryList(), this);
-    m_listHost = new FilesList(states, m_listing->rows(), this);
-    m_gridHost = new FilesGrid(states, m_listing->fileList(), m_listing->rows(), this);
-    m_galleryHost = new FilesGalleryView(states, m_listing->fileList(), m_listing->rows(), this);
     m_listing->setDiscardConfirmation([this](const QStringList& names, std::function<void()> proceed) {
         confirmGitDiscard(window(), names, std::move(proceed));
     });
@@ -37,15 +33,7 @@ FilesView::FilesView(States* states, QWidget* parent, Listing listing)
     layout->setSpacing(0);
     // The search panels go above the files when a search first shows them (searchPanel, metadataPanel).
     layout->addWidget(m_tableHost);
-    layout->addWidget(m_archiveHost);
-    layout->addWidget(m_listHost);
-    m_listHost->hide();
-    layout->addWidget(m_gridHost);
-    m_gridHost->hide();
-    layout->addWidget(m_galleryHost);
-    m_galleryHost->hide();
-    connect(m_listing, &FolderListing::updaterChanged, m_gridHost, &FilesGrid::increaseUpdater);
-    m_galleryHost->setWindowHost(m_tableHost->controller()->tableView());
+    setFocusProxy(m_tableHost);
     showHostOfLocation();
     setMinimumWidth(352);
 
@@ -115,6 +103,48 @@ void FilesView::onSpotlightSearchingChanged()
 
 FilesView::~FilesView() = default;
 
+FilesList* FilesView::listHost()
+{
+    if (!m_listHost)
+        addHost(m_listHost = new FilesList(m_states, m_listing->rows(), this));
+    return m_listHost;
+}
+
+FilesGrid* FilesView::gridHost()
+{
+    if (!m_gridHost) {
+        m_gridHost = new FilesGrid(m_states, m_listing->fileList(), m_listing->rows(), this);
+        connect(m_listing, &FolderListing::updaterChanged, m_gridHost, &FilesGrid::increaseUpdater);
+        addHost(m_gridHost);
+    }
+    return m_gridHost;
+}
+
+FilesGalleryView* FilesView::galleryHost()
+{
+    if (!m_galleryHost) {
+        m_galleryHost = new FilesGalleryView(m_states, m_listing->fileList(), m_listing->rows(), this);
+        m_galleryHost->setWindowHost(m_tableHost->controller()->tableView());
+        addHost(m_galleryHost);
+    }
+    return m_galleryHost;
+}
+
+FilesArchiveView* FilesView::archiveHost()
+{
+    if (!m_archiveHost)
+        addHost(m_archiveHost = new FilesArchiveView(m_states, m_listing->archiveEntryList(), this));
+    return m_archiveHost;
+}
+
+void FilesView::addHost(QWidget* host)
+{
+    // Hidden until the location or view type asks for it; the layout would otherwise show it.
+    host->hide();
+    layout()->addWidget(host);
+    emit hostAdded(host);
+}
+
 bool FilesView::acceptsPreviewPanelControl(PreviewPanel* panel)
 {
     return m_tableHost->controller()->tableView()->acceptsPreviewPanelControl(panel);
@@ -150,27 +180,33 @@ void FilesView::showHostOfLocation()
                                             : grid       ? FileViewType::Icons
                                             : gallery    ? FileViewType::Gallery
                                                          : FileViewType::Table));
-    QWidget* shown = archive ? static_cast<QWidget*>(m_archiveHost)
-        : list               ? static_cast<QWidget*>(m_listHost)
-        : grid               ? static_cast<QWidget*>(m_gridHost)
-        : gallery            ? static_cast<QWidget*>(m_galleryHost)
+    // Only the host shown is built: the others wait for their first showing.
+    QWidget* shown = archive ? static_cast<QWidget*>(archiveHost())
+        : list               ? static_cast<QWidget*>(listHost())
+        : grid               ? static_cast<QWidget*>(gridHost())
+        : gallery            ? static_cast<QWidget*>(galleryHost())
                              : m_tableHost;
-    if (m_archiveHost->isVisibleTo(this) == archive && m_tableHost->isVisibleTo(this) == table
-        && m_listHost->isVisibleTo(this) == list && m_gridHost->isVisibleTo(this) == grid
-        && m_galleryHost->isVisibleTo(this) == gallery)
+    const auto shows = [this](QWidget* host) { return host && host->isVisibleTo(this); };
+    if (shows(m_archiveHost) == archive && shows(m_tableHost) == table && shows(m_listHost) == list
+        && shows(m_gridHost) == grid && shows(m_galleryHost) == gallery)
         return;
     // The focus moves along when the view it was in goes away.
     const bool hadFocus = focusWidget() && isAncestorOf(focusWidget()) && focusWidget()->hasFocus();
-    m_archiveHost->setVisible(archive);
-    m_tableHost->setVisible(table);
-    m_listHost->setVisible(list);
-    m_gridHost->setVisible(grid);
-    m_galleryHost->setVisible(gallery);
+    const auto setShown = [](QWidget* host, bool visible) {
+        if (host)
+            host->setVisible(visible);
+    };
+    setShown(m_archiveHost, archive);
+    setShown(m_tableHost, table);
+    setShown(m_listHost, list);
+    setShown(m_gridHost, grid);
+    setShown(m_galleryHost, gallery);
     setFocusProxy(shown);
     if (hadFocus)
         shown->setFocus(Qt::OtherFocusReason);
     if (list && m_listHost->currentIndex().isValid())
         m_listHost->scrollTo(m_listHost->currentIndex());
-    if (MyCollectionView* icons = m_gridHost->collectionView(); grid && icons->currentIndex().isValid())
+    if (MyCollectionView* icons = grid ? m_gridHost->collectionView() : nullptr;
+        icons && icons->currentIndex().isValid())
         icons->scrollTo(icons->currentIndex());
 }

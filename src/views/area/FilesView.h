@@ -58,14 +58,16 @@ public:
     SearchPanel* searchPanel();
     // Above the list while the window runs a metadata search; made the first time it is asked for.
     MetadataSearchPanel* metadataPanel();
+    // The hosts shown in place of the table are built the first time they show or are asked for:
+    // a window's first frame has only the one it shows.
     // Shown in place of the table while the window's view type is List.
-    FilesList* listHost() const { return m_listHost; }
+    FilesList* listHost();
     // Shown in place of the table while the window's view type is Icons.
-    FilesGrid* gridHost() const { return m_gridHost; }
+    FilesGrid* gridHost();
     // Shown in place of the table while the window's view type is Gallery.
-    FilesGalleryView* galleryHost() const { return m_galleryHost; }
+    FilesGalleryView* galleryHost();
     // Shown in place of the table while the location is an archive.
-    FilesArchiveView* archiveHost() const { return m_archiveHost; }
+    FilesArchiveView* archiveHost();
     bool isLoading() const { return m_listing->isLoading(); }
     bool isReadingGitStatus() const { return m_listing->isReadingGitStatus(); }
     int updater() const { return m_listing->updater(); }
@@ -89,6 +91,8 @@ signals:
     void loadFinished();
     // After the listed folder's git status was read and shown.
     void gitStatusApplied();
+    // After a host other than the table was built, hidden, with its view's controller.
+    void hostAdded(QWidget* host);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,14 +102,15 @@ private:
     void showHostOfLocation();
     void onSearchingChanged();
     void onSpotlightSearchingChanged();
+    void addHost(QWidget* host);
 
     QPointer<States> m_states;
     FolderListing* m_listing;
     SearchPanel* m_searchPanel = nullptr;
     MetadataSearchPanel* m_metadataPanel = nullptr;
     FilesTableView* m_tableHost;
-    FilesArchiveView* m_archiveHost;
-    FilesList* m_listHost;
-    FilesGrid* m_gridHost;
-    FilesGalleryView* m_galleryHost;
+    FilesArchiveView* m_archiveHost = nullptr;
+    FilesList* m_listHost = nullptr;
+    FilesGrid* m_gridHost = nullptr;
+    FilesGalleryView* m_galleryHost = nullptr;
 };

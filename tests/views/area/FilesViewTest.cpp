@@ -9,7 +9,9 @@
 #include "support/RecordingLauncher.h"
 #include "views/common/FileViewController.h"
 #include "views/common/FilesEmptyState.h"
+#include "views/area/FilesArchiveView.h"
 #include "views/common/LoadingIndicator.h"
+#include "views/gallery/FilesGalleryView.h"
 #include "views/grid/CollectionItem.h"
 #include "views/grid/FilesGrid.h"
 #include "views/gallery/GalleryStripe.h"
@@ -23,6 +25,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -521,6 +524,48 @@ TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsThenGrowsThemIntoTheWholeL
 
 // Items moved to the Trash, or removed by another program, leave the selection, and the status
 // count follows the rows that stay, in each view over the window's rows.
+// A window's first frame builds only the view it shows: each other one is built, once, when it first
+// shows, and told to the window.
+TEST_F(FilesViewFixture, eachViewIsBuiltWhenItFirstShows)
+{
+    temp.write(QStringLiteral("a.txt"), "a");
+    showFolder(temp.path());
+    // The view type is kept in the shared settings: later tests expect the table.
+    const auto restore = qScopeGuard([&] { states->setViewType(FileViewType::Table); });
+    ASSERT_TRUE(view->tableHost()->isVisible());
+    const auto built = [&] {
+        return std::array {view->findChildren<FilesList*>().size(), view->findChildren<FilesGrid*>().size(),
+            view->findChildren<FilesGalleryView*>().size()};
+    };
+    EXPECT_EQ(built(), (std::array<qsizetype, 3> {0, 0, 0}));
+    QSignalSpy added(view.get(), &FilesView::hostAdded);
+    const struct {
+        FileViewType type;
+        std::array<qsizetype, 3> built;
+    } cases[] {
+        {FileViewType::List, {1, 0, 0}},
+        {FileViewType::Icons, {1, 1, 0}},
+        {FileViewType::Gallery, {1, 1, 1}},
+        {FileViewType::List, {1, 1, 1}},
+    };
+    QWidget* before = view->focusProxy();
+    for (const auto& step : cases) {
+        SCOPED_TRACE(int(step.type));
+        states->setViewType(step.type);
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* shown = view->focusProxy();
+            return shown && shown != before && shown->isVisible();
+        }));
+        before = view->focusProxy();
+        EXPECT_FALSE(view->tableHost()->isVisible());
+        EXPECT_EQ(built(), step.built);
+        EXPECT_EQ(added.size(), std::count(step.built.begin(), step.built.end(), 1));
+    }
+    // Asked for, the one host never shown is built too, hidden.
+    EXPECT_FALSE(view->archiveHost()->isVisible());
+    EXPECT_EQ(added.size(), 4);
+}
+
 TEST_F(FilesViewFixture, removedItemsLeaveTheSelectedCount)
 {
     // The operations' notices reach the shown folder through the shared monitor.
