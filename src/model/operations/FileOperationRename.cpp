@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <fcntl.h>
 
@@ -223,34 +224,120 @@ void FileOperation::renameVolumeOrItem(
     });
 }
 
+// A path of a batch, split once where its folder ends, with its name as the file system has it and a
+// hash of it without case: a batch of thousands would otherwise split, encode and fold each path again
+// at every step.
+struct BatchPath
+{
+    QString path;
+    QByteArray name;
+    // Where the last slash is, or -1.
+    qsizetype slash = -1;
+    size_t foldedHash = 0;
+};
+
+namespace {
+
+size_t foldedHashOf(QStringView path)
+{
+    size_t value = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        char32_t c = path[i].unicode();
+        if (c < 0x80) {
+            value = value * 31 + (c >= u'A' && c <= u'Z' ? c + 32 : c);
+            continue;
+        }
+        if (path[i].isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(path[i], path[i + 1]);
+            ++i;
+        }
+        value = value * 31 + QChar::toCaseFolded(c);
+    }
+    return value;
+}
+
+BatchPath batchPath(const QString& path)
+{
+    BatchPath split;
+    split.path = path;
+    while (split.path.size() > 1 && split.path.endsWith(u'/'))
+        split.path.chop(1);
+    split.slash = split.path.lastIndexOf(u'/');
+    split.name = encodedFileName(split.path.mid(split.slash + 1));
+    split.foldedHash = foldedHashOf(split.path);
+    return split;
+}
+
+// Runs `work` over [0, count) in chunks on the shared pool, the calling thread taking its share; a
+// small count runs here alone.
+void inChunks(qsizetype count, const std::function<void(qsizetype begin, qsizetype end)>& work)
+{
+    constexpr qsizetype chunk = 1024;
+    if (count <= chunk) {
+        work(0, count);
+        return;
+    }
+    QList<qsizetype> starts;
+    for (qsizetype start = 0; start < count; start += chunk)
+        starts.append(start);
+    QtConcurrent::blockingMap(
+        starts, [&work, count](qsizetype start) { work(start, std::min(start + chunk, count)); });
+}
+
+} // namespace
+
 // The pairs of a batch of local renames that change a name, with their paths: read once, as a batch of
 // thousands would otherwise turn each URL into a path several times.
 struct LocalRenameBatch
 {
     PairList pairs;
-    QStringList sources;
-    QStringList destinations;
+    std::vector<BatchPath> sources;
+    std::vector<BatchPath> destinations;
 };
 
 namespace {
 
-// The batch's local pairs, or nothing when one is not a plain local rename: only those are staged.
+// The batch's local pairs, or nothing when one is not a plain local rename: only those are staged. The
+// URLs are read in chunks side by side: for a batch of thousands this is most of the work before the
+// first rename.
 std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
 {
+    enum class Kind : uint8_t { rename, unchanged, other };
+    const qsizetype count = pairs.size();
+    std::vector<Kind> kinds(size_t(count), Kind::rename);
     LocalRenameBatch batch;
-    batch.pairs.reserve(pairs.size());
-    batch.sources.reserve(pairs.size());
-    batch.destinations.reserve(pairs.size());
-    for (const Pair& pair : pairs) {
-        if (!pair.source || !pair.destination || !pair.source->isLocalFile()
-            || !pair.destination->isLocalFile() || pair.replaceExisting)
-            return std::nullopt;
-        if (*pair.source == *pair.destination)
+    batch.sources.resize(size_t(count));
+    batch.destinations.resize(size_t(count));
+    inChunks(count, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const Pair& pair = pairs[i];
+            if (!pair.source || !pair.destination || !pair.source->isLocalFile()
+                || !pair.destination->isLocalFile() || pair.replaceExisting) {
+                kinds[size_t(i)] = Kind::other;
+            } else if (*pair.source == *pair.destination) {
+                kinds[size_t(i)] = Kind::unchanged;
+            } else {
+                batch.sources[size_t(i)] = batchPath(localFilePath(*pair.source));
+                batch.destinations[size_t(i)] = batchPath(localFilePath(*pair.destination));
+            }
+        }
+    });
+    if (std::find(kinds.begin(), kinds.end(), Kind::other) != kinds.end())
+        return std::nullopt;
+    batch.pairs.reserve(count);
+    size_t kept = 0;
+    for (size_t i = 0; i < size_t(count); ++i) {
+        if (kinds[i] != Kind::rename)
             continue;
-        batch.pairs.append(pair);
-        batch.sources.append(localFilePath(*pair.source));
-        batch.destinations.append(localFilePath(*pair.destination));
+        batch.pairs.append(pairs[qsizetype(i)]);
+        if (kept != i) {
+            batch.sources[kept] = std::move(batch.sources[i]);
+            batch.destinations[kept] = std::move(batch.destinations[i]);
+        }
+        ++kept;
     }
+    batch.sources.resize(kept);
+    batch.destinations.resize(kept);
     return batch;
 }
 
@@ -258,30 +345,19 @@ std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
 // on a volume that folds case, a change of case alone meets its own name.
 bool batchNeedsStaging(const LocalRenameBatch& batch)
 {
-    // Hashed and compared in place: a batch of thousands would otherwise fold a copy of every path.
-    const auto hash = [](QStringView path) {
-        size_t value = 0;
-        for (qsizetype i = 0; i < path.size(); ++i) {
-            char32_t c = path[i].unicode();
-            if (c < 0x80) {
-                value = value * 31 + (c >= u'A' && c <= u'Z' ? c + 32 : c);
-                continue;
-            }
-            if (path[i].isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(path[i], path[++i]);
-            value = value * 31 + QChar::toCaseFolded(c);
-        }
-        return value;
+    // The paths were hashed without case as they were read; they are compared in place.
+    const auto hash = [](const BatchPath* path) { return path->foldedHash; };
+    const auto same = [](const BatchPath* a, const BatchPath* b) {
+        return a->path.compare(b->path, Qt::CaseInsensitive) == 0;
     };
-    const auto same = [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
-    std::unordered_set<QStringView, decltype(hash), decltype(same)> destinations(
-        size_t(batch.destinations.size()), hash, same);
-    for (const QString& destination : batch.destinations)
-        destinations.insert(destination);
+    std::unordered_set<const BatchPath*, decltype(hash), decltype(same)> destinations(
+        batch.destinations.size(), hash, same);
+    for (const BatchPath& destination : batch.destinations)
+        destinations.insert(&destination);
     // Only a name that is also a destination is looked for on the disk: a source that is not there
     // yet (a chain the caller ordered itself) frees no name.
-    for (const QString& source : batch.sources)
-        if (destinations.contains(source) && itemExists(source))
+    for (const BatchPath& source : batch.sources)
+        if (destinations.contains(&source) && itemExists(source.path))
             return true;
     return false;
 }
@@ -292,14 +368,14 @@ bool batchNeedsStaging(const LocalRenameBatch& batch)
 class BatchRenamer
 {
 public:
-    void rename(const QString& from, const QString& to)
+    void rename(const BatchPath& from, const BatchPath& to)
     {
-        const FileRoutines::ItemAt source = itemAt(from);
-        const FileRoutines::ItemAt destination = itemAt(to);
-        FileRoutines::renameNoReplaceAt(source, destination);
-        forget(source.path);
-        forget(destination.path);
+        FileRoutines::renameNoReplaceAt(itemAt(from), itemAt(to));
+        forget(from.path);
+        forget(to.path);
     }
+
+    void rename(const QString& from, const QString& to) { rename(batchPath(from), batchPath(to)); }
 
     void forget(const QString& path)
     {
@@ -313,25 +389,21 @@ public:
     }
 
 private:
-    FileRoutines::ItemAt itemAt(const QString& path)
+    FileRoutines::ItemAt itemAt(const BatchPath& item)
     {
-        QString clean = path;
-        while (clean.size() > 1 && clean.endsWith(u'/'))
-            clean.chop(1);
-        const qsizetype slash = clean.lastIndexOf(u'/');
         // Looked up as a view: the batch asks for the same folder twice per item.
-        const QStringView folder = slash < 0 ? QStringView(u".")
-            : slash == 0                     ? QStringView(u"/")
-                                             : QStringView(clean).left(slash);
+        const QStringView folder = item.slash < 0 ? QStringView(u".")
+            : item.slash == 0                     ? QStringView(u"/")
+                                                  : QStringView(item.path).left(item.slash);
         auto open = m_folders.find(folder);
         if (open == m_folders.end()) {
             FileDescriptor handle(
                 ::open(encodedFileName(folder.toString()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!handle.isValid())
-                throw SystemError::file(errno, path, true);
+                throw SystemError::file(errno, item.path, true);
             open = m_folders.emplace(folder.toString(), std::move(handle)).first;
         }
-        return {open->second.get(), encodedFileName(clean.mid(slash + 1)), clean};
+        return {open->second.get(), item.name, item.path};
     }
 
     std::map<QString, FileDescriptor, std::less<>> m_folders;
@@ -392,7 +464,7 @@ struct StagedStep
 // The order of a staged batch. A pair whose new name another pair holds now waits for that pair; in a
 // cycle of such pairs one moves to a temporary name first, which frees the name the cycle waits for.
 // Every other pair goes straight to its new name: a rotation of n names takes n + 1 renames.
-std::vector<StagedStep> stagedOrder(const QStringList& sources, const QStringList& destinations)
+std::vector<StagedStep> stagedOrder(const std::vector<BatchPath>& sources, const std::vector<BatchPath>& destinations)
 {
     const int count = int(sources.size());
     // The pair whose item has each name now, the same name before one that differs in case alone. The
@@ -401,11 +473,12 @@ std::vector<StagedStep> stagedOrder(const QStringList& sources, const QStringLis
     QHash<QString, int> holderWithoutCase;
     holder.reserve(count);
     for (int i = 0; i < count; ++i)
-        holder.insert(sources[i], i);
+        holder.insert(sources[size_t(i)].path, i);
     // The pair that holds the new name of each pair, or -1.
     std::vector<int> waitsFor(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
-        const auto exact = holder.constFind(destinations[i]);
+        const QString& destination = destinations[size_t(i)].path;
+        const auto exact = holder.constFind(destination);
         if (exact != holder.cend()) {
             waitsFor[size_t(i)] = *exact;
             continue;
@@ -413,9 +486,9 @@ std::vector<StagedStep> stagedOrder(const QStringList& sources, const QStringLis
         if (holderWithoutCase.isEmpty()) {
             holderWithoutCase.reserve(count);
             for (int j = 0; j < count; ++j)
-                holderWithoutCase.insert(sources[j].toCaseFolded(), j);
+                holderWithoutCase.insert(sources[size_t(j)].path.toCaseFolded(), j);
         }
-        waitsFor[size_t(i)] = holderWithoutCase.value(destinations[i].toCaseFolded(), -1);
+        waitsFor[size_t(i)] = holderWithoutCase.value(destination.toCaseFolded(), -1);
     }
     enum class Mark { unseen, onPath, placed };
     std::vector<Mark> marks(size_t(count), Mark::unseen);
@@ -504,33 +577,33 @@ private:
 PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
 {
     RenameCount countDone(completionCounter());
-    const QStringList& sources = batch.sources;
-    const QStringList& destinations = batch.destinations;
+    const std::vector<BatchPath>& sources = batch.sources;
+    const std::vector<BatchPath>& destinations = batch.destinations;
     BatchRenamer renamer;
     // Every move made so far, as (from, to), so that a failure can walk them back.
     QList<std::pair<QString, QString>> moves;
     // The item being renamed, named only when something failed.
-    qsizetype failedIndex = 0;
+    size_t failedIndex = 0;
     std::optional<QString> failure;
     try {
         const WorkingFolderPaths working;
         for (failedIndex = 0; failedIndex < sources.size(); ++failedIndex)
-            if (working.contains(sources[failedIndex]))
-                throw workingFolderRenameError(sources[failedIndex]);
+            if (working.contains(sources[failedIndex].path))
+                throw workingFolderRenameError(sources[failedIndex].path);
         // Where each item is now: its own name, or the temporary name a cycle put it at.
-        QStringList current = sources;
+        std::vector<BatchPath> current = sources;
         for (const StagedStep& step : stagedOrder(sources, destinations)) {
-            const int i = step.index;
+            const size_t i = size_t(step.index);
             if (isCancelled)
                 throw MyError(operationText("The operation was cancelled."));
             failedIndex = i;
             if (step.fromTemporary) {
-                current[i] = moveToTemporaryName(renamer, sources[i]);
-                moves.append({sources[i], current[i]});
+                current[i] = batchPath(moveToTemporaryName(renamer, sources[i].path));
+                moves.append({sources[i].path, current[i].path});
                 continue;
             }
             renamer.rename(current[i], destinations[i]);
-            moves.append({current[i], destinations[i]});
+            moves.append({current[i].path, destinations[i].path});
             countDone.one();
         }
         return batch.pairs;
@@ -547,7 +620,8 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
     }
     if (isCancelled && stranded.isEmpty())
         return {};
-    const QString failedName = QFileInfo(sources.value(failedIndex)).fileName();
+    const QString failedName
+        = failedIndex < sources.size() ? QFileInfo(sources[failedIndex].path).fileName() : QString();
     QString text = operationText("Could not rename “%1”: %2").arg(failedName, *failure) + QLatin1Char(' ');
     text += stranded.isEmpty() ? operationText("No item was renamed.")
                                : operationText("These items could not be given their old names back: %1")
@@ -593,10 +667,10 @@ void FileOperation::batchRenameRun(
     qsizetype nextLocal = 0;
     const auto pathsOf = [&local, &nextLocal](const Pair& pair) {
         if (local && nextLocal < local->pairs.size() && local->pairs[nextLocal] == pair) {
-            const qsizetype at = nextLocal++;
+            const size_t at = size_t(nextLocal++);
             return std::pair {local->sources[at], local->destinations[at]};
         }
-        return std::pair {localFilePath(*pair.source), localFilePath(*pair.destination)};
+        return std::pair {batchPath(localFilePath(*pair.source)), batchPath(localFilePath(*pair.destination))};
     };
     while (!staged && queue.count() > 0) {
         if (isCancelled) {
@@ -625,12 +699,12 @@ void FileOperation::batchRenameRun(
                     const auto [from, to] = pathsOf(pair);
                     if (!working)
                         working.emplace();
-                    if (working->contains(from))
-                        throw workingFolderRenameError(from);
-                    if (pair.replaceExisting && itemExists(to)) {
+                    if (working->contains(from.path))
+                        throw workingFolderRenameError(from.path);
+                    if (pair.replaceExisting && itemExists(to.path)) {
                         replaceByExchange(pair, queue);
-                        renamer.forget(QDir::cleanPath(from));
-                        renamer.forget(QDir::cleanPath(to));
+                        renamer.forget(QDir::cleanPath(from.path));
+                        renamer.forget(QDir::cleanPath(to.path));
                     } else {
                         renamer.rename(from, to);
                     }
@@ -647,14 +721,12 @@ void FileOperation::batchRenameRun(
     countDone.flush();
     fireDeviceParents(deviceFolders);
     const PairList renamed = queue.elements();
-    PairList undoPairs;
-    for (auto pair = renamed.crbegin(); pair != renamed.crend(); ++pair)
-        undoPairs.append({pair->destination, pair->source});
     QList<QUrl> newUrls;
+    newUrls.reserve(renamed.size());
     for (const Pair& pair : renamed)
         if (pair.destination)
             newUrls.append(*pair.destination);
-    finishOnMain([this, renamed, undoPairs, newUrls, undo, completion, replaced = replacements()] {
+    finishOnMain([this, renamed, newUrls, undo, completion, replaced = replacements()] {
         const SidebarSelections sidebars;
         if (!sidebars.isEmpty()) {
             for (const Pair& pair : renamed)
@@ -664,7 +736,12 @@ void FileOperation::batchRenameRun(
         if (renamed.isEmpty()) {
             withdrawUndo(undo);
         } else {
-            undo->action = [global = m_global, undoPairs, replaced] {
+            // The reverse pairs are made when they are asked for: the user does not wait for them.
+            undo->action = [global = m_global, renamed, replaced] {
+                PairList undoPairs;
+                undoPairs.reserve(renamed.size());
+                for (auto pair = renamed.crbegin(); pair != renamed.crend(); ++pair)
+                    undoPairs.append({pair->destination, pair->source});
                 auto fresh = FileOperation::create(global);
                 // Once the names are back, what the renames had replaced comes back too.
                 fresh->batchRename(undoPairs, [global, replaced] {
