@@ -580,8 +580,11 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
     const std::vector<BatchPath>& sources = batch.sources;
     const std::vector<BatchPath>& destinations = batch.destinations;
     BatchRenamer renamer;
-    // Every move made so far, as (from, to), so that a failure can walk them back.
-    QList<std::pair<QString, QString>> moves;
+    // Every move made so far, as (from, to), so that a failure can walk them back: the batch's own paths
+    // or those in `aside`, none of which moves in memory.
+    std::vector<std::pair<const BatchPath*, const BatchPath*>> moves;
+    // The temporary names that cycles put items at, by item.
+    std::unordered_map<size_t, BatchPath> aside;
     // The item being renamed, named only when something failed.
     size_t failedIndex = 0;
     std::optional<QString> failure;
@@ -590,20 +593,22 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
         for (failedIndex = 0; failedIndex < sources.size(); ++failedIndex)
             if (working.contains(sources[failedIndex].path))
                 throw workingFolderRenameError(sources[failedIndex].path);
-        // Where each item is now: its own name, or the temporary name a cycle put it at.
-        std::vector<BatchPath> current = sources;
+        moves.reserve(sources.size() + 1);
         for (const StagedStep& step : stagedOrder(sources, destinations)) {
             const size_t i = size_t(step.index);
             if (isCancelled)
                 throw MyError(operationText("The operation was cancelled."));
             failedIndex = i;
             if (step.fromTemporary) {
-                current[i] = batchPath(moveToTemporaryName(renamer, sources[i].path));
-                moves.append({sources[i].path, current[i].path});
+                const BatchPath& temporary = aside[i] = batchPath(moveToTemporaryName(renamer, sources[i].path));
+                moves.emplace_back(&sources[i], &temporary);
                 continue;
             }
-            renamer.rename(current[i], destinations[i]);
-            moves.append({current[i].path, destinations[i].path});
+            // The item is at its own name, or at the temporary name a cycle put it at.
+            const auto put = aside.find(i);
+            const BatchPath& from = put == aside.end() ? sources[i] : put->second;
+            renamer.rename(from, destinations[i]);
+            moves.emplace_back(&from, &destinations[i]);
             countDone.one();
         }
         return batch.pairs;
@@ -613,9 +618,9 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
     QStringList stranded;
     for (auto step = moves.crbegin(); step != moves.crend(); ++step) {
         try {
-            renamer.rename(step->second, step->first);
+            renamer.rename(*step->second, *step->first);
         } catch (const std::exception&) {
-            stranded.append(QFileInfo(step->second).fileName());
+            stranded.append(QFileInfo(step->second->path).fileName());
         }
     }
     if (isCancelled && stranded.isEmpty())
@@ -655,7 +660,8 @@ void FileOperation::batchRenameRun(
 {
     const std::optional<LocalRenameBatch> local = localRenameBatch(pairs);
     const bool staged = local && batchNeedsStaging(*local);
-    Queue queue(staged ? stagedBatchRename(*local) : pairs);
+    // A local batch's queue holds only its pairs that change a name: the others would be dropped anyway.
+    Queue queue(staged ? stagedBatchRename(*local) : local ? local->pairs : pairs);
     // The folders of items renamed on a device, told once at the end: no event reports them.
     PairList deviceFolders;
     const QString title = operationText("Error while renaming");
@@ -672,7 +678,38 @@ void FileOperation::batchRenameRun(
         }
         return std::pair {batchPath(localFilePath(*pair.source)), batchPath(localFilePath(*pair.destination))};
     };
-    while (!staged && queue.count() > 0) {
+    bool queued = !staged;
+    if (local && !staged) {
+        // The batch's pairs go straight through the paths read for them; the queue takes over at the first
+        // item that needs an answer, or when the user cancels.
+        working.emplace();
+        const qsizetype count = local->pairs.size();
+        qsizetype at = 0;
+        bool answered = false;
+        for (; at < count && !isCancelled && !answered; ++at) {
+            const BatchPath& from = local->sources[size_t(at)];
+            try {
+                if (working->contains(from.path))
+                    throw workingFolderRenameError(from.path);
+                renamer.rename(from, local->destinations[size_t(at)]);
+            } catch (const std::exception& error) {
+                queue.setCurrentIndex(int(at));
+                nextLocal = at + 1;
+                const Pair& pair = local->pairs[at];
+                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+                answered = true;
+            }
+            countDone.one();
+        }
+        if (answered) {
+            queued = queue.count() > 0 && queue.advance();
+        } else {
+            queue.setCurrentIndex(int(at));
+            nextLocal = at;
+            queued = at < count;
+        }
+    }
+    while (queued && queue.count() > 0) {
         if (isCancelled) {
             queue.removeFromCurrent();
             break;
