@@ -464,7 +464,8 @@ struct StagedStep
 // The order of a staged batch. A pair whose new name another pair holds now waits for that pair; in a
 // cycle of such pairs one moves to a temporary name first, which frees the name the cycle waits for.
 // Every other pair goes straight to its new name: a rotation of n names takes n + 1 renames.
-std::vector<StagedStep> stagedOrder(const std::vector<BatchPath>& sources, const std::vector<BatchPath>& destinations)
+std::vector<StagedStep> stagedOrder(
+    const std::vector<BatchPath>& sources, const std::vector<BatchPath>& destinations)
 {
     const int count = int(sources.size());
     // The pair whose item has each name now, the same name before one that differs in case alone. The
@@ -600,7 +601,8 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
                 throw MyError(operationText("The operation was cancelled."));
             failedIndex = i;
             if (step.fromTemporary) {
-                const BatchPath& temporary = aside[i] = batchPath(moveToTemporaryName(renamer, sources[i].path));
+                const BatchPath& temporary = aside[i]
+                    = batchPath(moveToTemporaryName(renamer, sources[i].path));
                 moves.emplace_back(&sources[i], &temporary);
                 continue;
             }
@@ -676,7 +678,8 @@ void FileOperation::batchRenameRun(
             const size_t at = size_t(nextLocal++);
             return std::pair {local->sources[at], local->destinations[at]};
         }
-        return std::pair {batchPath(localFilePath(*pair.source)), batchPath(localFilePath(*pair.destination))};
+        return std::pair {
+            batchPath(localFilePath(*pair.source)), batchPath(localFilePath(*pair.destination))};
     };
     bool queued = !staged;
     if (local && !staged) {

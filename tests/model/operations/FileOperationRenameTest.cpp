@@ -124,6 +124,29 @@ TEST_F(FileOperationRenameTest, theApplicationsWorkingFoldersAreNotRenamed)
     workingFolders().setFavoritesFolderURL(previous);
 }
 
+// In a batch the working folder is asked about as an error of its own; the items before and after it
+// are renamed, and an undo gives back only what was renamed.
+TEST_F(FileOperationRenameTest, aBatchAsksAboutTheApplicationsWorkingFolderAndRenamesTheRest)
+{
+    const std::optional<QUrl> previous = workingFolders().favoritesFolderURL();
+    const QString favorites = dir.mkdir(QStringLiteral("Favorites"));
+    workingFolders().setFavoritesFolderURL(url(favorites));
+    const QString a = dir.write(QStringLiteral("a"), "a");
+    const QString b = dir.write(QStringLiteral("b"), "b");
+    Answerer answers;
+    answers.error = [](FileOperation& asked) { asked.answerError(FileOperation::ErrorAnswer::skip); };
+    batchRename({{url(a), url(dir.filePath("a2"))}, {url(favorites), url(dir.filePath("Favorites 2"))},
+                    {url(b), url(dir.filePath("b2"))}},
+        answers);
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"Favorites", "a2", "b2"}));
+    EXPECT_EQ(window.pendingSelectURLs, (QList<QUrl> {url(dir.filePath("a2")), url(dir.filePath("b2"))}));
+    window.undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return exists(b) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"Favorites", "a", "b"}));
+    workingFolders().setFavoritesFolderURL(previous);
+}
+
 TEST_F(FileOperationRenameTest, aRenamedFolderKeepsItsPlaceInTheHistory)
 {
     const QString old = dir.mkdir(QStringLiteral("Old"));
@@ -400,7 +423,8 @@ TEST_F(BatchRenameStagingTest, aBatchOfThousandsRenamesEveryItemAndOneUndoTakesT
         QList<QUrl> selected;
         for (int i = 0; i < count; ++i) {
             if (i % 1000 == 500) {
-                const QString unchanged = dir.write(QStringLiteral("%1/same %2").arg(relative).arg(i), "same");
+                const QString unchanged
+                    = dir.write(QStringLiteral("%1/same %2").arg(relative).arg(i), "same");
                 pairs.append({url(unchanged), url(unchanged)});
             }
             dir.write(relative + u'/' + nameOf(i), QByteArray::number(i));
@@ -424,7 +448,8 @@ TEST_F(BatchRenameStagingTest, aBatchOfThousandsRenamesEveryItemAndOneUndoTakesT
         window.undoManager.undo();
         ASSERT_TRUE(waitUntil(
             [&] {
-                return readAll(folder + u'/' + nameOf(0)) == "0" && ProgressCenter::shared().entries().isEmpty();
+                return readAll(folder + u'/' + nameOf(0)) == "0"
+                    && ProgressCenter::shared().entries().isEmpty();
             },
             60s));
         for (int i = 0; i < count; ++i)
