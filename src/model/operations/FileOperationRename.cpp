@@ -468,28 +468,36 @@ std::vector<StagedStep> stagedOrder(
     const std::vector<BatchPath>& sources, const std::vector<BatchPath>& destinations)
 {
     const int count = int(sources.size());
-    // The pair whose item has each name now, the same name before one that differs in case alone. The
-    // names without case are only gathered when a new name is not an old one as it is.
-    QHash<QString, int> holder;
-    QHash<QString, int> holderWithoutCase;
-    holder.reserve(count);
-    for (int i = 0; i < count; ++i)
-        holder.insert(sources[size_t(i)].path, i);
-    // The pair that holds the new name of each pair, or -1.
+    // The sources chained by their hash without case, the last of a chain first, so that a name found
+    // twice is held by the later pair.
+    size_t buckets = 1;
+    while (buckets < size_t(count) * 2)
+        buckets *= 2;
+    std::vector<int> first(buckets, -1);
+    std::vector<int> next(size_t(count), -1);
+    for (int j = 0; j < count; ++j) {
+        int& head = first[sources[size_t(j)].foldedHash & (buckets - 1)];
+        next[size_t(j)] = head;
+        head = j;
+    }
+    // The pair that holds the new name of each pair, or -1: the pair whose item has that name now, or
+    // else one whose name differs from it in case alone.
     std::vector<int> waitsFor(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
-        const QString& destination = destinations[size_t(i)].path;
-        const auto exact = holder.constFind(destination);
-        if (exact != holder.cend()) {
-            waitsFor[size_t(i)] = *exact;
-            continue;
+        const BatchPath& destination = destinations[size_t(i)];
+        int withoutCase = -1;
+        int exact = -1;
+        for (int j = first[destination.foldedHash & (buckets - 1)]; j >= 0 && exact < 0;
+             j = next[size_t(j)]) {
+            const BatchPath& source = sources[size_t(j)];
+            if (source.foldedHash != destination.foldedHash)
+                continue;
+            if (source.path == destination.path)
+                exact = j;
+            else if (withoutCase < 0 && source.path.toCaseFolded() == destination.path.toCaseFolded())
+                withoutCase = j;
         }
-        if (holderWithoutCase.isEmpty()) {
-            holderWithoutCase.reserve(count);
-            for (int j = 0; j < count; ++j)
-                holderWithoutCase.insert(sources[size_t(j)].path.toCaseFolded(), j);
-        }
-        waitsFor[size_t(i)] = holderWithoutCase.value(destination.toCaseFolded(), -1);
+        waitsFor[size_t(i)] = exact >= 0 ? exact : withoutCase;
     }
     enum class Mark { unseen, onPath, placed };
     std::vector<Mark> marks(size_t(count), Mark::unseen);
