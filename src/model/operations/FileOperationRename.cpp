@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <fcntl.h>
 
@@ -234,13 +233,15 @@ struct BatchPath
     // Where the last slash is, or -1.
     qsizetype slash = -1;
     size_t foldedHash = 0;
+    // The hash of the part before the last slash: the next path of the same folder starts from it.
+    size_t folderHash = 0;
 };
 
 namespace {
 
-size_t foldedHashOf(QStringView path)
+// Continues `value` over `path`.
+size_t foldedHashOf(QStringView path, size_t value = 0)
 {
-    size_t value = 0;
     for (qsizetype i = 0; i < path.size(); ++i) {
         char32_t c = path[i].unicode();
         if (c < 0x80) {
@@ -256,32 +257,25 @@ size_t foldedHashOf(QStringView path)
     return value;
 }
 
-BatchPath batchPath(const QString& path)
+// `before`, when given, is a path read just before: a batch's paths are mostly in one folder, whose part
+// of the hash is then made once.
+BatchPath batchPath(const QString& path, const BatchPath* before = nullptr)
 {
     BatchPath split;
     split.path = path;
     while (split.path.size() > 1 && split.path.endsWith(u'/'))
         split.path.chop(1);
     split.slash = split.path.lastIndexOf(u'/');
-    split.name = encodedFileName(split.path.mid(split.slash + 1));
-    split.foldedHash = foldedHashOf(split.path);
+    const qsizetype nameStart = split.slash + 1;
+    split.name = encodedFileName(
+        QString::fromRawData(split.path.constData() + nameStart, split.path.size() - nameStart));
+    const QStringView folder = QStringView(split.path).left(std::max<qsizetype>(split.slash, 0));
+    split.folderHash
+        = before && before->slash == split.slash && QStringView(before->path).left(folder.size()) == folder
+        ? before->folderHash
+        : foldedHashOf(folder);
+    split.foldedHash = foldedHashOf(QStringView(split.path).mid(folder.size()), split.folderHash);
     return split;
-}
-
-// Runs `work` over [0, count) in chunks on the shared pool, the calling thread taking its share; a
-// small count runs here alone.
-void inChunks(qsizetype count, const std::function<void(qsizetype begin, qsizetype end)>& work)
-{
-    constexpr qsizetype chunk = 1024;
-    if (count <= chunk) {
-        work(0, count);
-        return;
-    }
-    QList<qsizetype> starts;
-    for (qsizetype start = 0; start < count; start += chunk)
-        starts.append(start);
-    QtConcurrent::blockingMap(
-        starts, [&work, count](qsizetype start) { work(start, std::min(start + chunk, count)); });
 }
 
 } // namespace
@@ -297,47 +291,24 @@ struct LocalRenameBatch
 
 namespace {
 
-// The batch's local pairs, or nothing when one is not a plain local rename: only those are staged. The
-// URLs are read in chunks side by side: for a batch of thousands this is most of the work before the
-// first rename.
+// The batch's local pairs, or nothing when one is not a plain local rename: only those are staged.
 std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
 {
-    enum class Kind : uint8_t { rename, unchanged, other };
-    const qsizetype count = pairs.size();
-    std::vector<Kind> kinds(size_t(count), Kind::rename);
     LocalRenameBatch batch;
-    batch.sources.resize(size_t(count));
-    batch.destinations.resize(size_t(count));
-    inChunks(count, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const Pair& pair = pairs[i];
-            if (!pair.source || !pair.destination || !pair.source->isLocalFile()
-                || !pair.destination->isLocalFile() || pair.replaceExisting) {
-                kinds[size_t(i)] = Kind::other;
-            } else if (*pair.source == *pair.destination) {
-                kinds[size_t(i)] = Kind::unchanged;
-            } else {
-                batch.sources[size_t(i)] = batchPath(localFilePath(*pair.source));
-                batch.destinations[size_t(i)] = batchPath(localFilePath(*pair.destination));
-            }
-        }
-    });
-    if (std::find(kinds.begin(), kinds.end(), Kind::other) != kinds.end())
-        return std::nullopt;
-    batch.pairs.reserve(count);
-    size_t kept = 0;
-    for (size_t i = 0; i < size_t(count); ++i) {
-        if (kinds[i] != Kind::rename)
+    batch.pairs.reserve(pairs.size());
+    batch.sources.reserve(size_t(pairs.size()));
+    batch.destinations.reserve(size_t(pairs.size()));
+    for (const Pair& pair : pairs) {
+        if (!pair.source || !pair.destination || !pair.source->isLocalFile()
+            || !pair.destination->isLocalFile() || pair.replaceExisting)
+            return std::nullopt;
+        if (*pair.source == *pair.destination)
             continue;
-        batch.pairs.append(pairs[qsizetype(i)]);
-        if (kept != i) {
-            batch.sources[kept] = std::move(batch.sources[i]);
-            batch.destinations[kept] = std::move(batch.destinations[i]);
-        }
-        ++kept;
+        batch.pairs.append(pair);
+        batch.sources.push_back(
+            batchPath(localFilePath(*pair.source), batch.sources.empty() ? nullptr : &batch.sources.back()));
+        batch.destinations.push_back(batchPath(localFilePath(*pair.destination), &batch.sources.back()));
     }
-    batch.sources.resize(kept);
-    batch.destinations.resize(kept);
     return batch;
 }
 

@@ -405,9 +405,9 @@ TEST_F(BatchRenameStagingTest, itemsAfterAFolderWasMovedAreFoundByTheirPathsThen
     EXPECT_EQ(readAll(dir.filePath("f/y")), "x");
 }
 
-// A batch of thousands is read in parts side by side: every item, whatever its place in the batch, the
-// bytes of its name or the unchanged pairs among the others, takes its own new name, the new names are
-// selected in order, and one undo takes them all back.
+// A batch of thousands, read once before its first rename: every item, whatever its place in the
+// batch, the bytes of its name or the unchanged pairs among the others, takes its own new name, the new
+// names are selected in order, and one undo takes them all back.
 TEST_F(BatchRenameStagingTest, aBatchOfThousandsRenamesEveryItemAndOneUndoTakesThemAllBack)
 {
     constexpr int count = 2500;
