@@ -4,7 +4,6 @@
 // temporary name).
 #include "model/prefs/States.h"
 #include "model/operations/FileOperation.h"
-#include "model/operations/ProgressCenter.h"
 #include "model/rename/NewNames.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileEventStream.h"
@@ -14,9 +13,9 @@
 #include "support/BenchMain.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -145,19 +144,29 @@ private:
     std::optional<QString> m_error;
 };
 
-// Timed until the operation calls its completion; its progress entry is let go untimed.
+// Timed until the operation calls its completion; what it still does after that (its progress entry,
+// its thread) is let go untimed, in an event loop that sleeps until the operation is gone.
 void runOperation(benchmark::State& state, States& window, const PairList& pairs)
 {
     // The interface thread sleeps in its event loop until then, as the application's does (a loop of
     // processEvents with a time limit never sleeps).
     QEventLoop loop;
-    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
-    FileOperation::create(&window)->batchRename(pairs, [&loop] { loop.quit(); });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(std::chrono::minutes(2));
+    std::shared_ptr<FileOperation> operation = FileOperation::create(&window);
+    const QPointer<FileOperation> alive = operation.get();
+    QObject::connect(operation.get(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    operation->batchRename(pairs, [&loop] { loop.quit(); });
+    operation.reset();
     loop.exec();
-    QDeadlineTimer deadline(std::chrono::minutes(2));
     state.PauseTiming();
-    while (!ProgressCenter::shared().entries().isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    limit.start(std::chrono::minutes(2));
+    if (alive)
+        loop.exec();
+    if (alive)
+        state.SkipWithError("the operation did not end");
     state.ResumeTiming();
 }
 

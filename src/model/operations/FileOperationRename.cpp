@@ -223,13 +223,70 @@ void FileOperation::renameVolumeOrItem(
     });
 }
 
+// A path of a batch, split once where its folder ends, with its name as the file system has it and a
+// hash of it without case: a batch of thousands would otherwise split, encode and fold each path again
+// at every step.
+struct BatchPath
+{
+    QString path;
+    QByteArray name;
+    // Where the last slash is, or -1.
+    qsizetype slash = -1;
+    size_t foldedHash = 0;
+    // The hash of the part before the last slash: the next path of the same folder starts from it.
+    size_t folderHash = 0;
+};
+
+namespace {
+
+// Continues `value` over `path`.
+size_t foldedHashOf(QStringView path, size_t value = 0)
+{
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        char32_t c = path[i].unicode();
+        if (c < 0x80) {
+            value = value * 31 + (c >= u'A' && c <= u'Z' ? c + 32 : c);
+            continue;
+        }
+        if (path[i].isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(path[i], path[i + 1]);
+            ++i;
+        }
+        value = value * 31 + QChar::toCaseFolded(c);
+    }
+    return value;
+}
+
+// `before`, when given, is a path read just before: a batch's paths are mostly in one folder, whose part
+// of the hash is then made once.
+BatchPath batchPath(const QString& path, const BatchPath* before = nullptr)
+{
+    BatchPath split;
+    split.path = path;
+    while (split.path.size() > 1 && split.path.endsWith(u'/'))
+        split.path.chop(1);
+    split.slash = split.path.lastIndexOf(u'/');
+    const qsizetype nameStart = split.slash + 1;
+    split.name = encodedFileName(
+        QString::fromRawData(split.path.constData() + nameStart, split.path.size() - nameStart));
+    const QStringView folder = QStringView(split.path).left(std::max<qsizetype>(split.slash, 0));
+    split.folderHash
+        = before && before->slash == split.slash && QStringView(before->path).left(folder.size()) == folder
+        ? before->folderHash
+        : foldedHashOf(folder);
+    split.foldedHash = foldedHashOf(QStringView(split.path).mid(folder.size()), split.folderHash);
+    return split;
+}
+
+} // namespace
+
 // The pairs of a batch of local renames that change a name, with their paths: read once, as a batch of
 // thousands would otherwise turn each URL into a path several times.
 struct LocalRenameBatch
 {
     PairList pairs;
-    QStringList sources;
-    QStringList destinations;
+    std::vector<BatchPath> sources;
+    std::vector<BatchPath> destinations;
 };
 
 namespace {
@@ -239,8 +296,8 @@ std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
 {
     LocalRenameBatch batch;
     batch.pairs.reserve(pairs.size());
-    batch.sources.reserve(pairs.size());
-    batch.destinations.reserve(pairs.size());
+    batch.sources.reserve(size_t(pairs.size()));
+    batch.destinations.reserve(size_t(pairs.size()));
     for (const Pair& pair : pairs) {
         if (!pair.source || !pair.destination || !pair.source->isLocalFile()
             || !pair.destination->isLocalFile() || pair.replaceExisting)
@@ -248,8 +305,9 @@ std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
         if (*pair.source == *pair.destination)
             continue;
         batch.pairs.append(pair);
-        batch.sources.append(localFilePath(*pair.source));
-        batch.destinations.append(localFilePath(*pair.destination));
+        batch.sources.push_back(
+            batchPath(localFilePath(*pair.source), batch.sources.empty() ? nullptr : &batch.sources.back()));
+        batch.destinations.push_back(batchPath(localFilePath(*pair.destination), &batch.sources.back()));
     }
     return batch;
 }
@@ -258,30 +316,19 @@ std::optional<LocalRenameBatch> localRenameBatch(const PairList& pairs)
 // on a volume that folds case, a change of case alone meets its own name.
 bool batchNeedsStaging(const LocalRenameBatch& batch)
 {
-    // Hashed and compared in place: a batch of thousands would otherwise fold a copy of every path.
-    const auto hash = [](QStringView path) {
-        size_t value = 0;
-        for (qsizetype i = 0; i < path.size(); ++i) {
-            char32_t c = path[i].unicode();
-            if (c < 0x80) {
-                value = value * 31 + (c >= u'A' && c <= u'Z' ? c + 32 : c);
-                continue;
-            }
-            if (path[i].isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(path[i], path[++i]);
-            value = value * 31 + QChar::toCaseFolded(c);
-        }
-        return value;
+    // The paths were hashed without case as they were read; they are compared in place.
+    const auto hash = [](const BatchPath* path) { return path->foldedHash; };
+    const auto same = [](const BatchPath* a, const BatchPath* b) {
+        return a->path.compare(b->path, Qt::CaseInsensitive) == 0;
     };
-    const auto same = [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
-    std::unordered_set<QStringView, decltype(hash), decltype(same)> destinations(
-        size_t(batch.destinations.size()), hash, same);
-    for (const QString& destination : batch.destinations)
-        destinations.insert(destination);
+    std::unordered_set<const BatchPath*, decltype(hash), decltype(same)> destinations(
+        batch.destinations.size(), hash, same);
+    for (const BatchPath& destination : batch.destinations)
+        destinations.insert(&destination);
     // Only a name that is also a destination is looked for on the disk: a source that is not there
     // yet (a chain the caller ordered itself) frees no name.
-    for (const QString& source : batch.sources)
-        if (destinations.contains(source) && itemExists(source))
+    for (const BatchPath& source : batch.sources)
+        if (destinations.contains(&source) && itemExists(source.path))
             return true;
     return false;
 }
@@ -292,14 +339,14 @@ bool batchNeedsStaging(const LocalRenameBatch& batch)
 class BatchRenamer
 {
 public:
-    void rename(const QString& from, const QString& to)
+    void rename(const BatchPath& from, const BatchPath& to)
     {
-        const FileRoutines::ItemAt source = itemAt(from);
-        const FileRoutines::ItemAt destination = itemAt(to);
-        FileRoutines::renameNoReplaceAt(source, destination);
-        forget(source.path);
-        forget(destination.path);
+        FileRoutines::renameNoReplaceAt(itemAt(from), itemAt(to));
+        forget(from.path);
+        forget(to.path);
     }
+
+    void rename(const QString& from, const QString& to) { rename(batchPath(from), batchPath(to)); }
 
     void forget(const QString& path)
     {
@@ -313,25 +360,21 @@ public:
     }
 
 private:
-    FileRoutines::ItemAt itemAt(const QString& path)
+    FileRoutines::ItemAt itemAt(const BatchPath& item)
     {
-        QString clean = path;
-        while (clean.size() > 1 && clean.endsWith(u'/'))
-            clean.chop(1);
-        const qsizetype slash = clean.lastIndexOf(u'/');
         // Looked up as a view: the batch asks for the same folder twice per item.
-        const QStringView folder = slash < 0 ? QStringView(u".")
-            : slash == 0                     ? QStringView(u"/")
-                                             : QStringView(clean).left(slash);
+        const QStringView folder = item.slash < 0 ? QStringView(u".")
+            : item.slash == 0                     ? QStringView(u"/")
+                                                  : QStringView(item.path).left(item.slash);
         auto open = m_folders.find(folder);
         if (open == m_folders.end()) {
             FileDescriptor handle(
                 ::open(encodedFileName(folder.toString()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!handle.isValid())
-                throw SystemError::file(errno, path, true);
+                throw SystemError::file(errno, item.path, true);
             open = m_folders.emplace(folder.toString(), std::move(handle)).first;
         }
-        return {open->second.get(), encodedFileName(clean.mid(slash + 1)), clean};
+        return {open->second.get(), item.name, item.path};
     }
 
     std::map<QString, FileDescriptor, std::less<>> m_folders;
@@ -392,30 +435,40 @@ struct StagedStep
 // The order of a staged batch. A pair whose new name another pair holds now waits for that pair; in a
 // cycle of such pairs one moves to a temporary name first, which frees the name the cycle waits for.
 // Every other pair goes straight to its new name: a rotation of n names takes n + 1 renames.
-std::vector<StagedStep> stagedOrder(const QStringList& sources, const QStringList& destinations)
+std::vector<StagedStep> stagedOrder(
+    const std::vector<BatchPath>& sources, const std::vector<BatchPath>& destinations)
 {
     const int count = int(sources.size());
-    // The pair whose item has each name now, the same name before one that differs in case alone. The
-    // names without case are only gathered when a new name is not an old one as it is.
-    QHash<QString, int> holder;
-    QHash<QString, int> holderWithoutCase;
-    holder.reserve(count);
-    for (int i = 0; i < count; ++i)
-        holder.insert(sources[i], i);
-    // The pair that holds the new name of each pair, or -1.
+    // The sources chained by their hash without case, the last of a chain first, so that a name found
+    // twice is held by the later pair.
+    size_t buckets = 1;
+    while (buckets < size_t(count) * 2)
+        buckets *= 2;
+    std::vector<int> first(buckets, -1);
+    std::vector<int> next(size_t(count), -1);
+    for (int j = 0; j < count; ++j) {
+        int& head = first[sources[size_t(j)].foldedHash & (buckets - 1)];
+        next[size_t(j)] = head;
+        head = j;
+    }
+    // The pair that holds the new name of each pair, or -1: the pair whose item has that name now, or
+    // else one whose name differs from it in case alone.
     std::vector<int> waitsFor(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
-        const auto exact = holder.constFind(destinations[i]);
-        if (exact != holder.cend()) {
-            waitsFor[size_t(i)] = *exact;
-            continue;
+        const BatchPath& destination = destinations[size_t(i)];
+        int withoutCase = -1;
+        int exact = -1;
+        for (int j = first[destination.foldedHash & (buckets - 1)]; j >= 0 && exact < 0;
+             j = next[size_t(j)]) {
+            const BatchPath& source = sources[size_t(j)];
+            if (source.foldedHash != destination.foldedHash)
+                continue;
+            if (source.path == destination.path)
+                exact = j;
+            else if (withoutCase < 0 && source.path.toCaseFolded() == destination.path.toCaseFolded())
+                withoutCase = j;
         }
-        if (holderWithoutCase.isEmpty()) {
-            holderWithoutCase.reserve(count);
-            for (int j = 0; j < count; ++j)
-                holderWithoutCase.insert(sources[j].toCaseFolded(), j);
-        }
-        waitsFor[size_t(i)] = holderWithoutCase.value(destinations[i].toCaseFolded(), -1);
+        waitsFor[size_t(i)] = exact >= 0 ? exact : withoutCase;
     }
     enum class Mark { unseen, onPath, placed };
     std::vector<Mark> marks(size_t(count), Mark::unseen);
@@ -504,33 +557,39 @@ private:
 PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
 {
     RenameCount countDone(completionCounter());
-    const QStringList& sources = batch.sources;
-    const QStringList& destinations = batch.destinations;
+    const std::vector<BatchPath>& sources = batch.sources;
+    const std::vector<BatchPath>& destinations = batch.destinations;
     BatchRenamer renamer;
-    // Every move made so far, as (from, to), so that a failure can walk them back.
-    QList<std::pair<QString, QString>> moves;
+    // Every move made so far, as (from, to), so that a failure can walk them back: the batch's own paths
+    // or those in `aside`, none of which moves in memory.
+    std::vector<std::pair<const BatchPath*, const BatchPath*>> moves;
+    // The temporary names that cycles put items at, by item.
+    std::unordered_map<size_t, BatchPath> aside;
     // The item being renamed, named only when something failed.
-    qsizetype failedIndex = 0;
+    size_t failedIndex = 0;
     std::optional<QString> failure;
     try {
         const WorkingFolderPaths working;
         for (failedIndex = 0; failedIndex < sources.size(); ++failedIndex)
-            if (working.contains(sources[failedIndex]))
-                throw workingFolderRenameError(sources[failedIndex]);
-        // Where each item is now: its own name, or the temporary name a cycle put it at.
-        QStringList current = sources;
+            if (working.contains(sources[failedIndex].path))
+                throw workingFolderRenameError(sources[failedIndex].path);
+        moves.reserve(sources.size() + 1);
         for (const StagedStep& step : stagedOrder(sources, destinations)) {
-            const int i = step.index;
+            const size_t i = size_t(step.index);
             if (isCancelled)
                 throw MyError(operationText("The operation was cancelled."));
             failedIndex = i;
             if (step.fromTemporary) {
-                current[i] = moveToTemporaryName(renamer, sources[i]);
-                moves.append({sources[i], current[i]});
+                const BatchPath& temporary = aside[i]
+                    = batchPath(moveToTemporaryName(renamer, sources[i].path));
+                moves.emplace_back(&sources[i], &temporary);
                 continue;
             }
-            renamer.rename(current[i], destinations[i]);
-            moves.append({current[i], destinations[i]});
+            // The item is at its own name, or at the temporary name a cycle put it at.
+            const auto put = aside.find(i);
+            const BatchPath& from = put == aside.end() ? sources[i] : put->second;
+            renamer.rename(from, destinations[i]);
+            moves.emplace_back(&from, &destinations[i]);
             countDone.one();
         }
         return batch.pairs;
@@ -540,14 +599,15 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
     QStringList stranded;
     for (auto step = moves.crbegin(); step != moves.crend(); ++step) {
         try {
-            renamer.rename(step->second, step->first);
+            renamer.rename(*step->second, *step->first);
         } catch (const std::exception&) {
-            stranded.append(QFileInfo(step->second).fileName());
+            stranded.append(QFileInfo(step->second->path).fileName());
         }
     }
     if (isCancelled && stranded.isEmpty())
         return {};
-    const QString failedName = QFileInfo(sources.value(failedIndex)).fileName();
+    const QString failedName
+        = failedIndex < sources.size() ? QFileInfo(sources[failedIndex].path).fileName() : QString();
     QString text = operationText("Could not rename “%1”: %2").arg(failedName, *failure) + QLatin1Char(' ');
     text += stranded.isEmpty() ? operationText("No item was renamed.")
                                : operationText("These items could not be given their old names back: %1")
@@ -581,7 +641,8 @@ void FileOperation::batchRenameRun(
 {
     const std::optional<LocalRenameBatch> local = localRenameBatch(pairs);
     const bool staged = local && batchNeedsStaging(*local);
-    Queue queue(staged ? stagedBatchRename(*local) : pairs);
+    // A local batch's queue holds only its pairs that change a name: the others would be dropped anyway.
+    Queue queue(staged ? stagedBatchRename(*local) : local ? local->pairs : pairs);
     // The folders of items renamed on a device, told once at the end: no event reports them.
     PairList deviceFolders;
     const QString title = operationText("Error while renaming");
@@ -593,12 +654,44 @@ void FileOperation::batchRenameRun(
     qsizetype nextLocal = 0;
     const auto pathsOf = [&local, &nextLocal](const Pair& pair) {
         if (local && nextLocal < local->pairs.size() && local->pairs[nextLocal] == pair) {
-            const qsizetype at = nextLocal++;
+            const size_t at = size_t(nextLocal++);
             return std::pair {local->sources[at], local->destinations[at]};
         }
-        return std::pair {localFilePath(*pair.source), localFilePath(*pair.destination)};
+        return std::pair {
+            batchPath(localFilePath(*pair.source)), batchPath(localFilePath(*pair.destination))};
     };
-    while (!staged && queue.count() > 0) {
+    bool queued = !staged;
+    if (local && !staged) {
+        // The batch's pairs go straight through the paths read for them; the queue takes over at the first
+        // item that needs an answer, or when the user cancels.
+        working.emplace();
+        const qsizetype count = local->pairs.size();
+        qsizetype at = 0;
+        bool answered = false;
+        for (; at < count && !isCancelled && !answered; ++at) {
+            const BatchPath& from = local->sources[size_t(at)];
+            try {
+                if (working->contains(from.path))
+                    throw workingFolderRenameError(from.path);
+                renamer.rename(from, local->destinations[size_t(at)]);
+            } catch (const std::exception& error) {
+                queue.setCurrentIndex(int(at));
+                nextLocal = at + 1;
+                const Pair& pair = local->pairs[at];
+                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+                answered = true;
+            }
+            countDone.one();
+        }
+        if (answered) {
+            queued = queue.count() > 0 && queue.advance();
+        } else {
+            queue.setCurrentIndex(int(at));
+            nextLocal = at;
+            queued = at < count;
+        }
+    }
+    while (queued && queue.count() > 0) {
         if (isCancelled) {
             queue.removeFromCurrent();
             break;
@@ -625,12 +718,12 @@ void FileOperation::batchRenameRun(
                     const auto [from, to] = pathsOf(pair);
                     if (!working)
                         working.emplace();
-                    if (working->contains(from))
-                        throw workingFolderRenameError(from);
-                    if (pair.replaceExisting && itemExists(to)) {
+                    if (working->contains(from.path))
+                        throw workingFolderRenameError(from.path);
+                    if (pair.replaceExisting && itemExists(to.path)) {
                         replaceByExchange(pair, queue);
-                        renamer.forget(QDir::cleanPath(from));
-                        renamer.forget(QDir::cleanPath(to));
+                        renamer.forget(QDir::cleanPath(from.path));
+                        renamer.forget(QDir::cleanPath(to.path));
                     } else {
                         renamer.rename(from, to);
                     }
@@ -647,14 +740,12 @@ void FileOperation::batchRenameRun(
     countDone.flush();
     fireDeviceParents(deviceFolders);
     const PairList renamed = queue.elements();
-    PairList undoPairs;
-    for (auto pair = renamed.crbegin(); pair != renamed.crend(); ++pair)
-        undoPairs.append({pair->destination, pair->source});
     QList<QUrl> newUrls;
+    newUrls.reserve(renamed.size());
     for (const Pair& pair : renamed)
         if (pair.destination)
             newUrls.append(*pair.destination);
-    finishOnMain([this, renamed, undoPairs, newUrls, undo, completion, replaced = replacements()] {
+    finishOnMain([this, renamed, newUrls, undo, completion, replaced = replacements()] {
         const SidebarSelections sidebars;
         if (!sidebars.isEmpty()) {
             for (const Pair& pair : renamed)
@@ -664,7 +755,12 @@ void FileOperation::batchRenameRun(
         if (renamed.isEmpty()) {
             withdrawUndo(undo);
         } else {
-            undo->action = [global = m_global, undoPairs, replaced] {
+            // The reverse pairs are made when they are asked for: the user does not wait for them.
+            undo->action = [global = m_global, renamed, replaced] {
+                PairList undoPairs;
+                undoPairs.reserve(renamed.size());
+                for (auto pair = renamed.crbegin(); pair != renamed.crend(); ++pair)
+                    undoPairs.append({pair->destination, pair->source});
                 auto fresh = FileOperation::create(global);
                 // Once the names are back, what the renames had replaced comes back too.
                 fresh->batchRename(undoPairs, [global, replaced] {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -119,6 +121,29 @@ TEST_F(FileOperationRenameTest, theApplicationsWorkingFoldersAreNotRenamed)
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_FALSE(exists(path + QStringLiteral(" renamed")));
     EXPECT_FALSE(window.undoManager.canUndo());
+    workingFolders().setFavoritesFolderURL(previous);
+}
+
+// In a batch the working folder is asked about as an error of its own; the items before and after it
+// are renamed, and an undo gives back only what was renamed.
+TEST_F(FileOperationRenameTest, aBatchAsksAboutTheApplicationsWorkingFolderAndRenamesTheRest)
+{
+    const std::optional<QUrl> previous = workingFolders().favoritesFolderURL();
+    const QString favorites = dir.mkdir(QStringLiteral("Favorites"));
+    workingFolders().setFavoritesFolderURL(url(favorites));
+    const QString a = dir.write(QStringLiteral("a"), "a");
+    const QString b = dir.write(QStringLiteral("b"), "b");
+    Answerer answers;
+    answers.error = [](FileOperation& asked) { asked.answerError(FileOperation::ErrorAnswer::skip); };
+    batchRename({{url(a), url(dir.filePath("a2"))}, {url(favorites), url(dir.filePath("Favorites 2"))},
+                    {url(b), url(dir.filePath("b2"))}},
+        answers);
+    EXPECT_EQ(answers.errorQuestions, 1);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"Favorites", "a2", "b2"}));
+    EXPECT_EQ(window.pendingSelectURLs, (QList<QUrl> {url(dir.filePath("a2")), url(dir.filePath("b2"))}));
+    window.undoManager.undo();
+    ASSERT_TRUE(waitUntil([&] { return exists(b) && ProgressCenter::shared().entries().isEmpty(); }, 20s));
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList {"Favorites", "a", "b"}));
     workingFolders().setFavoritesFolderURL(previous);
 }
 
@@ -293,6 +318,20 @@ namespace {
 
 using BatchRenameStagingTest = FileOperationRenameTest;
 
+// The entries of a folder, counted by their bytes: a listing as text would merge names that are not
+// UTF-8.
+int entryCount(const QString& folder)
+{
+    DIR* stream = ::opendir(encodedFileName(folder).constData());
+    if (!stream)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(stream))
+        count += qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0;
+    ::closedir(stream);
+    return count;
+}
+
 TEST_F(BatchRenameStagingTest, namesThatSwapChainOrChangeCaseNeverOverwriteAndOneUndoTakesThemBack)
 {
     struct Case
@@ -364,6 +403,59 @@ TEST_F(BatchRenameStagingTest, itemsAfterAFolderWasMovedAreFoundByTheirPathsThen
     EXPECT_EQ(entriesOf(dir.filePath("g")), QStringList {"b"});
     EXPECT_EQ(entriesOf(dir.filePath("f")), QStringList {"y"});
     EXPECT_EQ(readAll(dir.filePath("f/y")), "x");
+}
+
+// A batch of thousands, read once before its first rename: every item, whatever its place in the
+// batch, the bytes of its name or the unchanged pairs among the others, takes its own new name, the new
+// names are selected in order, and one undo takes them all back.
+TEST_F(BatchRenameStagingTest, aBatchOfThousandsRenamesEveryItemAndOneUndoTakesThemAllBack)
+{
+    constexpr int count = 2500;
+    const auto nameOf = [](int i) {
+        return i % 997 == 0 ? decodedFileName("n\xe9" + QByteArray::number(i)) : QStringLiteral("n%1").arg(i);
+    };
+    for (const bool rotation : {false, true}) {
+        SCOPED_TRACE(rotation ? "rotation" : "fresh names");
+        const QString relative = rotation ? QStringLiteral("rotation") : QStringLiteral("fresh");
+        const QString folder = dir.mkdir(relative);
+        const auto newNameOf = [&](int i) { return rotation ? nameOf((i + 1) % count) : nameOf(i) + " new"; };
+        PairList pairs;
+        QList<QUrl> selected;
+        for (int i = 0; i < count; ++i) {
+            if (i % 1000 == 500) {
+                const QString unchanged
+                    = dir.write(QStringLiteral("%1/same %2").arg(relative).arg(i), "same");
+                pairs.append({url(unchanged), url(unchanged)});
+            }
+            dir.write(relative + u'/' + nameOf(i), QByteArray::number(i));
+            pairs.append({url(folder + u'/' + nameOf(i)), url(folder + u'/' + newNameOf(i))});
+            selected.append(url(folder + u'/' + newNameOf(i)));
+        }
+        window.undoManager.removeAllActions();
+        Answerer answers;
+        batchRename(pairs, answers);
+        EXPECT_EQ(answers.errorQuestions + answers.fileQuestions, 0);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(readAll(folder + u'/' + newNameOf(i)), QByteArray::number(i)) << i;
+            if (!rotation)
+                ASSERT_FALSE(exists(folder + u'/' + nameOf(i))) << i;
+        }
+        EXPECT_EQ(entryCount(folder), count + 2) << "no temporary name is left";
+        EXPECT_EQ(window.pendingSelectURLs, selected);
+        EXPECT_EQ(lastOperation->operationProgress().progress.completedUnitCount(), count);
+
+        ASSERT_TRUE(window.undoManager.canUndo());
+        window.undoManager.undo();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return readAll(folder + u'/' + nameOf(0)) == "0"
+                    && ProgressCenter::shared().entries().isEmpty();
+            },
+            60s));
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(readAll(folder + u'/' + nameOf(i)), QByteArray::number(i)) << i;
+        EXPECT_EQ(entryCount(folder), count + 2);
+    }
 }
 
 TEST_F(BatchRenameStagingTest, aFailureGivesEveryMovedItemItsNameBackAndLeavesNoStep)
