@@ -137,11 +137,7 @@ void FilesGalleryView::selectOnOpen()
     // The rows still listed may be the folder left; a selection asked for (the folder come up
     // from) is made by the window's table.
     const DirItemPtr& dir = m_states->currDir();
-    // Rows still growing are the listing's first ones, in their final order: the first of a folder
-    // with no item to come back to is selected with them, so that the first screen stays as shown.
-    const Remembered remembered = m_lastSelected.value(shownFolderKey());
-    const bool firstRowsShown = m_states->itemCountSoFar() > 0 && remembered.url.isEmpty();
-    if (!isVisible() || !dir || (m_states->itemCount() < 0 && !firstRowsShown) || m_states->pendingSelectURLs)
+    if (!isVisible() || !dir || m_states->itemCount() < 0 || m_states->pendingSelectURLs)
         return;
     if (!m_states->selection().isEmpty())
         return;
@@ -162,6 +158,7 @@ void FilesGalleryView::selectOnOpen()
     m_selectOnOpen = false;
     // Looked for around its old row: the index of every row's URL would take a long turn for a
     // large folder whose rows still grow.
+    const Remembered remembered = m_lastSelected.value(shownFolderKey());
     const std::optional<int> row
         = remembered.url.isEmpty() ? std::nullopt : rows->rowForURL(remembered.url, remembered.row);
     const QModelIndex index = rows->index(row.value_or(positions.front()), 0);

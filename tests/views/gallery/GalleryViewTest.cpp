@@ -2,7 +2,6 @@
 
 #include "model/devices/AFCLocalPreview.h"
 #include "model/utilities/SharedObjects.h"
-#include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
 #include "support/MediaFixtures.h"
 #include "support/ScriptedDevice.h"
@@ -22,9 +21,6 @@
 #include <QtEndian>
 
 #include <cmath>
-#include <fcntl.h>
-#include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -600,26 +596,4 @@ TEST_F(GalleryFixture, aFolderOpenedSelectsItsFirstItemOrTheOneLastSelectedThere
     navigate(temp.filePath("sub"));
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"s3.txt"}; }));
     EXPECT_EQ(strip()->currentIndex().row(), rowOf("s3.txt"));
-}
-
-// A large folder's first rows, shown while the rest is read, are already the listing's own: its first
-// item is selected with them, not once the listing is complete, so the first screen stays as shown.
-TEST_F(GalleryFixture, aLargeFolderSelectsItsFirstItemWithItsFirstRows)
-{
-    const QString large = temp.mkdir(QStringLiteral("large"));
-    for (int i = 0; i < 30000; ++i)
-        ASSERT_EQ(::close(::open(encodedFileName(large + QStringLiteral("/file %1").arg(i)).constData(),
-                      O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
-            0);
-    showGallery();
-    std::optional<qint64> countWhenSelected;
-    QObject::connect(strip()->selectionModel(), &QItemSelectionModel::selectionChanged, strip(), [&] {
-        if (!countWhenSelected && !strip()->selectionModel()->selectedRows().isEmpty())
-            countWhenSelected = states->itemCount();
-    });
-    navigate(large);
-    ASSERT_TRUE(waitUntil([&] { return states->itemCount() == 30000; }));
-    EXPECT_EQ(selectedNames(), QStringList {"file 0"});
-    ASSERT_TRUE(countWhenSelected);
-    EXPECT_LT(*countWhenSelected, 0) << "selected while the rows still grew";
 }
