@@ -7,7 +7,14 @@
 #include <QHash>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -221,39 +228,68 @@ std::optional<QUrl> EntryList::temporaryFolderOf(const QUrl& archiveUrl)
     return appendedURL(*work, stableHashName(stableHash(archiveUrl)) + u'/');
 }
 
-QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
+namespace {
+
+// Nests items as buildTree says, entered a batch at a time as they are made.
+class ArchiveTreeBuilder
 {
-    // The folder itself is made by whatever extracts into it, off the interface thread.
-    const std::optional<QUrl> temporaryFolder = temporaryFolderOf(archiveUrl);
-    QStringList refused;
-    QHash<QString, MutableArchiveItemPtr> index;
-    index.reserve(items.size());
-    QStringList order;
-    order.reserve(items.size());
-    const auto enter = [&](const MutableArchiveItemPtr& item) {
-        MutableArchiveItemPtr& place = index[item->path];
-        if (!place)
-            order.append(item->path);
-        place = item;
-    };
-    for (const MutableArchiveItemPtr& item : std::as_const(items)) {
-        const std::optional<QString> cleaned = cleanedArchivePath(item->path);
-        if (!cleaned) {
-            refused.append(item->path);
-            continue;
-        }
-        if (cleaned->isEmpty())
-            continue;
-        item->path = *cleaned;
-        item->tmpDirUrl = temporaryFolder;
-        enter(item);
+public:
+    explicit ArchiveTreeBuilder(const QUrl& archiveUrl)
+        : m_archiveUrl(archiveUrl)
+        // The folder itself is made by whatever extracts into it, off the interface thread.
+        , m_temporaryFolder(EntryList::temporaryFolderOf(archiveUrl))
+    { }
+
+    void reserve(qsizetype count)
+    {
+        m_index.reserve(count);
+        m_order.reserve(count);
     }
+
+    void add(const ArchiveItemList& items)
+    {
+        for (const MutableArchiveItemPtr& item : items) {
+            const std::optional<QString> cleaned = cleanedArchivePath(item->path);
+            if (!cleaned) {
+                m_refused.append(item->path);
+                continue;
+            }
+            if (cleaned->isEmpty())
+                continue;
+            item->path = *cleaned;
+            item->tmpDirUrl = m_temporaryFolder;
+            enter(item);
+        }
+    }
+
+    // The roots; the paths refused on the way in `refused`.
+    ArchiveItemList finish(QStringList& refused);
+
+private:
+    void enter(const MutableArchiveItemPtr& item)
+    {
+        MutableArchiveItemPtr& place = m_index[item->path];
+        if (!place)
+            m_order.append(item->path);
+        place = item;
+    }
+
+    QUrl m_archiveUrl;
+    std::optional<QUrl> m_temporaryFolder;
+    QStringList m_refused;
+    QHash<QString, MutableArchiveItemPtr> m_index;
+    // The paths in the order they were first entered.
+    QStringList m_order;
+};
+
+ArchiveItemList ArchiveTreeBuilder::finish(QStringList& refused)
+{
     // Folders that entries lie under without an entry of their own.
     QStringList missing;
     // The folder of the path before: the folders above it are all entered already.
     QStringView checkedFolder;
-    for (qsizetype i = 0, count = order.size(); i < count; ++i) {
-        const QString& path = order[i];
+    for (qsizetype i = 0, count = m_order.size(); i < count; ++i) {
+        const QString& path = m_order[i];
         const QStringView folderOfPath
             = QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(u'/'), 0));
         if (!folderOfPath.isEmpty() && folderOfPath == checkedFolder)
@@ -263,12 +299,12 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         missing.clear();
         for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
             QString prefix = path.left(slash);
-            if (!index.contains(prefix))
+            if (!m_index.contains(prefix))
                 missing.append(std::move(prefix));
         }
         for (auto prefix = missing.crbegin(); prefix != missing.crend(); ++prefix) {
-            auto folder = std::make_shared<ArchiveItem>(*prefix, archiveUrl);
-            folder->tmpDirUrl = temporaryFolder;
+            auto folder = std::make_shared<ArchiveItem>(*prefix, m_archiveUrl);
+            folder->tmpDirUrl = m_temporaryFolder;
             enter(folder);
         }
     }
@@ -276,8 +312,8 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
     // Entries of one folder mostly come together: its item is looked up once for them.
     QStringView parentPath;
     ArchiveItem* parent = nullptr;
-    for (const QString& path : std::as_const(order)) {
-        const MutableArchiveItemPtr& item = index[path];
+    for (const QString& path : std::as_const(m_order)) {
+        const MutableArchiveItemPtr& item = m_index[path];
         const qsizetype slash = path.lastIndexOf(u'/');
         if (slash < 0) {
             roots.append(item);
@@ -285,7 +321,7 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         }
         if (!parent || QStringView(path).left(slash) != parentPath) {
             parentPath = QStringView(path).left(slash);
-            parent = index[parentPath.toString()].get();
+            parent = m_index[parentPath.toString()].get();
         }
         if (!parent->children)
             parent->children = ArchiveItemList();
@@ -295,7 +331,97 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         sumFolderSizes(*root);
         hideBundleContents(*root);
     }
-    items = roots;
+    refused = std::move(m_refused);
+    return roots;
+}
+
+} // namespace
+
+QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
+{
+    ArchiveTreeBuilder tree(archiveUrl);
+    tree.reserve(items.size());
+    tree.add(items);
+    QStringList refused;
+    items = tree.finish(refused);
+    return refused;
+}
+
+QStringList EntryList::readTree(SomeArchive& archive, const QUrl& archiveUrl, ArchiveItemList& items)
+{
+    // The items are made and entered on a thread of their own while this one reads the headers:
+    // for an archive of many small entries each takes about as long.
+    ArchiveTreeBuilder tree(archiveUrl);
+    CompressedSizeEstimate estimate;
+    // The items whose compressed size is an estimate, with their entry's size; held, since a later
+    // entry of the same path takes an item's place in the tree.
+    std::vector<std::pair<MutableArchiveItemPtr, uint64_t>> estimated;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QList<SomeArchiveEntry>> waiting;
+    bool ended = false;
+    std::exception_ptr builderFailure;
+    std::thread builder([&] {
+        try {
+            ArchiveItemKinds kinds;
+            for (;;) {
+                QList<SomeArchiveEntry> batch;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return ended || !waiting.empty(); });
+                    if (waiting.empty())
+                        return;
+                    batch = std::move(waiting.front());
+                    waiting.pop_front();
+                }
+                ArchiveItemList made;
+                made.reserve(batch.size());
+                for (const SomeArchiveEntry& entry : std::as_const(batch)) {
+                    estimate.add(entry);
+                    auto item = std::make_shared<ArchiveItem>(archiveUrl, entry, kinds);
+                    if (entry.type != ArchiveEntryType::directory)
+                        estimated.emplace_back(item, entry.uncompressedSize);
+                    made.append(std::move(item));
+                }
+                tree.add(made);
+            }
+        } catch (...) {
+            builderFailure = std::current_exception();
+        }
+    });
+    const auto endBuilder = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            ended = true;
+        }
+        changed.notify_one();
+        builder.join();
+    };
+    try {
+        archive.entries([&](QList<SomeArchiveEntry>&& batch) {
+            {
+                const std::lock_guard lock(mutex);
+                waiting.push_back(std::move(batch));
+            }
+            changed.notify_one();
+        });
+    } catch (...) {
+        endBuilder();
+        throw;
+    }
+    endBuilder();
+    if (builderFailure)
+        std::rethrow_exception(builderFailure);
+    // Zip entries come with their compressed sizes.
+    if (const std::optional<double> share
+        = archive.isZip() ? std::nullopt : archive.compressedShare(estimate)) {
+        for (const auto& [item, size] : estimated)
+            item->compressedSize
+                = qint64(std::min<uint64_t>(uint64_t(double(size) * *share), uint64_t(INT64_MAX)));
+    }
+    estimated.clear();
+    QStringList refused;
+    items = tree.finish(refused);
     return refused;
 }
 
