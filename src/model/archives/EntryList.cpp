@@ -243,7 +243,7 @@ public:
     void reserve(qsizetype count)
     {
         m_index.reserve(count);
-        m_order.reserve(count);
+        m_items.reserve(count);
     }
 
     void add(const ArchiveItemList& items)
@@ -266,20 +266,25 @@ public:
     ArchiveItemList finish(QStringList& refused);
 
 private:
+    // A later item of a path takes the earlier one's place.
     void enter(const MutableArchiveItemPtr& item)
     {
-        MutableArchiveItemPtr& place = m_index[item->path];
-        if (!place)
-            m_order.append(item->path);
-        place = item;
+        qsizetype& place = m_index[item->path];
+        if (place == 0) {
+            m_items.append(item);
+            place = m_items.size();
+        } else {
+            m_items[place - 1] = item;
+        }
     }
 
     QUrl m_archiveUrl;
     std::optional<QUrl> m_temporaryFolder;
     QStringList m_refused;
-    QHash<QString, MutableArchiveItemPtr> m_index;
-    // The paths in the order they were first entered.
-    QStringList m_order;
+    // Where each path's item is in `m_items`, counted from 1.
+    QHash<QString, qsizetype> m_index;
+    // The items in the order their paths were first entered.
+    ArchiveItemList m_items;
 };
 
 ArchiveItemList ArchiveTreeBuilder::finish(QStringList& refused)
@@ -288,8 +293,8 @@ ArchiveItemList ArchiveTreeBuilder::finish(QStringList& refused)
     QStringList missing;
     // The folder of the path before: the folders above it are all entered already.
     QStringView checkedFolder;
-    for (qsizetype i = 0, count = m_order.size(); i < count; ++i) {
-        const QString& path = m_order[i];
+    for (qsizetype i = 0, count = m_items.size(); i < count; ++i) {
+        const QString& path = m_items[i]->path;
         const QStringView folderOfPath
             = QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(u'/'), 0));
         if (!folderOfPath.isEmpty() && folderOfPath == checkedFolder)
@@ -312,8 +317,8 @@ ArchiveItemList ArchiveTreeBuilder::finish(QStringList& refused)
     // Entries of one folder mostly come together: its item is looked up once for them.
     QStringView parentPath;
     ArchiveItem* parent = nullptr;
-    for (const QString& path : std::as_const(m_order)) {
-        const MutableArchiveItemPtr& item = m_index[path];
+    for (const MutableArchiveItemPtr& item : std::as_const(m_items)) {
+        const QString& path = item->path;
         const qsizetype slash = path.lastIndexOf(u'/');
         if (slash < 0) {
             roots.append(item);
@@ -321,7 +326,7 @@ ArchiveItemList ArchiveTreeBuilder::finish(QStringList& refused)
         }
         if (!parent || QStringView(path).left(slash) != parentPath) {
             parentPath = QStringView(path).left(slash);
-            parent = m_index[parentPath.toString()].get();
+            parent = m_items[m_index.value(parentPath.toString()) - 1].get();
         }
         if (!parent->children)
             parent->children = ArchiveItemList();
@@ -349,69 +354,79 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
 
 QStringList EntryList::readTree(SomeArchive& archive, const QUrl& archiveUrl, ArchiveItemList& items)
 {
-    // The items are made and entered on a thread of their own while this one reads the headers:
-    // for an archive of many small entries each takes about as long.
-    ArchiveTreeBuilder tree(archiveUrl);
-    CompressedSizeEstimate estimate;
-    // The items whose compressed size is an estimate, with their entry's size; held, since a later
-    // entry of the same path takes an item's place in the tree.
-    std::vector<std::pair<MutableArchiveItemPtr, uint64_t>> estimated;
+    // The headers are read on a thread of their own while this one makes and enters the items: for
+    // an archive of many small entries each takes about as long. The items are made on the thread
+    // that later lets them go, whose own memory then takes them back.
+    struct Stopped
+    {
+    };
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<QList<SomeArchiveEntry>> waiting;
     bool ended = false;
-    std::exception_ptr builderFailure;
-    std::thread builder([&] {
+    bool stopping = false;
+    std::exception_ptr readFailure;
+    std::thread reader([&] {
         try {
-            ArchiveItemKinds kinds;
-            for (;;) {
-                QList<SomeArchiveEntry> batch;
+            archive.entries([&](QList<SomeArchiveEntry>&& batch) {
                 {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return ended || !waiting.empty(); });
-                    if (waiting.empty())
-                        return;
-                    batch = std::move(waiting.front());
-                    waiting.pop_front();
+                    const std::lock_guard lock(mutex);
+                    if (stopping)
+                        throw Stopped();
+                    waiting.push_back(std::move(batch));
                 }
-                ArchiveItemList made;
-                made.reserve(batch.size());
-                for (const SomeArchiveEntry& entry : std::as_const(batch)) {
-                    estimate.add(entry);
-                    auto item = std::make_shared<ArchiveItem>(archiveUrl, entry, kinds);
-                    if (entry.type != ArchiveEntryType::directory)
-                        estimated.emplace_back(item, entry.uncompressedSize);
-                    made.append(std::move(item));
-                }
-                tree.add(made);
-            }
+                changed.notify_one();
+            });
+        } catch (const Stopped&) {
+            // The items could not be made: the rest is not wanted.
         } catch (...) {
-            builderFailure = std::current_exception();
+            readFailure = std::current_exception();
         }
-    });
-    const auto endBuilder = [&] {
         {
             const std::lock_guard lock(mutex);
             ended = true;
         }
         changed.notify_one();
-        builder.join();
-    };
+    });
+    ArchiveTreeBuilder tree(archiveUrl);
+    CompressedSizeEstimate estimate;
+    // The items whose compressed size is an estimate, with their entry's size; held, since a later
+    // entry of the same path takes an item's place in the tree.
+    std::vector<std::pair<MutableArchiveItemPtr, uint64_t>> estimated;
     try {
-        archive.entries([&](QList<SomeArchiveEntry>&& batch) {
+        ArchiveItemKinds kinds;
+        for (;;) {
+            QList<SomeArchiveEntry> batch;
             {
-                const std::lock_guard lock(mutex);
-                waiting.push_back(std::move(batch));
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ended || !waiting.empty(); });
+                if (waiting.empty())
+                    break;
+                batch = std::move(waiting.front());
+                waiting.pop_front();
             }
-            changed.notify_one();
-        });
+            ArchiveItemList made;
+            made.reserve(batch.size());
+            for (const SomeArchiveEntry& entry : std::as_const(batch)) {
+                estimate.add(entry);
+                auto item = std::make_shared<ArchiveItem>(archiveUrl, entry, kinds);
+                if (entry.type != ArchiveEntryType::directory)
+                    estimated.emplace_back(item, entry.uncompressedSize);
+                made.append(std::move(item));
+            }
+            tree.add(made);
+        }
     } catch (...) {
-        endBuilder();
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        reader.join();
         throw;
     }
-    endBuilder();
-    if (builderFailure)
-        std::rethrow_exception(builderFailure);
+    reader.join();
+    if (readFailure)
+        std::rethrow_exception(readFailure);
     // Zip entries come with their compressed sizes.
     if (const std::optional<double> share
         = archive.isZip() ? std::nullopt : archive.compressedShare(estimate)) {
