@@ -355,8 +355,8 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
 QStringList EntryList::readTree(SomeArchive& archive, const QUrl& archiveUrl, ArchiveItemList& items)
 {
     // The headers are read on a thread of their own while this one makes and enters the items: for
-    // an archive of many small entries each takes about as long. The items are made on the thread
-    // that later lets them go, whose own memory then takes them back.
+    // an archive of many small entries each takes about as long. The items are made on the calling
+    // thread, so that where it lets them go they return to its own memory pool.
     struct Stopped
     {
     };

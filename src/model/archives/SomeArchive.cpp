@@ -203,7 +203,7 @@ QList<SomeArchiveEntry> SomeArchive::entries()
         if (result.isEmpty())
             result = std::move(batch);
         else
-            result.append(batch);
+            result.append(std::move(batch));
     });
     // Zip entries come with their compressed sizes.
     if (!isZip())

@@ -48,7 +48,7 @@ using ArchiveEntryBatches = std::function<void(QList<SomeArchiveEntry>&&)>;
 // What sharing an archive's size out over its entries needs to know of them, gathered entry by entry.
 struct CompressedSizeEstimate
 {
-    // An entry with content has no compressed size.
+    // Some entry with content has no compressed size.
     bool needed = false;
     // The sizes of the entries that are not folders.
     uint64_t total = 0;
