@@ -354,6 +354,10 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
 
 QStringList EntryList::readTree(SomeArchive& archive, const QUrl& archiveUrl, ArchiveItemList& items)
 {
+    if (!archive.entriesComeInManyBatches()) {
+        items = archiveItemsOf(archiveUrl, archive.entries());
+        return buildTree(items, archiveUrl);
+    }
     // The headers are read on a thread of their own while this one makes and enters the items: for
     // an archive of many small entries each takes about as long. The items are made on the calling
     // thread, so that where it lets them go they return to its own memory pool.

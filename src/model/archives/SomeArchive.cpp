@@ -231,6 +231,17 @@ void SomeArchive::entries(const ArchiveEntryBatches& batches)
         batches(std::move(result));
 }
 
+bool SomeArchive::entriesComeInManyBatches() const
+{
+    if (isZip() || m_commandEntries || m_firstListing || ArchiveFormats::isBareStream(*m_format))
+        return false;
+    if (*m_format != ArchiveFormat::tarGz || !m_innerTar.isEmpty())
+        return true;
+    // One that barely packs holds few entries, however large.
+    const FileDescriptor file(openRegularFile(localFilePath(m_url), true));
+    return file.isValid() && GzipInflatingSource::inflatesBy(file.get(), 4);
+}
+
 QHash<QString, SomeArchiveEntry> SomeArchive::entriesByPath()
 {
     QHash<QString, SomeArchiveEntry> byPath;

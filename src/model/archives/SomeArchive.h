@@ -87,6 +87,9 @@ public:
     // work on the first ones meanwhile; compressed sizes are not estimated (see `compressedShare`).
     // Throws as `entries`, possibly after some batches.
     void entries(const ArchiveEntryBatches& batches);
+    // Whether those batches are worth working on as they come: the entries are read one by one and
+    // are likely many (for a tar.gz, one that packs well). Reads the archive's last bytes at most.
+    bool entriesComeInManyBatches() const;
     // The entries by their path (composed form); of several with one path, the last. Throws as
     // `entries`.
     QHash<QString, SomeArchiveEntry> entriesByPath();
