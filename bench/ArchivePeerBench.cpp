@@ -189,8 +189,8 @@ void listOurs(const QString& path)
     SomeArchive archive(archiveFileToRead(url), SomeArchive::AccessMode::read, std::nullopt, url);
     if (archive.libzipArchive() && archive.libzipArchive()->hasEncryptedEntries())
         return;
-    ArchiveItemList items = archiveItemsOf(url, archive.entries());
-    EntryList::buildTree(items, url);
+    ArchiveItemList items;
+    EntryList::readTree(archive, url, items);
     const ArchiveSortOptions sort {ArchiveSortKey::name, true, true};
     sortArchiveItemsRecursively(items,
         [&sort](const ArchiveItem& a, const ArchiveItem& b) { return compareArchiveItems(a, b, sort); });

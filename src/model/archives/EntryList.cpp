@@ -7,7 +7,14 @@
 #include <QHash>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -221,39 +228,73 @@ std::optional<QUrl> EntryList::temporaryFolderOf(const QUrl& archiveUrl)
     return appendedURL(*work, stableHashName(stableHash(archiveUrl)) + u'/');
 }
 
-QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
+namespace {
+
+// Nests items as buildTree says, entered a batch at a time as they are made.
+class ArchiveTreeBuilder
 {
-    // The folder itself is made by whatever extracts into it, off the interface thread.
-    const std::optional<QUrl> temporaryFolder = temporaryFolderOf(archiveUrl);
-    QStringList refused;
-    QHash<QString, MutableArchiveItemPtr> index;
-    index.reserve(items.size());
-    QStringList order;
-    order.reserve(items.size());
-    const auto enter = [&](const MutableArchiveItemPtr& item) {
-        MutableArchiveItemPtr& place = index[item->path];
-        if (!place)
-            order.append(item->path);
-        place = item;
-    };
-    for (const MutableArchiveItemPtr& item : std::as_const(items)) {
-        const std::optional<QString> cleaned = cleanedArchivePath(item->path);
-        if (!cleaned) {
-            refused.append(item->path);
-            continue;
-        }
-        if (cleaned->isEmpty())
-            continue;
-        item->path = *cleaned;
-        item->tmpDirUrl = temporaryFolder;
-        enter(item);
+public:
+    explicit ArchiveTreeBuilder(const QUrl& archiveUrl)
+        : m_archiveUrl(archiveUrl)
+        // The folder itself is made by whatever extracts into it, off the interface thread.
+        , m_temporaryFolder(EntryList::temporaryFolderOf(archiveUrl))
+    { }
+
+    void reserve(qsizetype count)
+    {
+        m_index.reserve(count);
+        m_items.reserve(count);
     }
+
+    void add(const ArchiveItemList& items)
+    {
+        for (const MutableArchiveItemPtr& item : items) {
+            const std::optional<QString> cleaned = cleanedArchivePath(item->path);
+            if (!cleaned) {
+                m_refused.append(item->path);
+                continue;
+            }
+            if (cleaned->isEmpty())
+                continue;
+            item->path = *cleaned;
+            item->tmpDirUrl = m_temporaryFolder;
+            enter(item);
+        }
+    }
+
+    // The roots; the paths refused on the way in `refused`.
+    ArchiveItemList finish(QStringList& refused);
+
+private:
+    // A later item of a path takes the earlier one's place.
+    void enter(const MutableArchiveItemPtr& item)
+    {
+        qsizetype& place = m_index[item->path];
+        if (place == 0) {
+            m_items.append(item);
+            place = m_items.size();
+        } else {
+            m_items[place - 1] = item;
+        }
+    }
+
+    QUrl m_archiveUrl;
+    std::optional<QUrl> m_temporaryFolder;
+    QStringList m_refused;
+    // Where each path's item is in `m_items`, counted from 1.
+    QHash<QString, qsizetype> m_index;
+    // The items in the order their paths were first entered.
+    ArchiveItemList m_items;
+};
+
+ArchiveItemList ArchiveTreeBuilder::finish(QStringList& refused)
+{
     // Folders that entries lie under without an entry of their own.
     QStringList missing;
     // The folder of the path before: the folders above it are all entered already.
     QStringView checkedFolder;
-    for (qsizetype i = 0, count = order.size(); i < count; ++i) {
-        const QString& path = order[i];
+    for (qsizetype i = 0, count = m_items.size(); i < count; ++i) {
+        const QString& path = m_items[i]->path;
         const QStringView folderOfPath
             = QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(u'/'), 0));
         if (!folderOfPath.isEmpty() && folderOfPath == checkedFolder)
@@ -263,12 +304,12 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         missing.clear();
         for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
             QString prefix = path.left(slash);
-            if (!index.contains(prefix))
+            if (!m_index.contains(prefix))
                 missing.append(std::move(prefix));
         }
         for (auto prefix = missing.crbegin(); prefix != missing.crend(); ++prefix) {
-            auto folder = std::make_shared<ArchiveItem>(*prefix, archiveUrl);
-            folder->tmpDirUrl = temporaryFolder;
+            auto folder = std::make_shared<ArchiveItem>(*prefix, m_archiveUrl);
+            folder->tmpDirUrl = m_temporaryFolder;
             enter(folder);
         }
     }
@@ -276,8 +317,8 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
     // Entries of one folder mostly come together: its item is looked up once for them.
     QStringView parentPath;
     ArchiveItem* parent = nullptr;
-    for (const QString& path : std::as_const(order)) {
-        const MutableArchiveItemPtr& item = index[path];
+    for (const MutableArchiveItemPtr& item : std::as_const(m_items)) {
+        const QString& path = item->path;
         const qsizetype slash = path.lastIndexOf(u'/');
         if (slash < 0) {
             roots.append(item);
@@ -285,7 +326,7 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         }
         if (!parent || QStringView(path).left(slash) != parentPath) {
             parentPath = QStringView(path).left(slash);
-            parent = index[parentPath.toString()].get();
+            parent = m_items[m_index.value(parentPath.toString()) - 1].get();
         }
         if (!parent->children)
             parent->children = ArchiveItemList();
@@ -295,7 +336,111 @@ QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
         sumFolderSizes(*root);
         hideBundleContents(*root);
     }
-    items = roots;
+    refused = std::move(m_refused);
+    return roots;
+}
+
+} // namespace
+
+QStringList EntryList::buildTree(ArchiveItemList& items, const QUrl& archiveUrl)
+{
+    ArchiveTreeBuilder tree(archiveUrl);
+    tree.reserve(items.size());
+    tree.add(items);
+    QStringList refused;
+    items = tree.finish(refused);
+    return refused;
+}
+
+QStringList EntryList::readTree(SomeArchive& archive, const QUrl& archiveUrl, ArchiveItemList& items)
+{
+    if (!archive.entriesComeInManyBatches()) {
+        items = archiveItemsOf(archiveUrl, archive.entries());
+        return buildTree(items, archiveUrl);
+    }
+    // The headers are read on a thread of their own while this one makes and enters the items: for
+    // an archive of many small entries each takes about as long. The items are made on the calling
+    // thread, so that where it lets them go they return to its own memory pool.
+    struct Stopped
+    {
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QList<SomeArchiveEntry>> waiting;
+    bool ended = false;
+    bool stopping = false;
+    std::exception_ptr readFailure;
+    std::thread reader([&] {
+        try {
+            archive.entries([&](QList<SomeArchiveEntry>&& batch) {
+                {
+                    const std::lock_guard lock(mutex);
+                    if (stopping)
+                        throw Stopped();
+                    waiting.push_back(std::move(batch));
+                }
+                changed.notify_one();
+            });
+        } catch (const Stopped&) {
+            // The items could not be made: the rest is not wanted.
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            ended = true;
+        }
+        changed.notify_one();
+    });
+    ArchiveTreeBuilder tree(archiveUrl);
+    CompressedSizeEstimate estimate;
+    // The items whose compressed size is an estimate, with their entry's size; held, since a later
+    // entry of the same path takes an item's place in the tree.
+    std::vector<std::pair<MutableArchiveItemPtr, uint64_t>> estimated;
+    try {
+        ArchiveItemKinds kinds;
+        for (;;) {
+            QList<SomeArchiveEntry> batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ended || !waiting.empty(); });
+                if (waiting.empty())
+                    break;
+                batch = std::move(waiting.front());
+                waiting.pop_front();
+            }
+            ArchiveItemList made;
+            made.reserve(batch.size());
+            for (const SomeArchiveEntry& entry : std::as_const(batch)) {
+                estimate.add(entry);
+                auto item = std::make_shared<ArchiveItem>(archiveUrl, entry, kinds);
+                if (entry.type != ArchiveEntryType::directory)
+                    estimated.emplace_back(item, entry.uncompressedSize);
+                made.append(std::move(item));
+            }
+            tree.add(made);
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        reader.join();
+        throw;
+    }
+    reader.join();
+    if (readFailure)
+        std::rethrow_exception(readFailure);
+    // Zip entries come with their compressed sizes.
+    if (const std::optional<double> share
+        = archive.isZip() ? std::nullopt : archive.compressedShare(estimate)) {
+        for (const auto& [item, size] : estimated)
+            item->compressedSize
+                = qint64(std::min<uint64_t>(uint64_t(double(size) * *share), uint64_t(INT64_MAX)));
+    }
+    estimated.clear();
+    QStringList refused;
+    items = tree.finish(refused);
     return refused;
 }
 

@@ -70,6 +70,10 @@ public:
     QStringList buildTree(const QUrl& archiveUrl) { return buildTree(data, archiveUrl); }
     // The same over any flat list of one archive's items, which becomes the roots; any thread.
     static QStringList buildTree(ArchiveItemList& items, const QUrl& archiveUrl);
+    // The items of every entry of `archive` (opened from `archiveUrl`), made and nested as buildTree
+    // does while the entries are still read, into `items`; compressed sizes the archive does not
+    // give are estimated as `SomeArchive::entries` does. Throws as `SomeArchive::entries`. Worker thread.
+    static QStringList readTree(SomeArchive& archive, const QUrl& archiveUrl, ArchiveItemList& items);
     // A tree of copies without the hidden items and their contents.
     static ArchiveItemList visibleItems(const ArchiveItemList& items);
     // The archive's temporary folder: the application's working folder and the archive URL's hash;

@@ -68,6 +68,9 @@ std::optional<QString> utf8Name(const QByteArray& raw)
     return QString::fromLatin1(raw);
 }
 
+// Small enough that the first batch is at work soon, large enough that handing one on costs little.
+constexpr qsizetype entryBatchSize = 512;
+
 QString rarEncryptionReason()
 {
     return archiveText("it is encrypted, and encrypted RAR archives cannot be read here.");
@@ -195,14 +198,26 @@ SomeArchive::~SomeArchive() = default;
 
 QList<SomeArchiveEntry> SomeArchive::entries()
 {
+    QList<SomeArchiveEntry> result;
+    entries([&result](QList<SomeArchiveEntry>&& batch) {
+        if (result.isEmpty())
+            result = std::move(batch);
+        else
+            result.append(std::move(batch));
+    });
+    // Zip entries come with their compressed sizes.
+    if (!isZip())
+        estimateCompressedSizes(result);
+    return result;
+}
+
+void SomeArchive::entries(const ArchiveEntryBatches& batches)
+{
+    QList<SomeArchiveEntry> result;
     if (isZip()) {
-        QList<SomeArchiveEntry> result;
         for (const LibzipEntryInfo& info : libzipArchive()->entryInfos())
             result.append(entryOfLibzipInfo(info));
-        return result;
-    }
-    QList<SomeArchiveEntry> result;
-    if (m_commandEntries) {
+    } else if (m_commandEntries) {
         // Encrypted names without the password: the caller is to ask for it.
         hasEncryptedEntries = m_namesNeedPassword || m_commandEncrypted;
         result = *m_commandEntries;
@@ -210,10 +225,21 @@ QList<SomeArchiveEntry> SomeArchive::entries()
         result = *std::exchange(m_firstListing, std::nullopt);
         hasEncryptedEntries = m_firstListingEncrypted;
     } else {
-        result = readEntries(false);
+        result = readEntries(false, batches);
     }
-    estimateCompressedSizes(result);
-    return result;
+    if (!result.isEmpty())
+        batches(std::move(result));
+}
+
+bool SomeArchive::entriesComeInManyBatches() const
+{
+    if (isZip() || m_commandEntries || m_firstListing || ArchiveFormats::isBareStream(*m_format))
+        return false;
+    if (*m_format != ArchiveFormat::tarGz || !m_innerTar.isEmpty())
+        return true;
+    // One that barely packs holds few entries, however large.
+    const FileDescriptor file(openRegularFile(localFilePath(m_url), true));
+    return file.isValid() && GzipInflatingSource::inflatesBy(file.get(), 4);
 }
 
 QHash<QString, SomeArchiveEntry> SomeArchive::entriesByPath()
@@ -252,17 +278,18 @@ std::optional<SomeArchiveEntry> SomeArchive::entry(const QString& path)
     return std::nullopt;
 }
 
-void SomeArchive::estimateCompressedSizes(QList<SomeArchiveEntry>& entries) const
+void CompressedSizeEstimate::add(const SomeArchiveEntry& entry)
 {
-    const auto isFolder
-        = [](const SomeArchiveEntry& entry) { return entry.type == ArchiveEntryType::directory; };
-    if (std::none_of(entries.cbegin(), entries.cend(), [&](const SomeArchiveEntry& entry) {
-            return !isFolder(entry) && entry.compressedSize == 0 && entry.uncompressedSize != 0;
-        }))
+    if (entry.type == ArchiveEntryType::directory)
         return;
-    uint64_t total = 0;
-    for (const SomeArchiveEntry& entry : std::as_const(entries))
-        total += isFolder(entry) ? 0 : entry.uncompressedSize;
+    needed = needed || (entry.compressedSize == 0 && entry.uncompressedSize != 0);
+    total += entry.uncompressedSize;
+}
+
+std::optional<double> SomeArchive::compressedShare(const CompressedSizeEstimate& estimate) const
+{
+    if (!estimate.needed || estimate.total == 0)
+        return std::nullopt;
     uint64_t archiveSize = 0;
     for (const QString& volume : volumePaths()) {
         try {
@@ -271,12 +298,22 @@ void SomeArchive::estimateCompressedSizes(QList<SomeArchiveEntry>& entries) cons
             // An unreadable volume counts as nothing.
         }
     }
-    if (total == 0 || archiveSize == 0)
+    if (archiveSize == 0)
+        return std::nullopt;
+    return double(archiveSize) / double(estimate.total);
+}
+
+void SomeArchive::estimateCompressedSizes(QList<SomeArchiveEntry>& entries) const
+{
+    CompressedSizeEstimate estimate;
+    for (const SomeArchiveEntry& entry : std::as_const(entries))
+        estimate.add(entry);
+    const std::optional<double> share = compressedShare(estimate);
+    if (!share)
         return;
-    const double ratio = double(archiveSize) / double(total);
     for (SomeArchiveEntry& entry : entries) {
-        if (!isFolder(entry))
-            entry.compressedSize = uint64_t(double(entry.uncompressedSize) * ratio);
+        if (entry.type != ArchiveEntryType::directory)
+            entry.compressedSize = uint64_t(double(entry.uncompressedSize) * *share);
     }
 }
 
@@ -295,7 +332,7 @@ QStringList SomeArchive::volumePaths() const
     return archiveVolumePaths(localFilePath(m_url), m_format);
 }
 
-QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
+QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly, const ArchiveEntryBatches& batches)
 {
     const bool bare = ArchiveFormats::isBareStream(*m_format);
     const QStringList volumes = m_innerTar.isEmpty() ? volumePaths() : QStringList {m_innerTar};
@@ -408,6 +445,9 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly)
         result.append(std::move(entry));
         if (firstHeaderOnly)
             break;
+        // Once a name is not UTF-8 the rest wait: its code page is chosen from all of them.
+        if (batches && result.size() == entryBatchSize && legacyEntries.isEmpty())
+            batches(std::exchange(result, {}));
         archive_read_data_skip(a);
     }
     // Names in an old code page are read in the one their set suggests, as the extraction reads them.

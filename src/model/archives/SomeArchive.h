@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,19 @@ struct SomeArchiveEntry
     uint64_t compressedSize = 0;
     std::optional<QDateTime> modificationDate;
     std::optional<int64_t> libzipIndex;
+};
+
+// Receives entries in archive order, a batch at a time.
+using ArchiveEntryBatches = std::function<void(QList<SomeArchiveEntry>&&)>;
+
+// What sharing an archive's size out over its entries needs to know of them, gathered entry by entry.
+struct CompressedSizeEstimate
+{
+    // Some entry with content has no compressed size.
+    bool needed = false;
+    // The sizes of the entries that are not folders.
+    uint64_t total = 0;
+    void add(const SomeArchiveEntry& entry);
 };
 
 // An archive opened with the back end its format needs: zip through libzip, every other format
@@ -69,6 +83,13 @@ public:
     // The entries in archive order; sets `hasEncryptedEntries` when an entry read through libarchive
     // is encrypted. Throws MyError for a damaged archive.
     QList<SomeArchiveEntry> entries();
+    // The same entries, handed on in batches while the rest are still read, so that the caller can
+    // work on the first ones meanwhile; compressed sizes are not estimated (see `compressedShare`).
+    // Throws as `entries`, possibly after some batches.
+    void entries(const ArchiveEntryBatches& batches);
+    // Whether those batches are worth working on as they come: the entries are read one by one and
+    // are likely many (for a tar.gz, one that packs well). Reads the archive's last bytes at most.
+    bool entriesComeInManyBatches() const;
     // The entries by their path (composed form); of several with one path, the last. Throws as
     // `entries`.
     QHash<QString, SomeArchiveEntry> entriesByPath();
@@ -81,6 +102,9 @@ public:
     // file's size (all volumes of a set) out over the entries that are not folders, in proportion
     // to their sizes. Never throws.
     void estimateCompressedSizes(QList<SomeArchiveEntry>& entries) const;
+    // The compressed bytes per byte of content that estimate gives each entry that is not a folder;
+    // none when it is not needed or cannot be made. Never throws.
+    std::optional<double> compressedShare(const CompressedSizeEstimate& estimate) const;
     // The names that are not UTF-8 and the code page they are read in; none when all are. For formats
     // other than zip, known after `entries`.
     std::shared_ptr<const LegacyNames> legacyNames() const;
@@ -108,7 +132,9 @@ private:
     void change(
         const QList<ArchiveAddition>& additions, const QStringList& removals, const CompressionHooks& hooks);
 
-    QList<SomeArchiveEntry> readEntries(bool firstHeaderOnly);
+    // With `batches`, the entries read are handed on as they come and only those held back to the end
+    // (from the first name that is not UTF-8 on, decoded once all are known) are returned.
+    QList<SomeArchiveEntry> readEntries(bool firstHeaderOnly, const ArchiveEntryBatches& batches = {});
     QStringList volumePaths() const;
 
     QUrl m_url;

@@ -160,16 +160,17 @@ bool FolderListing::updateArchiveFiles(const DirItemPtr& dir, std::function<void
                     context->needsPassword = true;
                     return;
                 }
-                const QList<SomeArchiveEntry> entries = archive.entries();
+                // The items, their tree and their order are made here, so that the interface thread
+                // only puts them in place.
+                ArchiveItemList items;
+                const QStringList refusedPaths = EntryList::readTree(archive, archiveURL, items);
                 context->legacyNames = archive.legacyNames();
                 if (!context->password && archive.hasEncryptedEntries) {
                     context->needsPassword = true;
                     return;
                 }
-                // The items, their tree and their order are made here, so that the interface thread
-                // only puts them in place.
-                context->items = archiveItemsOf(archiveURL, entries);
-                for (const QString& refused : EntryList::buildTree(context->items, archiveURL))
+                context->items = std::move(items);
+                for (const QString& refused : refusedPaths)
                     writeDiagnostic(
                         QStringLiteral("updateArchiveFiles: entry refused, its path leads outside the "
                                        "archive: ")

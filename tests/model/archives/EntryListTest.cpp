@@ -3,8 +3,11 @@
 #include "platform/FileSystem.h"
 #include "platform/ThemeIcons.h"
 #include "support/TempDir.h"
+#include "support/TestArchives.h"
 
 #include <QScopeGuard>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -259,5 +262,129 @@ TEST(EntryList, everyEntryHasAPicture)
              QStringLiteral("data.unknownkind"), QStringLiteral("folder/")}) {
         const MutableArchiveItemPtr entry = item(path);
         EXPECT_FALSE(entry->icon.isNull()) << path.toStdString();
+    }
+}
+
+namespace {
+
+// The tree as text with every field a listing shows from its entry, children in brackets.
+QString fullShape(const ArchiveItemList& items)
+{
+    QStringList parts;
+    for (const MutableArchiveItemPtr& element : items) {
+        QString text = (element->isHidden ? QStringLiteral("~") : QString()) + element->path + u' '
+            + element->fileType + u' ' + QString::number(element->originalSize) + u'/'
+            + QString::number(element->compressedSize) + u' '
+            + (element->contentModificationDate ? element->contentModificationDate->toString(Qt::ISODate)
+                                                : QStringLiteral("-"))
+            + u' ' + element->tmpDirUrl.value_or(QUrl()).toString();
+        if (element->children)
+            text += u'[' + fullShape(*element->children) + u']';
+        parts << text;
+    }
+    return parts.join(u' ');
+}
+
+} // namespace
+
+// Read from the archive while its entries are still being read, the tree is the one its whole list of
+// entries makes: entries past the first batches, a path repeated far apart (the later entry wins, in
+// the earlier place), climbing names refused, a name in an old code page read in the code page all
+// of the names choose, compressed sizes estimated; a damaged archive fails in the same words.
+TEST(EntryList, theTreeReadAsEntriesComeIsTheTreeOfTheWholeListing)
+{
+    TempDir temp;
+    const QUrl work = localFileURL(temp.mkdir(QStringLiteral("work")));
+    workingFolders().set(std::nullopt, work, std::nullopt);
+    const auto restore = qScopeGuard([] { workingFolders().set(std::nullopt, std::nullopt, std::nullopt); });
+    QList<TestArchiveEntry> many;
+    for (int i = 0; i < 1300; ++i) {
+        if (i == 40)
+            many.append(TestArchiveEntry {"tree/repeated.txt", "first"});
+        if (i == 900)
+            many.append(TestArchiveEntry {"../outside.txt", "climbs"});
+        if (i == 1100)
+            many.append(TestArchiveEntry {"tree/repeated.txt", "the later one"});
+        many.append({QStringLiteral("tree/folder %1/file %2.txt").arg(i / 100).arg(i).toUtf8(),
+            QByteArray("text of a small file ").repeated(1 + i % 5), false, false, 1'600'000'000 + i});
+    }
+    QList<TestArchiveEntry> legacy = many;
+    // "Привет" in CP866, far past the first batch.
+    const QByteArray russian = "tree/\x8f\xe0\xa8\xa2\xa5\xe2";
+    legacy.insert(700, {russian + ".txt", "old"});
+    legacy.insert(710, {russian + "/", {}, true});
+    LegacyNames::recordChoice(LegacyCodePage::cp866, {russian + ".txt", russian + "/"});
+    const auto forget = qScopeGuard([&] { LegacyNames::recordChoice(std::nullopt, {russian + ".txt"}); });
+    const QString manyTarGz = temp.filePath(QStringLiteral("many.tar.gz"));
+    writeTestArchive(manyTarGz, ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_GZIP, many);
+    const QString legacyTar = temp.filePath(QStringLiteral("legacy.tar"));
+    writeTestArchive(legacyTar, ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_NONE, legacy);
+    const QString zip = temp.filePath(QStringLiteral("many.zip"));
+    writeTestZip(zip, many.mid(0, 600));
+    const QByteArray whole = fileContents(manyTarGz);
+    const QString cut = temp.write(QStringLiteral("cut.tar.gz"), whole.left(whole.size() * 2 / 3));
+    for (const QString& path : {manyTarGz, legacyTar, zip, cut}) {
+        SCOPED_TRACE(path.toStdString());
+        const QUrl url = localFileURL(path);
+        ArchiveItemList expected;
+        QStringList expectedRefused;
+        QString expectedError;
+        try {
+            SomeArchive archive(url, SomeArchive::AccessMode::read, std::nullopt, url);
+            expected = archiveItemsOf(url, archive.entries());
+            expectedRefused = EntryList::buildTree(expected, url);
+        } catch (const MyError& error) {
+            expectedError = error.text();
+        }
+        ArchiveItemList read;
+        QStringList refused;
+        QString error;
+        std::shared_ptr<const LegacyNames> legacyNames;
+        try {
+            SomeArchive archive(url, SomeArchive::AccessMode::read, std::nullopt, url);
+            refused = EntryList::readTree(archive, url, read);
+            legacyNames = archive.legacyNames();
+        } catch (const MyError& failure) {
+            error = failure.text();
+        }
+        EXPECT_EQ(error, expectedError);
+        EXPECT_EQ(refused, expectedRefused);
+        EXPECT_EQ(fullShape(read), fullShape(expected));
+        if (path == cut) {
+            EXPECT_TRUE(error.endsWith(QStringLiteral("the archive is damaged."))) << error.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(refused, path == zip ? QStringList() : QStringList {QStringLiteral("../outside.txt")});
+        // Every entry written is there with its own size, the later of a repeated path.
+        QHash<QString, qint64> sizes;
+        const std::function<void(const ArchiveItemList&)> collect = [&](const ArchiveItemList& level) {
+            for (const MutableArchiveItemPtr& element : level) {
+                sizes.insert(element->path, element->originalSize);
+                if (element->children)
+                    collect(*element->children);
+            }
+        };
+        collect(read);
+        const QList<TestArchiveEntry>& written = path == legacyTar ? legacy
+            : path == zip                                          ? many.mid(0, 600)
+                                                                   : many;
+        QHash<QString, qint64> expectedSizes;
+        for (const TestArchiveEntry& entry : written) {
+            const QString name = QString::fromUtf8(entry.path);
+            if (!name.startsWith(u'.') && !entry.path.startsWith(russian))
+                expectedSizes.insert(name, entry.data.size());
+        }
+        for (auto entry = expectedSizes.cbegin(); entry != expectedSizes.cend(); ++entry)
+            EXPECT_EQ(sizes.value(entry.key(), -1), entry.value()) << entry.key().toStdString();
+        EXPECT_EQ(sizes.value(QStringLiteral("tree/repeated.txt")), path == zip ? 5 : 13);
+        const MutableArchiveItemPtr repeated = archiveItemInTree(read, QStringLiteral("tree/repeated.txt"));
+        ASSERT_TRUE(repeated);
+        EXPECT_GT(repeated->compressedSize, 0);
+        EXPECT_EQ(legacyNames != nullptr, path == legacyTar);
+        if (path == legacyTar) {
+            EXPECT_EQ(sizes.value(QStringLiteral("tree/Привет.txt"), -1), 3);
+            EXPECT_TRUE(sizes.contains(QStringLiteral("tree/Привет")));
+        }
     }
 }
