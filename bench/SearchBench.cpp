@@ -6,6 +6,7 @@
 
 #include "model/search/RawQuery.h"
 #include "model/search/SpotlightSearch.h"
+#include "platform/FileSystem.h"
 
 #include "support/BenchFolders.h"
 #include "support/BenchMain.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -53,8 +55,8 @@ bool makeTextTree(const QString& root)
         "paste", "trash", "volume", "server", "picture", "music", "movie", "letter"};
     const int textFileCount = textFolderCount * textFilesPerFolder;
     for (int f = 0; f < textFolderCount; ++f) {
-        const QByteArray folder = QFile::encodeName(root) + "/notes " + QByteArray::number(f);
-        if (!QDir().mkpath(QFile::decodeName(folder)))
+        const QByteArray folder = encodedFileName(root) + "/notes " + QByteArray::number(f);
+        if (::mkdir(folder.constData(), 0755) != 0)
             return false;
         for (int i = 0; i < textFilesPerFolder; ++i) {
             const int n = f * textFilesPerFolder + i;
@@ -64,8 +66,12 @@ bool makeTextTree(const QString& root)
                 text += QByteArray(words[(word >> 16) % 16]) + ((word >> 8) % 11 == 0 ? "\n" : " ");
             if (n % (textFileCount / textNeedles) == 3)
                 text.insert(text.size() / 2, " needle ");
-            QFile file(QFile::decodeName(folder + "/note " + QByteArray::number(n) + ".txt"));
-            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            const QByteArray name = folder + "/note " + QByteArray::number(n) + ".txt";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return false;
+            const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+            if (::close(fd) != 0 || !written)
                 return false;
         }
     }
