@@ -88,6 +88,9 @@ FolderStatusLine::FolderStatusLine(States* states, MenuState* menuState, QWidget
     }
     layout->addStretch(1);
     layout->addWidget(m_label);
+    // Against the right edge: a count that grows shorter is then drawn where it ends even before
+    // the line is laid out again, instead of at the longer one's start for a frame.
+    m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont small = font();
     small.setPointSizeF(std::max(small.pointSizeF() - 1.0, 7.0));
     m_label->setFont(small);

@@ -111,3 +111,34 @@ TEST_F(StatusLineTest, eachViewShowsItsTogglesAndAToggleChangesTheWindowAndTheMe
     line.toggle(QStringLiteral("hidden"))->click();
     EXPECT_EQ(states.applied.showHiddenFiles, hidden);
 }
+
+// A count that becomes shorter is drawn where it ends, even in a frame painted before the line is
+// laid out again: it does not show once at the old count's place and then jump.
+TEST_F(StatusLineTest, aShorterCountEndsWhereTheLongerOneEnded)
+{
+    FolderStatusLine line(&states, &menu);
+    line.resize(700, 30);
+    line.show();
+    // The rightmost column with ink in the line's picture: the count's end.
+    const auto countEnd = [&] {
+        const QImage image = line.grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        for (int x = image.width() - 1; x >= 0; --x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return x;
+        return -1;
+    };
+    states.setItemCount(-1);
+    states.setItemCountSoFar(12000);
+    ASSERT_TRUE(waitUntil([&] { return line.text().endsWith(QStringLiteral("items so far")); }));
+    QCoreApplication::processEvents();
+    ASSERT_GT(countEnd(), 0);
+    states.setItemCount(100000);
+    ASSERT_FALSE(line.text().endsWith(QStringLiteral("items so far")));
+    // Painted before the posted relayout runs, as a frame can be.
+    const int stale = countEnd();
+    QCoreApplication::processEvents();
+    const int settled = countEnd();
+    EXPECT_EQ(stale, settled);
+}
