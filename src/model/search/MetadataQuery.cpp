@@ -249,6 +249,15 @@ QString unescapedQueryText(const QString& text)
     return plain;
 }
 
+// The x of a wanted text "*x*" with no other star and no escape: it holds for a text that contains x.
+std::optional<QStringView> containedPart(const QString& wanted)
+{
+    if (wanted.size() < 2 || wanted.front() != u'*' || wanted.back() != u'*' || wanted.count(u'*') != 2
+        || wanted.contains(u'\\'))
+        return std::nullopt;
+    return QStringView(wanted).mid(1, wanted.size() - 2);
+}
+
 // Whether `text` equals the node's wanted text, an unescaped "*" standing for any run of characters
 // unless the node is literal. The common forms "*x*", "x*" and "*x" need no regular expression.
 bool textEquals(const QString& text, const QueryNode& node)
@@ -260,10 +269,10 @@ bool textEquals(const QString& text, const QueryNode& node)
     if (!raw.contains(u'*'))
         return value == foldedText(unescapedQueryText(raw), node);
     const QString wanted = foldedText(raw, node);
+    if (const std::optional<QStringView> part = containedPart(wanted))
+        return value.contains(*part);
     if (!wanted.contains(u'\\')) {
         const qsizetype stars = wanted.count(u'*');
-        if (wanted.size() >= 2 && wanted.front() == u'*' && wanted.back() == u'*' && stars == 2)
-            return value.contains(QStringView(wanted).mid(1, wanted.size() - 2));
         if (wanted.back() == u'*' && stars == 1)
             return value.startsWith(QStringView(wanted).chopped(1));
         if (wanted.front() == u'*' && stars == 1)
@@ -345,10 +354,10 @@ std::optional<bool> asciiTextHolds(const QByteArray& bytes, const QueryNode& nod
         wanted = node.value.toString().normalized(QString::NormalizationForm_C).toLower();
     } else {
         const QString folded = foldedText(node.value.toString(), node);
-        if (folded.size() < 3 || folded.front() != u'*' || folded.back() != u'*' || folded.count(u'*') != 2
-            || folded.contains(u'\\'))
+        const std::optional<QStringView> part = containedPart(folded);
+        if (!part)
             return std::nullopt;
-        wanted = folded.mid(1, folded.size() - 2);
+        wanted = part->toString();
         lowered = node.caseInsensitive;
     }
     if (!isAscii(wanted) || !isAscii(bytes))
