@@ -1,5 +1,7 @@
 #include "BenchFolders.h"
 
+#include "platform/FileSystem.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -12,10 +14,13 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <numeric>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -32,15 +37,32 @@ std::mutex& madeFoldersMutex()
     return mutex;
 }
 
+// Two runs started from one folder would remove and refill each other's files and time each
+// other's work: the second waits for the first. The lock lasts until the process ends.
+void holdFolderLock(const QString& base, const QString& name)
+{
+    const QByteArray lockPath = encodedFileName(base + QStringLiteral("/.") + name + QStringLiteral(".lock"));
+    const int descriptor = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+        return;
+    std::fprintf(stderr, "waiting for another run that uses %s\n", lockPath.constData());
+    ::flock(descriptor, LOCK_EX);
+}
+
 } // namespace
 
 QString benchFolder(const QString& name)
 {
     const QString base = qEnvironmentVariable("ARVENZO_BENCH_TMP", QDir::currentPath());
     const QString path = base + u'/' + name;
+    std::lock_guard lock(madeFoldersMutex());
+    // A second lock of our own would wait for ourselves.
+    if (!madeFolders().contains(path))
+        holdFolderLock(base, name);
     QDir(path).removeRecursively();
     QDir().mkpath(path);
-    std::lock_guard lock(madeFoldersMutex());
     if (madeFolders().isEmpty()) {
         std::atexit([] {
             std::lock_guard lock(madeFoldersMutex());

@@ -8,6 +8,7 @@
 // An empty folder `name` for a benchmark's generated files, under $ARVENZO_BENCH_TMP or else the
 // current folder (a disk file system, where /tmp may be tmpfs). Whatever was left there by an
 // earlier run is removed first; the folder and everything in it is removed when the program exits.
+// A run that asks for a folder another running benchmark holds waits until that one ends.
 QString benchFolder(const QString& name);
 
 // The folder `path`, made, of `folders` folders "folder 0" on, each of `files` files "file 0.txt" on
