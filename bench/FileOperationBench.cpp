@@ -24,7 +24,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,21 +102,23 @@ DiskPriming& diskPriming()
     return priming;
 }
 
-void primeDiskCache(const QString& path)
+void primeFile(const QString& path, std::atomic<qint64>& bytes)
 {
     const int fd = ::open(encodedFileName(path).constData(), O_RDONLY | O_DIRECT | O_CLOEXEC);
     if (fd < 0)
         return;
-    constexpr size_t chunk = 8 << 20;
-    void* buffer = nullptr;
-    if (::posix_memalign(&buffer, 4096, chunk) == 0) {
-        QElapsedTimer clock;
-        clock.start();
+    constexpr size_t chunk = 4 << 20;
+    // One aligned buffer per thread: a map of its own per small file cost more than the read.
+    thread_local std::unique_ptr<void, decltype(&std::free)> buffer(nullptr, &std::free);
+    if (!buffer) {
+        void* made = nullptr;
+        if (::posix_memalign(&made, 4096, chunk) == 0)
+            buffer.reset(made);
+    }
+    if (buffer) {
         ssize_t got;
-        while ((got = ::read(fd, buffer, chunk)) > 0)
-            diskPriming().bytes += got;
-        diskPriming().ns += clock.nsecsElapsed();
-        std::free(buffer);
+        while ((got = ::read(fd, buffer.get(), chunk)) > 0)
+            bytes += got;
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
@@ -127,6 +132,22 @@ template <typename Each> void forEachFile(const QString& path, Each each)
     QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext())
         each(files.next());
+}
+
+// The files of `path` read past the page cache, many at once: one by one, 20,000 small files waited
+// a minute per run on the disk's latency.
+void primeDiskCache(const QString& path)
+{
+    QStringList files;
+    forEachFile(path, [&](const QString& file) { files.append(file); });
+    std::atomic<qint64> bytes = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QThreadPool pool;
+    pool.setMaxThreadCount(16);
+    QtConcurrent::blockingMap(&pool, files, [&](const QString& file) { primeFile(file, bytes); });
+    diskPriming().bytes += bytes;
+    diskPriming().ns += clock.nsecsElapsed();
 }
 
 // Drops a file's clean pages from the page cache (POSIX_FADV_DONTNEED), which needs no root.
@@ -275,7 +296,7 @@ StartState prepareSource(const QString& source, const QString& target, bool cold
     StartState start;
     ::sync();
     if (cold)
-        forEachFile(source, primeDiskCache);
+        primeDiskCache(source);
     else
         warmCache(source);
     settleWriteback();
