@@ -72,7 +72,8 @@ TEST(StartupLibraries, startsLoadOnlyWhatEveryStartNeeds)
         QStringList forbidden;
     };
     const QStringList largeLibraries {"libavformat", "libavcodec", "libswscale", "libpoppler",
-        "libimobiledevice", "libcanberra", "libQt6Multimedia", "libarchive", "libzip"};
+        "libimobiledevice", "libcanberra", "libQt6Multimedia", "libarchive", "libzip", "libexiv2", "libtag",
+        "liblcms2"};
     for (const Case& c : {
              Case {ARVENZO_BINARY, "libc", QStringList {"libQt6"} + largeLibraries},
              Case {ARVENZO_FORWARD_BINARY, "libQt6DBus",
@@ -89,7 +90,8 @@ TEST(StartupLibraries, startsLoadOnlyWhatEveryStartNeeds)
 }
 
 // The archive libraries are loaded by the first archive opened, not by a start on a folder that
-// holds archives; once loaded they read the archive the window then shows.
+// holds archives (nor are the metadata libraries); once loaded they read the archive the window then
+// shows.
 TEST(StartupLibraries, archiveLibrariesAreLoadedWhenAnArchiveIsFirstOpened)
 {
     SessionBus bus;
@@ -126,7 +128,8 @@ TEST(StartupLibraries, archiveLibrariesAreLoadedWhenAnArchiveIsFirstOpened)
     QString found;
     const QStringList atStart = mappedLibraries(running.processId());
     EXPECT_TRUE(loadsAnyOf(atStart, {"libQt6Widgets"}, found)) << atStart.join(u' ').toStdString();
-    EXPECT_FALSE(loadsAnyOf(atStart, {"libarchive", "libzip"}, found)) << found.toStdString();
+    EXPECT_FALSE(loadsAnyOf(atStart, {"libarchive", "libzip", "libexiv2", "libtag"}, found))
+        << found.toStdString();
 
     struct Case
     {
