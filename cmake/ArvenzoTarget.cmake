@@ -32,11 +32,10 @@ function(arvenzo_forbid_widgets target)
   target_include_directories(${target} BEFORE PRIVATE ${stubs})
 endfunction()
 
-# The name the dynamic loader knows the library of pkg-config module `prefix` by ("libzip.so.4"),
+# The name the dynamic loader knows `library` of pkg-config module `prefix` by (zip: "libzip.so.4"),
 # for a library opened on first use instead of linked.
-function(arvenzo_soname out prefix)
-  list(GET ${prefix}_LIBRARIES 0 name)
-  find_library(${prefix}_SHARED_FILE NAMES lib${name}.so HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE REQUIRED)
+function(arvenzo_soname out prefix library)
+  find_library(${prefix}_SHARED_FILE NAMES lib${library}.so HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE REQUIRED)
   execute_process(COMMAND ${CMAKE_READELF} -d ${${prefix}_SHARED_FILE} OUTPUT_VARIABLE dynamic
     COMMAND_ERROR_IS_FATAL ANY)
   if(NOT dynamic MATCHES "\\(SONAME\\)[^[]*\\[([^]]+)\\]")

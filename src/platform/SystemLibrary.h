@@ -31,3 +31,23 @@ private:
     void* m_handle = nullptr;
     QString m_problem;
 };
+
+// A table of a library's functions, each the pointer `name_` of the declared type of `name`, made by
+// listing them once in an X macro: `struct F { LIST(ARVENZO_LIBRARY_FUNCTION_POINTER) };` and
+// `void resolveAll(SystemLibrary& library, F& functions) { LIST(ARVENZO_RESOLVE_LIBRARY_FUNCTION) }`.
+#define ARVENZO_LIBRARY_FUNCTION_POINTER(function) decltype(&::function) function##_ = nullptr;
+#define ARVENZO_RESOLVE_LIBRARY_FUNCTION(function) library.resolve(functions.function##_, #function);
+
+// The library and its table of functions, resolved by its `resolveAll`.
+template<class Functions>
+struct LoadedLibrary
+{
+    explicit LoadedLibrary(const char* soname)
+        : library(soname)
+    {
+        resolveAll(library, functions);
+    }
+
+    SystemLibrary library;
+    Functions functions;
+};

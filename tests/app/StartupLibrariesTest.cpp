@@ -73,7 +73,7 @@ TEST(StartupLibraries, startsLoadOnlyWhatEveryStartNeeds)
     };
     const QStringList largeLibraries {"libavformat", "libavcodec", "libswscale", "libpoppler",
         "libimobiledevice", "libcanberra", "libQt6Multimedia", "libarchive", "libzip", "libexiv2", "libtag",
-        "liblcms2"};
+        "liblcms2", "libavahi"};
     for (const Case& c : {
              Case {ARVENZO_BINARY, "libc", QStringList {"libQt6"} + largeLibraries},
              Case {ARVENZO_FORWARD_BINARY, "libQt6DBus",
@@ -90,8 +90,8 @@ TEST(StartupLibraries, startsLoadOnlyWhatEveryStartNeeds)
 }
 
 // The archive libraries are loaded by the first archive opened, not by a start on a folder that
-// holds archives (nor are the metadata libraries); once loaded they read the archive the window then
-// shows.
+// holds archives (nor are the metadata and share browsing libraries); once loaded they read the
+// archive the window then shows.
 TEST(StartupLibraries, archiveLibrariesAreLoadedWhenAnArchiveIsFirstOpened)
 {
     SessionBus bus;
@@ -128,7 +128,7 @@ TEST(StartupLibraries, archiveLibrariesAreLoadedWhenAnArchiveIsFirstOpened)
     QString found;
     const QStringList atStart = mappedLibraries(running.processId());
     EXPECT_TRUE(loadsAnyOf(atStart, {"libQt6Widgets"}, found)) << atStart.join(u' ').toStdString();
-    EXPECT_FALSE(loadsAnyOf(atStart, {"libarchive", "libzip", "libexiv2", "libtag"}, found))
+    EXPECT_FALSE(loadsAnyOf(atStart, {"libarchive", "libzip", "libexiv2", "libtag", "libavahi"}, found))
         << found.toStdString();
 
     struct Case

@@ -5,32 +5,18 @@
 
 #include <QCoreApplication>
 
+// Beside the tables, where LoadedLibrary finds them.
+static void resolveAll(SystemLibrary& library, LibarchiveFunctions& functions)
+{
+    ARVENZO_LIBARCHIVE_FUNCTIONS(ARVENZO_RESOLVE_LIBRARY_FUNCTION)
+}
+
+static void resolveAll(SystemLibrary& library, LibzipFunctions& functions)
+{
+    ARVENZO_LIBZIP_FUNCTIONS(ARVENZO_RESOLVE_LIBRARY_FUNCTION)
+}
+
 namespace {
-
-#define ARVENZO_RESOLVE_ARCHIVE_FUNCTION(function) library.resolve(functions.function##_, #function);
-
-void resolveAll(SystemLibrary& library, LibarchiveFunctions& functions)
-{
-    ARVENZO_LIBARCHIVE_FUNCTIONS(ARVENZO_RESOLVE_ARCHIVE_FUNCTION)
-}
-
-void resolveAll(SystemLibrary& library, LibzipFunctions& functions)
-{
-    ARVENZO_LIBZIP_FUNCTIONS(ARVENZO_RESOLVE_ARCHIVE_FUNCTION)
-}
-
-template<class Functions>
-struct LoadedLibrary
-{
-    explicit LoadedLibrary(const char* soname)
-        : library(soname)
-    {
-        resolveAll(library, functions);
-    }
-
-    SystemLibrary library;
-    Functions functions;
-};
 
 // Never destroyed: static objects may still close an archive at exit.
 const LoadedLibrary<LibarchiveFunctions>& libarchive()

@@ -5,6 +5,8 @@
 // first window. Their functions are reached through tables of pointers resolved then; the names
 // below stand for the table's entries, so that the code calling them reads as plain calls.
 
+#include "platform/SystemLibrary.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
@@ -114,16 +116,14 @@
     X(zip_stat_index) \
     X(zip_stat_init)
 
-#define ARVENZO_ARCHIVE_FUNCTION_POINTER(function) decltype(&::function) function##_ = nullptr;
-
 struct LibarchiveFunctions
 {
-    ARVENZO_LIBARCHIVE_FUNCTIONS(ARVENZO_ARCHIVE_FUNCTION_POINTER)
+    ARVENZO_LIBARCHIVE_FUNCTIONS(ARVENZO_LIBRARY_FUNCTION_POINTER)
 };
 
 struct LibzipFunctions
 {
-    ARVENZO_LIBZIP_FUNCTIONS(ARVENZO_ARCHIVE_FUNCTION_POINTER)
+    ARVENZO_LIBZIP_FUNCTIONS(ARVENZO_LIBRARY_FUNCTION_POINTER)
 };
 
 // The library's functions, loaded on the first call. Throws MyError, saying which library is
