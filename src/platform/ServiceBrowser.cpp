@@ -21,14 +21,14 @@
 #include <vector>
 
 // Avahi is opened when a share is first browsed for, not at the start.
-#define ARVENZO_AVAHI_FUNCTIONS(X)                                                                     \
-    X(avahi_client_errno)                                                                             \
-    X(avahi_client_free)                                                                              \
-    X(avahi_client_new)                                                                               \
-    X(avahi_service_browser_free)                                                                     \
-    X(avahi_service_browser_new)                                                                      \
-    X(avahi_service_resolver_free)                                                                    \
-    X(avahi_service_resolver_new)                                                                     \
+#define ARVENZO_AVAHI_FUNCTIONS(X)                                                                           \
+    X(avahi_client_errno)                                                                                    \
+    X(avahi_client_free)                                                                                     \
+    X(avahi_client_new)                                                                                      \
+    X(avahi_service_browser_free)                                                                            \
+    X(avahi_service_browser_new)                                                                             \
+    X(avahi_service_resolver_free)                                                                           \
+    X(avahi_service_resolver_new)                                                                            \
     X(avahi_strerror)
 
 struct AvahiFunctions
