@@ -31,3 +31,15 @@ function(arvenzo_forbid_widgets target)
   endif()
   target_include_directories(${target} BEFORE PRIVATE ${stubs})
 endfunction()
+
+# The name the dynamic loader knows `library` of pkg-config module `prefix` by (zip: "libzip.so.4"),
+# for a library opened on first use instead of linked.
+function(arvenzo_soname out prefix library)
+  find_library(${prefix}_SHARED_FILE NAMES lib${library}.so HINTS ${${prefix}_LIBRARY_DIRS} NO_CACHE REQUIRED)
+  execute_process(COMMAND ${CMAKE_READELF} -d ${${prefix}_SHARED_FILE} OUTPUT_VARIABLE dynamic
+    COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT dynamic MATCHES "\\(SONAME\\)[^[]*\\[([^]]+)\\]")
+    message(FATAL_ERROR "${${prefix}_SHARED_FILE} names no SONAME")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

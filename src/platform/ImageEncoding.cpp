@@ -1,6 +1,7 @@
 #include "platform/ImageEncoding.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/SystemLibrary.h"
 
 #include <gif_lib.h>
 #include <openjpeg.h>
@@ -8,6 +9,100 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+// giflib and OpenJPEG are opened when an image is first written in their format, not at the start.
+#define ARVENZO_GIFLIB_FUNCTIONS(X)                                                                          \
+    X(EGifCloseFile)                                                                                         \
+    X(EGifGCBToExtension)                                                                                    \
+    X(EGifOpen)                                                                                              \
+    X(EGifPutExtension)                                                                                      \
+    X(EGifPutImageDesc)                                                                                      \
+    X(EGifPutLine)                                                                                           \
+    X(EGifPutScreenDesc)                                                                                     \
+    X(EGifSetGifVersion)                                                                                     \
+    X(GifErrorString)                                                                                        \
+    X(GifFreeMapObject)                                                                                      \
+    X(GifMakeMapObject)
+
+#define ARVENZO_OPENJPEG_FUNCTIONS(X)                                                                        \
+    X(opj_create_compress)                                                                                   \
+    X(opj_destroy_codec)                                                                                     \
+    X(opj_encode)                                                                                            \
+    X(opj_end_compress)                                                                                      \
+    X(opj_image_create)                                                                                      \
+    X(opj_image_destroy)                                                                                     \
+    X(opj_set_default_encoder_parameters)                                                                    \
+    X(opj_set_error_handler)                                                                                 \
+    X(opj_setup_encoder)                                                                                     \
+    X(opj_start_compress)                                                                                    \
+    X(opj_stream_create)                                                                                     \
+    X(opj_stream_destroy)                                                                                    \
+    X(opj_stream_set_seek_function)                                                                          \
+    X(opj_stream_set_skip_function)                                                                          \
+    X(opj_stream_set_user_data)                                                                              \
+    X(opj_stream_set_write_function)
+
+struct GiflibFunctions
+{
+    ARVENZO_GIFLIB_FUNCTIONS(ARVENZO_LIBRARY_FUNCTION_POINTER)
+};
+
+struct OpenjpegFunctions
+{
+    ARVENZO_OPENJPEG_FUNCTIONS(ARVENZO_LIBRARY_FUNCTION_POINTER)
+};
+
+static void resolveAll(SystemLibrary& library, GiflibFunctions& functions)
+{
+    ARVENZO_GIFLIB_FUNCTIONS(ARVENZO_RESOLVE_LIBRARY_FUNCTION)
+}
+
+static void resolveAll(SystemLibrary& library, OpenjpegFunctions& functions)
+{
+    ARVENZO_OPENJPEG_FUNCTIONS(ARVENZO_RESOLVE_LIBRARY_FUNCTION)
+}
+
+// Never destroyed, as the libraries stay loaded.
+static const LoadedLibrary<GiflibFunctions>& giflib()
+{
+    static const auto* const loaded = new LoadedLibrary<GiflibFunctions>(ARVENZO_GIFLIB_SONAME);
+    return *loaded;
+}
+
+static const LoadedLibrary<OpenjpegFunctions>& openjpeg()
+{
+    static const auto* const loaded = new LoadedLibrary<OpenjpegFunctions>(ARVENZO_OPENJPEG_SONAME);
+    return *loaded;
+}
+
+// The calls below reach the libraries through the tables.
+#define EGifCloseFile (giflib().functions.EGifCloseFile_)
+#define EGifGCBToExtension (giflib().functions.EGifGCBToExtension_)
+#define EGifOpen (giflib().functions.EGifOpen_)
+#define EGifPutExtension (giflib().functions.EGifPutExtension_)
+#define EGifPutImageDesc (giflib().functions.EGifPutImageDesc_)
+#define EGifPutLine (giflib().functions.EGifPutLine_)
+#define EGifPutScreenDesc (giflib().functions.EGifPutScreenDesc_)
+#define EGifSetGifVersion (giflib().functions.EGifSetGifVersion_)
+#define GifErrorString (giflib().functions.GifErrorString_)
+#define GifFreeMapObject (giflib().functions.GifFreeMapObject_)
+#define GifMakeMapObject (giflib().functions.GifMakeMapObject_)
+#define opj_create_compress (openjpeg().functions.opj_create_compress_)
+#define opj_destroy_codec (openjpeg().functions.opj_destroy_codec_)
+#define opj_encode (openjpeg().functions.opj_encode_)
+#define opj_end_compress (openjpeg().functions.opj_end_compress_)
+#define opj_image_create (openjpeg().functions.opj_image_create_)
+#define opj_image_destroy (openjpeg().functions.opj_image_destroy_)
+#define opj_set_default_encoder_parameters (openjpeg().functions.opj_set_default_encoder_parameters_)
+#define opj_set_error_handler (openjpeg().functions.opj_set_error_handler_)
+#define opj_setup_encoder (openjpeg().functions.opj_setup_encoder_)
+#define opj_start_compress (openjpeg().functions.opj_start_compress_)
+#define opj_stream_create (openjpeg().functions.opj_stream_create_)
+#define opj_stream_destroy (openjpeg().functions.opj_stream_destroy_)
+#define opj_stream_set_seek_function (openjpeg().functions.opj_stream_set_seek_function_)
+#define opj_stream_set_skip_function (openjpeg().functions.opj_stream_set_skip_function_)
+#define opj_stream_set_user_data (openjpeg().functions.opj_stream_set_user_data_)
+#define opj_stream_set_write_function (openjpeg().functions.opj_stream_set_write_function_)
 
 namespace {
 
@@ -140,6 +235,10 @@ QByteArray encodeGif(const QImage& source)
 {
     if (source.isNull() || source.width() > 0xffff || source.height() > 0xffff)
         return {};
+    if (!giflib().library.isLoaded()) {
+        writeDiagnostic(QStringLiteral("ImageEncoding.encodeGif: ") + giflib().library.problem());
+        return {};
+    }
     const IndexedImage indexed = indexedImage(source);
     const QList<QRgb> table = indexed.image.colorTable();
     int mapSize = 2;
@@ -192,6 +291,10 @@ QByteArray encodeJpeg2000(const QImage& source, float quality)
 {
     if (source.isNull())
         return {};
+    if (!openjpeg().library.isLoaded()) {
+        writeDiagnostic(QStringLiteral("ImageEncoding.encodeJpeg2000: ") + openjpeg().library.problem());
+        return {};
+    }
     const bool alpha = source.hasAlphaChannel();
     const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
     const int width = rgba.width();

@@ -1,5 +1,7 @@
 #include "platform/ServiceBrowser.h"
 
+#include "platform/SystemLibrary.h"
+
 #include <QMutex>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -17,6 +19,44 @@
 
 #include <memory>
 #include <vector>
+
+// Avahi is opened when a share is first browsed for, not at the start.
+#define ARVENZO_AVAHI_FUNCTIONS(X)                                                                           \
+    X(avahi_client_errno)                                                                                    \
+    X(avahi_client_free)                                                                                     \
+    X(avahi_client_new)                                                                                      \
+    X(avahi_service_browser_free)                                                                            \
+    X(avahi_service_browser_new)                                                                             \
+    X(avahi_service_resolver_free)                                                                           \
+    X(avahi_service_resolver_new)                                                                            \
+    X(avahi_strerror)
+
+struct AvahiFunctions
+{
+    ARVENZO_AVAHI_FUNCTIONS(ARVENZO_LIBRARY_FUNCTION_POINTER)
+};
+
+static void resolveAll(SystemLibrary& library, AvahiFunctions& functions)
+{
+    ARVENZO_AVAHI_FUNCTIONS(ARVENZO_RESOLVE_LIBRARY_FUNCTION)
+}
+
+// The client library, whose own dependency (avahi-common) gives avahi_strerror. Never destroyed.
+static const LoadedLibrary<AvahiFunctions>& avahi()
+{
+    static const auto* const loaded = new LoadedLibrary<AvahiFunctions>(ARVENZO_AVAHI_CLIENT_SONAME);
+    return *loaded;
+}
+
+// The calls below reach the library through the table.
+#define avahi_client_errno (avahi().functions.avahi_client_errno_)
+#define avahi_client_free (avahi().functions.avahi_client_free_)
+#define avahi_client_new (avahi().functions.avahi_client_new_)
+#define avahi_service_browser_free (avahi().functions.avahi_service_browser_free_)
+#define avahi_service_browser_new (avahi().functions.avahi_service_browser_new_)
+#define avahi_service_resolver_free (avahi().functions.avahi_service_resolver_free_)
+#define avahi_service_resolver_new (avahi().functions.avahi_service_resolver_new_)
+#define avahi_strerror (avahi().functions.avahi_strerror_)
 
 // Avahi's main-loop interface, served by the Qt event loop of the thread that calls it.
 struct AvahiWatch
@@ -148,6 +188,10 @@ public:
 
     void start(const QStringList& types)
     {
+        if (!avahi().library.isLoaded()) {
+            fail(avahi().library.problem());
+            return;
+        }
         int error = 0;
         m_client = avahi_client_new(&qtPoll, AvahiClientFlags(0), &AvahiWorker::clientChanged, this, &error);
         if (!m_client) {

@@ -1,3 +1,4 @@
+#include "model/info/MetadataLibraries.h"
 #include "platform/IDeviceServices.h"
 #include "platform/LoadableModule.h"
 #include "platform/MediaDecoding.h"
@@ -12,6 +13,7 @@ TEST(LoadableModuleTest, everyModuleIsBuiltWhereItIsLookedForAndAnswersItsInterf
     EXPECT_NE(loadedModule<PdfRenderer>(), nullptr);
     EXPECT_NE(loadedModule<IDeviceServices>(), nullptr);
     EXPECT_NE(loadedModule<SoundPlayer>(), nullptr);
+    EXPECT_NE(loadedModule<MetadataLibraries>(), nullptr);
     // Asked again, the same object: a module is loaded once.
     EXPECT_EQ(loadedModule<MediaDecoder>(), loadedModule<MediaDecoder>());
 }

@@ -1,6 +1,7 @@
 #include "model/archives/ArchiveExtraction.h"
 
 #include "model/archives/ArchiveErrors.h"
+#include "model/archives/ArchiveLibraries.h"
 #include "model/archives/ArchiveWorkingCopy.h"
 #include "model/archives/DescriptorIo.h"
 #include "model/archives/GzipStreams.h"
@@ -18,8 +19,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zlib.h>
 
 #include <cerrno>

@@ -2,6 +2,7 @@
 
 #include "model/archives/ArchiveErrors.h"
 #include "model/archives/ArchiveExtraction.h"
+#include "model/archives/ArchiveLibraries.h"
 #include "model/archives/ArchiveWorkingCopy.h"
 #include "model/archives/DescriptorIo.h"
 #include "model/archives/GzipStreams.h"
@@ -23,8 +24,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zlib.h>
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "model/archives/GzipStreams.h"
 
+#include "model/archives/ArchiveLibraries.h"
 #include "model/archives/DescriptorIo.h"
 
-#include <archive.h>
 #include <zlib.h>
 
 #include <algorithm>

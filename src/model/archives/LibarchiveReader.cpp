@@ -1,6 +1,7 @@
 #include "model/archives/LibarchiveReader.h"
 
 #include "model/archives/ArchiveHeaders.h"
+#include "model/archives/ArchiveLibraries.h"
 #include "model/archives/DescriptorIo.h"
 #include "model/archives/SomeArchive.h"
 #include "model/utilities/MyError.h"
@@ -12,8 +13,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zlib.h>
 
 #include <cerrno>

@@ -1,5 +1,6 @@
 #include "model/archives/LibzipArchive.h"
 
+#include "model/archives/ArchiveLibraries.h"
 #include "model/archives/LegacyNames.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
@@ -7,8 +8,6 @@
 #include "platform/SystemError.h"
 
 #include <QFileInfo>
-
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>

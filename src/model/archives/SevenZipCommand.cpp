@@ -1,6 +1,7 @@
 #include "model/archives/SevenZipCommand.h"
 
 #include "model/archives/ArchiveErrors.h"
+#include "model/archives/ArchiveLibraries.h"
 #include "model/archives/ArchiveWorkingCopy.h"
 #include "model/archives/LibarchiveReader.h"
 #include "platform/ConfinedFolder.h"
@@ -17,9 +18,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cerrno>
 #include <fcntl.h>

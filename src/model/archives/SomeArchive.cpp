@@ -1,6 +1,7 @@
 #include "model/archives/SomeArchive.h"
 
 #include "model/archives/ArchiveHeaders.h"
+#include "model/archives/ArchiveLibraries.h"
 #include "model/archives/ArchiveWorkingCopy.h"
 #include "model/archives/GzipStreams.h"
 #include "model/archives/LibarchiveReader.h"
@@ -18,9 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <cerrno>
 #include <exception>

@@ -6,10 +6,12 @@
 #include "model/files/FileItem.h"
 #include "model/files/MediaAndImageHeaders.h"
 #include "model/info/MetadataFormatting.h"
+#include "model/info/MetadataLibraries.h"
 #include "model/info/MetadataReaders.h"
 #include "model/utilities/Formatters.h"
 #include "model/utilities/MyError.h"
 #include "platform/Diagnostics.h"
+#include "platform/LoadableModule.h"
 #include "platform/SmallFiles.h"
 
 #include <QCoreApplication>
@@ -17,10 +19,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
-
-#include <taglib/fileref.h>
-#include <taglib/tfilestream.h>
-#include <taglib/tpropertymap.h>
 
 #include <algorithm>
 #include <cmath>
@@ -157,20 +155,19 @@ namespace {
 // The file's own tags as TagLib names them; none when TagLib cannot read the file.
 MediaMetadataFormat formatMetadataItems(const QString& path)
 {
+    MetadataLibraries* libraries = loadedModule<MetadataLibraries>();
+    if (!libraries)
+        return std::nullopt;
     const int fd = openRegularFile(path, true);
     if (fd < 0)
         return std::nullopt;
-    // The stream owns the descriptor; the file's type is told from its content.
-    TagLib::FileStream stream(fd, true);
-    const TagLib::FileRef file(&stream, false);
-    if (file.isNull() || !file.file())
+    const std::optional<AudioProperties> properties = libraries->audioProperties(fd);
+    if (!properties)
         return std::nullopt;
     QList<MediaMetadataItem> items;
-    const TagLib::PropertyMap properties = file.file()->properties();
-    for (const auto& [name, values] : properties) {
-        const QString key = QString::fromStdWString(name.toWString());
-        for (const TagLib::String& value : values)
-            items.append({QString(), key, QString::fromStdWString(value.toWString()).left(4096)});
+    for (const auto& [key, values] : *properties) {
+        for (const QString& value : values)
+            items.append({QString(), key, value.left(4096)});
     }
     return items;
 }

@@ -75,17 +75,6 @@ QString numberOwnText(double value)
 
 } // namespace
 
-std::optional<qint64> wholeNumberOf(double value)
-{
-    // 2^63 is the first double beyond the 64-bit range.
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double rounded = std::nearbyint(value);
-    if (rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0)
-        return std::nullopt;
-    return static_cast<qint64>(rounded);
-}
-
 QString formatMetadataValue(const QString& key, const QString& value)
 {
     const auto named = [&value](std::initializer_list<std::pair<int, const char*>> table) {

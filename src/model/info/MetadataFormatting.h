@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 // Texts of metadata values: coded EXIF values named, exposure times, indexed attribute values with
@@ -27,5 +28,15 @@ QString formatIndexedAttributeValue(const QString& key, const QVariant& value);
 // "1,920 × 1,080" with thin spaces; none when a side is not finite or beyond 64 bits.
 std::optional<QString> formatPixelSize(double width, double height);
 
-// The whole number nearest to `value` when it is finite and fits 64 bits; none otherwise.
-std::optional<qint64> wholeNumberOf(double value);
+// The whole number nearest to `value` when it is finite and fits 64 bits; none otherwise. Inline, for
+// the metadata module too.
+inline std::optional<qint64> wholeNumberOf(double value)
+{
+    // 2^63 is the first double beyond the 64-bit range.
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::nearbyint(value);
+    if (rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(rounded);
+}

@@ -1,21 +1,20 @@
 #include "model/operations/ImageTransform.h"
 
+#include "model/info/MetadataLibraries.h"
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/MyError.h"
 #include "model/operations/OperationErrors.h"
+#include "platform/LoadableModule.h"
 #include "platform/SmallFiles.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTransform>
 
-#include <exiv2/exiv2.hpp>
-
 #include <array>
-#include <memory>
-#include <mutex>
 
 ImageTransform imageTransformFromCode(int code)
 {
@@ -129,63 +128,19 @@ MyError imageError(const char* text, const QString& path, const QString& detail 
 // The metadata of the source on the newly encoded image: EXIF, IPTC and XMP, upright, with the
 // dimensions of the new image and without the EXIF thumbnail (it would show the old turn). Only for
 // JPEG and PNG, whose metadata lives apart from the pixels. A source whose metadata cannot be read
-// has none to keep; metadata that cannot be written fails the edit.
-// Exiv2 of this release hands images over in a std::auto_ptr; ownership moves on at once.
-std::unique_ptr<Exiv2::Image> openExivImage(const QByteArray& bytes)
-{
-    return std::unique_ptr<Exiv2::Image>(
-        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()))
-            .release());
-}
-
+// has none to keep; metadata that cannot be written fails the edit, as does a missing metadata
+// module (the metadata would be lost unseen).
 QByteArray withSourceMetadata(
     const QString& path, const QByteArray& original, const QByteArray& encoded, const QSize& size)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-    Exiv2::ExifData exif;
-    Exiv2::IptcData iptc;
-    Exiv2::XmpData xmp;
-    try {
-        const std::unique_ptr<Exiv2::Image> source = openExivImage(original);
-        source->readMetadata();
-        exif = source->exifData();
-        iptc = source->iptcData();
-        xmp = source->xmpData();
-    } catch (const std::exception&) {
-        return encoded;
+    QString problem = QCoreApplication::translate("ImageTransform", "The metadata module could not be loaded.");
+    if (MetadataLibraries* libraries = loadedModule<MetadataLibraries>()) {
+        problem.clear();
+        QByteArray bytes = libraries->withSourceMetadata(original, encoded, size, problem);
+        if (problem.isEmpty())
+            return bytes;
     }
-    if (exif.empty() && iptc.empty() && xmp.empty())
-        return encoded;
-    try {
-        Exiv2::ExifThumb(exif).erase();
-        exif["Exif.Image.Orientation"] = uint16_t(1);
-        if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
-            exif["Exif.Photo.PixelXDimension"] = uint32_t(size.width());
-            exif["Exif.Photo.PixelYDimension"] = uint32_t(size.height());
-        }
-        if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
-            xmp["Xmp.tiff.Orientation"] = "1";
-        const std::unique_ptr<Exiv2::Image> target = openExivImage(encoded);
-        target->readMetadata();
-        target->setExifData(exif);
-        target->setIptcData(iptc);
-        target->setXmpData(xmp);
-        target->writeMetadata();
-        Exiv2::BasicIo& io = target->io();
-        if (io.open() != 0)
-            throw std::runtime_error("metadata");
-        const long length = long(io.size());
-        QByteArray bytes(length, Qt::Uninitialized);
-        const long read = io.read(reinterpret_cast<Exiv2::byte*>(bytes.data()), length);
-        io.close();
-        if (read != length)
-            throw std::runtime_error("metadata");
-        return bytes;
-    } catch (const std::exception& error) {
-        throw imageError("“%1” was not changed because its metadata could not be kept.", path,
-            QString::fromLocal8Bit(error.what()));
-    }
+    throw imageError("“%1” was not changed because its metadata could not be kept.", path, problem);
 }
 
 } // namespace
