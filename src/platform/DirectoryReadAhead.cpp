@@ -22,12 +22,31 @@ struct DirectoryReadAhead::State
     // Set once the watch is placed and the folder opened (or either failed).
     bool begun = false;
     bool watched = false;
+    // Set once the read stopped: at the folder's end (complete), at an error or given up.
     bool done = false;
+    bool complete = false;
+    // Set once an event showed that the entries read no longer stand for the folder.
+    bool altered = false;
     std::exception_ptr error;
     FileDescriptor changes;
     std::unique_ptr<DirectoryEnumerator> enumerator;
     std::deque<std::vector<DirectoryEntry>> batches;
+    // The names of the entries that are folders (links not), while every entry told its type.
+    std::vector<QByteArray> subfolders;
+    bool typesTold = true;
     std::atomic<bool> abandoned {false};
+
+    // Whether no entry came, went or was renamed since the watch was placed. Under the mutex.
+    bool standsLocked()
+    {
+        if (!watched || altered)
+            return false;
+        // Any event at all names a change of the entries, or of the folder itself.
+        char events[4096];
+        const ssize_t length = ::read(changes.get(), events, sizeof events);
+        altered = !(length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        return !altered;
+    }
 };
 
 namespace {
@@ -39,6 +58,8 @@ struct Slot
 {
     std::mutex mutex;
     std::shared_ptr<DirectoryReadAhead::State> state;
+    // The read ahead last taken, while its taker reads it.
+    std::weak_ptr<DirectoryReadAhead::State> taken;
 };
 
 Slot& slot()
@@ -94,8 +115,15 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
         }
         {
             const std::lock_guard lock(state->mutex);
+            for (const DirectoryEntry& entry : batch) {
+                if (entry.type == DirectoryEntryType::Directory)
+                    state->subfolders.push_back(entry.name);
+                else if (entry.type == DirectoryEntryType::Unknown)
+                    state->typesTold = false;
+            }
             if (end) {
                 state->done = true;
+                state->complete = !error;
                 state->error = error;
             } else {
                 state->batches.push_back(std::move(batch));
@@ -104,6 +132,13 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
         state->changed.notify_all();
         if (end)
             break;
+    }
+    if (reader) {
+        {
+            const std::lock_guard lock(state->mutex);
+            state->done = true;
+        }
+        state->changed.notify_all();
     }
     readQueue().asyncAfter(keptFor, [weak = std::weak_ptr(state)] {
         const std::lock_guard lock(slot().mutex);
@@ -135,23 +170,34 @@ std::unique_ptr<DirectoryReadAhead> DirectoryReadAhead::take(const QString& path
         if (!slot().state || slot().state->path != path)
             return nullptr;
         state = std::exchange(slot().state, {});
+        slot().taken = state;
     }
     std::unique_lock lock(state->mutex);
     state->changed.wait(lock, [&state] { return state->begun; });
-    bool unchanged = state->watched;
-    if (unchanged) {
-        // Any event at all names a change of the entries, or of the folder itself.
-        char events[4096];
-        const ssize_t length = ::read(state->changes.get(), events, sizeof events);
-        unchanged = length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    state->changes.reset();
-    if (!unchanged) {
+    if (!state->standsLocked()) {
         state->abandoned = true;
         return nullptr;
     }
     lock.unlock();
     return std::unique_ptr<DirectoryReadAhead>(new DirectoryReadAhead(std::move(state)));
+}
+
+std::optional<std::vector<QByteArray>> DirectoryReadAhead::subfolderNames(const QString& path)
+{
+    std::shared_ptr<State> state;
+    {
+        const std::lock_guard lock(slot().mutex);
+        state = slot().state;
+        if (!state || state->path != path)
+            state = slot().taken.lock();
+    }
+    if (!state || state->path != path)
+        return std::nullopt;
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&state] { return state->done; });
+    if (!state->complete || !state->typesTold || !state->standsLocked())
+        return std::nullopt;
+    return state->subfolders;
 }
 
 void DirectoryReadAhead::waitUntilRead()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A folder's entries read on a thread of their own from the moment its path is known, for the read
@@ -23,6 +24,12 @@ public:
     // call then misses no change. None otherwise. May wait for the read to begin: not on the
     // interface thread.
     static std::unique_ptr<DirectoryReadAhead> take(const QString& path);
+    // The names of the subfolders of `path` (not links to folders) from its read ahead, taken or
+    // not: once the read is at its end, when it read every entry, each told its type and no entry
+    // came, went or was renamed since its start. A caller that watches the folder from before this
+    // call then misses no subfolder. None otherwise. Waits for the read: not on the interface
+    // thread.
+    static std::optional<std::vector<QByteArray>> subfolderNames(const QString& path);
     // Waits until the folder of the read ahead, if any, is read to its end. Any thread.
     static void waitUntilRead();
 

@@ -1,5 +1,6 @@
 #include "platform/FileEventStream.h"
 
+#include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 
 #include <QFile>
@@ -80,6 +81,22 @@ QStringList listSubfolders(const QString& folder, int limit)
             folders.append(childPath(folder, entry->d_name));
     }
     ::closedir(dir);
+    return folders;
+}
+
+// The same, taken from the folder's read ahead when there is one (the start's folder, listed once),
+// else listed.
+QStringList firstSubfolders(const QString& folder, int limit)
+{
+    const std::optional<std::vector<QByteArray>> names = DirectoryReadAhead::subfolderNames(folder);
+    if (!names)
+        return listSubfolders(folder, limit);
+    QStringList folders;
+    for (const QByteArray& name : *names) {
+        if (folders.size() == limit)
+            break;
+        folders.append(childPath(folder, name));
+    }
     return folders;
 }
 
@@ -233,7 +250,7 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
         }
         for (const QString& folder : withSubfolders) {
             if (!subfolders.count(folder))
-                subfolders[folder] = listSubfolders(folder, options.maxSubfoldersPerFolder);
+                subfolders[folder] = firstSubfolders(folder, options.maxSubfoldersPerFolder);
         }
         apply();
     }

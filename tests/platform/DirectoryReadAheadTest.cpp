@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -51,14 +53,23 @@ TEST_P(DirectoryReadAheadChanges, isGivenOnlyWhileItsNamesStand)
     for (int i = 0; i < 300; ++i)
         dir.write(QStringLiteral("entry %1").arg(i), "x");
     dir.mkdir(QStringLiteral("sub"));
+    dir.symlink(QStringLiteral("sub"), QStringLiteral("link to sub"));
     DirectoryReadAhead::start(dir.path());
     DirectoryReadAhead::waitUntilRead();
     GetParam().change(dir);
+    // Its subfolders are told before and while it is taken, as long as its names stand.
+    const std::optional<std::vector<QByteArray>> before = DirectoryReadAhead::subfolderNames(dir.path());
+    ASSERT_EQ(before.has_value(), GetParam().stillValid);
+    if (before)
+        EXPECT_EQ(*before, std::vector<QByteArray> {"sub"});
     std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(dir.path());
     ASSERT_EQ(bool(ahead), GetParam().stillValid);
     if (ahead)
         EXPECT_EQ(namesOf(*ahead), listed(dir.path()));
     EXPECT_FALSE(DirectoryReadAhead::take(dir.path())) << "taken once";
+    EXPECT_EQ(DirectoryReadAhead::subfolderNames(dir.path()).has_value(), GetParam().stillValid);
+    ahead.reset();
+    EXPECT_FALSE(DirectoryReadAhead::subfolderNames(dir.path())) << "once its reader is done";
 }
 
 const ChangeCase changeCases[] = {
@@ -72,7 +83,8 @@ const ChangeCase changeCases[] = {
             QFile::rename(dir.filePath(QStringLiteral("entry 4")), dir.filePath(QStringLiteral("other")));
         },
         false},
-    {"SubfolderCreated", [](const TempDir& dir) { dir.mkdir(QStringLiteral("sub/inner")); }, true},
+    {"SubfolderCreated", [](const TempDir& dir) { dir.mkdir(QStringLiteral("sub2")); }, false},
+    {"CreatedInASubfolder", [](const TempDir& dir) { dir.mkdir(QStringLiteral("sub/inner")); }, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, DirectoryReadAheadChanges, testing::ValuesIn(changeCases),

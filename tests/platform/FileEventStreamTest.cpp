@@ -1,5 +1,6 @@
 #include "platform/FileEventStream.h"
 
+#include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
@@ -119,18 +120,32 @@ TEST(FileEventStream, changesInAWatchedFolderArriveCoalescedAsTheFolderPath)
         EXPECT_TRUE(path == docs || path == marker) << qPrintable(path);
 }
 
-TEST(FileEventStream, subfoldersOfExpandedFoldersAreWatchedIncludingNewOnes)
+class SubfolderWatches : public testing::TestWithParam<bool>
+{
+};
+
+// Listed by the stream, or known from the folder's read ahead (the start's folder, read once).
+TEST_P(SubfolderWatches, ofExpandedFoldersAreWatchedIncludingNewOnes)
 {
     TempDir dir;
     const QString docs = dir.mkdir(QStringLiteral("Docs"));
     const QString sub = dir.mkdir(QStringLiteral("Docs/Sub"));
     dir.write(QStringLiteral("Docs/file"));
+    dir.mkdir(QStringLiteral("Other"));
+    const QString other = dir.filePath(QStringLiteral("Other"));
+    if (GetParam()) {
+        DirectoryReadAhead::start(docs);
+        DirectoryReadAhead::waitUntilRead();
+        // Another folder's read ahead tells nothing of this one's subfolders.
+        EXPECT_FALSE(DirectoryReadAhead::subfolderNames(other));
+    }
     Recorder recorder;
     FileEventStream stream(recorder.queue, recorder.callback(), fast());
     ASSERT_FALSE(stream.start());
     stream.setWatchedFolders({docs}, {docs});
     stream.waitUntilApplied();
-    EXPECT_EQ(stream.watchCount(), 2);
+    EXPECT_EQ(stream.watchedPaths().size(), 2);
+    EXPECT_TRUE(stream.watchedPaths().contains(sub));
 
     dir.write(QStringLiteral("Docs/Sub/inner"));
     ASSERT_TRUE(waitUntil([&] { return recorder.allPaths().contains(sub); }));
@@ -146,6 +161,9 @@ TEST(FileEventStream, subfoldersOfExpandedFoldersAreWatchedIncludingNewOnes)
     stream.waitUntilApplied();
     EXPECT_EQ(stream.watchCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ListedOrReadAhead, SubfolderWatches, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "ReadAhead" : "Listed"; });
 
 TEST(FileEventStream, subfolderWatchesStopAtTheCap)
 {

@@ -133,7 +133,7 @@ bool symlinkTargetIsReachable(const QString& linkPath)
     return probeLinkTarget(linkPath, *target, statTarget);
 }
 
-FolderChildren folderHasChildren(const QUrl& folder)
+FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
 {
     if (!folder.toString().endsWith(u'/'))
         return {false, false};
@@ -142,9 +142,13 @@ FolderChildren folderHasChildren(const QUrl& folder)
         base.chop(1);
 
     std::vector<QString> links;
+    qsizetype seen = 0;
     try {
         DirectoryEnumerator enumerator(base);
         for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
+            if (entryLimit >= 0 && seen >= entryLimit)
+                return {false, false, false};
+            seen += qsizetype(batch.size());
             for (const DirectoryEntry& entry : batch) {
                 if (entry.type == DirectoryEntryType::Directory)
                     return {true, false};

@@ -43,10 +43,14 @@ struct FolderChildren
 {
     bool hasChildren = false;
     bool openFailed = false;
+    // False when the entries looked at were too many to tell: the folder is then not known to hold
+    // none.
+    bool known = true;
 };
 
 // Whether the folder at `folder` (a URL ending in "/") holds a folder, an archive or a link to a
 // folder: it stops at the first folder or archive and looks at links only after every entry was read.
-// A URL without the trailing "/" is no folder: (false, false) without a look at the disk. Blocks on
-// the file system: not on the GUI thread.
-FolderChildren folderHasChildren(const QUrl& folder);
+// Past `entryLimit` entries without a folder or an archive it stops, not known. A URL without the
+// trailing "/" is no folder: (false, false) without a look at the disk. Blocks on the file system:
+// not on the GUI thread.
+FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit = -1);

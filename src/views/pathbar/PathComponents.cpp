@@ -178,6 +178,10 @@ struct PreparedPathComps
     std::optional<std::pair<QUrl, QList<PathComp>>> prepared;
 };
 
+// Entries looked at for the chevron before a window opens: a folder of many thousands is not read
+// whole first (the window's own read lists it); its bar checks it again once shown.
+constexpr qsizetype preparedProbeEntries = 4096;
+
 PreparedPathComps& preparedPathComps()
 {
     static PreparedPathComps shared;
@@ -191,12 +195,12 @@ QUrl sameLocationKey(const QUrl& url)
 
 } // namespace
 
-bool pathLevelHasSubDirs(const QUrl& url)
+bool pathLevelHasSubDirs(const QUrl& url, qsizetype entryLimit)
 {
     if (url.scheme() == deviceComponentScheme)
         return devicePathSuggestions(url);
     const QString path = urlPath(url);
-    return volumeIsResponsive(path) && folderHasChildren(fileURL(path, true)).hasChildren;
+    return volumeIsResponsive(path) && folderHasChildren(fileURL(path, true), entryLimit).hasChildren;
 }
 
 void preparePathComps(const QUrl& url)
@@ -206,7 +210,7 @@ void preparePathComps(const QUrl& url)
     // chevron the bar then finds out once shown.
     if (!comps.isEmpty() && !comps.last().url.isEmpty() && comps.last().url.scheme() != deviceComponentScheme
         && !volumeNameOfPath(urlPath(comps.last().url)))
-        comps.last().hasSubDirs = pathLevelHasSubDirs(comps.last().url);
+        comps.last().hasSubDirs = pathLevelHasSubDirs(comps.last().url, preparedProbeEntries);
     PreparedPathComps& shared = preparedPathComps();
     const std::lock_guard guard(shared.lock);
     shared.prepared.emplace(sameLocationKey(url), std::move(comps));

@@ -24,9 +24,10 @@ struct PathComp
 // drawn. Any thread.
 QList<PathComp> buildPathComps(const QUrl& url);
 
-// Whether the folder at `url` has subfolders, for the chevron of the last level. Blocks on the file
-// system (at most the volume probe's bound): not on the GUI thread.
-bool pathLevelHasSubDirs(const QUrl& url);
+// Whether the folder at `url` has subfolders, for the chevron of the last level; false when none is
+// among its first `entryLimit` entries (all when negative). Blocks on the file system (at most the
+// volume probe's bound): not on the GUI thread.
+bool pathLevelHasSubDirs(const QUrl& url, qsizetype entryLimit = -1);
 
 // Builds the levels of `url` ahead, for the path bar that shows it next: a window opening on it then
 // has its row from its first frame. Blocks as buildPathComps does: not on the GUI thread.

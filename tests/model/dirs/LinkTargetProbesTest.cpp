@@ -94,6 +94,41 @@ TEST(LinkTargetProbes, folderChildrenStopAtFoldersAndArchivesAndLookThroughLinks
     EXPECT_FALSE(noSlash.openFailed);
 }
 
+// A bounded look tells a folder without subfolders only when it read every entry; one that came on a
+// folder tells at once, whatever the bound.
+TEST(LinkTargetProbes, aBoundedLookAtFolderChildrenSaysWhenItCannotTell)
+{
+    TempDir dir;
+    const QString small = dir.mkdir("small");
+    QFile(small + "/a.txt").open(QIODevice::WriteOnly);
+    // More entries than one read of the folder brings.
+    const QString large = dir.mkdir("large");
+    for (int i = 0; i < 9000; ++i)
+        QFile(large + QStringLiteral("/an-entry-of-a-large-folder-%1.txt").arg(i)).open(QIODevice::WriteOnly);
+    const QString largeWithFolder = dir.mkdir("largeWithFolder");
+    QDir().mkpath(largeWithFolder + "/sub");
+    struct Row
+    {
+        QString folder;
+        qsizetype limit;
+        bool hasChildren;
+        bool known;
+    };
+    const Row rows[] = {
+        {small, 1, false, true},
+        {large, 1, false, false},
+        {large, 100'000, false, true},
+        {large, -1, false, true},
+        {largeWithFolder, 1, true, true},
+    };
+    for (const Row& row : rows) {
+        const FolderChildren result = folderHasChildren(probedFolderUrl(row.folder), row.limit);
+        EXPECT_EQ(result.hasChildren, row.hasChildren) << row.folder.toStdString() << ' ' << row.limit;
+        EXPECT_EQ(result.known, row.known) << row.folder.toStdString() << ' ' << row.limit;
+        EXPECT_FALSE(result.openFailed);
+    }
+}
+
 class DeadLinkTargets : public DirTreeFixture
 {
 };
