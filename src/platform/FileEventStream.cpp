@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 #include <QSet>
@@ -41,7 +42,7 @@ QString childPath(const QString& folder, const QByteArray& name)
     QString path = folder;
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    return path + QString::fromLocal8Bit(name);
+    return path + decodedFileName(name);
 }
 
 bool isAtOrBelow(const QString& path, const QString& root)
@@ -55,7 +56,7 @@ bool isAtOrBelow(const QString& path, const QString& root)
 QStringList listSubfolders(const QString& folder, int limit)
 {
     QStringList folders;
-    const int fd = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encodedFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return folders;
     DIR* dir = ::fdopendir(fd);
@@ -171,7 +172,7 @@ struct FileEventStream::State : std::enable_shared_from_this<FileEventStream::St
             if (watchByPath.count(path) || int(pathsByWatch.size()) >= options.maxWatches)
                 return;
         }
-        const int wd = ::inotify_add_watch(inotifyFd, path.toLocal8Bit().constData(), watchMask);
+        const int wd = ::inotify_add_watch(inotifyFd, encodedFileName(path).constData(), watchMask);
         if (wd < 0)
             return;
         std::lock_guard lock(mutex);

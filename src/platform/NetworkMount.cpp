@@ -186,7 +186,7 @@ void enclosingMountFound(GObject* source, GAsyncResult* result, gpointer data)
     if (GMount* mount = g_file_find_enclosing_mount_finish(G_FILE(source), result, &error)) {
         GFile* root = g_mount_get_root(mount);
         if (char* path = g_file_get_path(root)) {
-            answer.mountPoints << QString::fromLocal8Bit(path);
+            answer.mountPoints << decodedFileName(QByteArray(path));
             g_free(path);
         }
         g_object_unref(root);

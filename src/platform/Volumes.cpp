@@ -1,6 +1,7 @@
 #include "platform/Volumes.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -56,7 +57,7 @@ QStringList bytesArrayToPaths(const QVariant& value)
         argument >> bytes;
         if (bytes.endsWith('\0'))
             bytes.chop(1);
-        paths.append(withoutTrailingSlash(QString::fromLocal8Bit(bytes)));
+        paths.append(withoutTrailingSlash(decodedFileName(bytes)));
     }
     argument.endArray();
     return paths;
@@ -279,7 +280,7 @@ QString Volumes::unescapeMountField(const QByteArray& field)
         }
         out.append(c);
     }
-    return QString::fromLocal8Bit(out);
+    return decodedFileName(out);
 }
 
 std::vector<MountEntry> Volumes::parseMountInfo(const QByteArray& text)
@@ -437,7 +438,7 @@ Volumes::Capacity Volumes::readCapacity(const QString& path)
     struct statvfs info
     {
     };
-    if (::statvfs(path.toLocal8Bit().constData(), &info) != 0)
+    if (::statvfs(encodedFileName(path).constData(), &info) != 0)
         return std::nullopt;
     VolumeCapacity capacity;
     capacity.total = quint64(info.f_blocks) * info.f_frsize;

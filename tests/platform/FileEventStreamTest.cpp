@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -164,6 +165,28 @@ TEST_P(SubfolderWatches, ofExpandedFoldersAreWatchedIncludingNewOnes)
 
 INSTANTIATE_TEST_SUITE_P(ListedOrReadAhead, SubfolderWatches, testing::Bool(),
     [](const testing::TestParamInfo<bool>& info) { return info.param ? "ReadAhead" : "Listed"; });
+
+TEST(FileEventStream, foldersWhoseNamesAreNoUtf8AreWatchedByTheirOwnBytes)
+{
+    TempDir dir;
+    const QByteArray docsBytes = encodedFileName(dir.path()) + "/Docs-\xff";
+    const QByteArray subBytes = docsBytes + "/Sub-\xfe";
+    ASSERT_EQ(::mkdir(docsBytes.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(subBytes.constData(), 0755), 0);
+    const QString docs = decodedFileName(docsBytes);
+    const QString sub = decodedFileName(subBytes);
+    Recorder recorder;
+    const auto stream = startedStream(recorder, {docs});
+    stream->setWatchedFolders({docs}, {docs});
+    stream->waitUntilApplied();
+    EXPECT_EQ(stream->watchCount(), 2);
+    EXPECT_TRUE(stream->watchedPaths().contains(sub));
+
+    ::close(::open((subBytes + "/inner").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(waitUntil([&] { return recorder.allPaths().contains(sub); }));
+    ::close(::open((docsBytes + "/file").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(waitUntil([&] { return recorder.allPaths().contains(docs); }));
+}
 
 TEST(FileEventStream, subfolderWatchesStopAtTheCap)
 {

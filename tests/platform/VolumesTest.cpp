@@ -1,5 +1,7 @@
 #include "platform/Volumes.h"
 
+#include "platform/FileSystem.h"
+
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -75,6 +77,8 @@ TEST(Volumes, unescapeLeavesIncompleteOrNonOctalSequences)
     EXPECT_EQ(Volumes::unescapeMountField("a\\04"), "a\\04");
     EXPECT_EQ(Volumes::unescapeMountField("a\\089b"), "a\\089b");
     EXPECT_EQ(Volumes::unescapeMountField("end\\"), "end\\");
+    // A mount point whose name is no UTF-8 names the same bytes again.
+    EXPECT_EQ(encodedFileName(Volumes::unescapeMountField("/media/al/disk\\040\xff")), "/media/al/disk \xff");
 }
 
 TEST(Volumes, namedAndNetworkVolumeRules)

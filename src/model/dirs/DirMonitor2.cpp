@@ -56,7 +56,7 @@ std::optional<qint64> fileSize(const QString& path)
     struct stat info
     {
     };
-    if (::stat(path.toLocal8Bit().constData(), &info) != 0)
+    if (::stat(encodedFileName(path).constData(), &info) != 0)
         return std::nullopt;
     return qint64(info.st_size);
 }
@@ -391,7 +391,7 @@ void DirMonitor2::fire(const QUrl& fired, const EntryChanges& changes)
         const QString path = normalisedPath(fired);
         const auto& services = MonitorServices::shared();
         const bool reachable = fired.isLocalFile() && services.volumeIsResponsive(path)
-            && ::access(path.toLocal8Bit().constData(), F_OK) == 0;
+            && ::access(encodedFileName(path).constData(), F_OK) == 0;
         ArchiveSizes sizes;
         if (reachable) {
             for (const QString& archive : archives)

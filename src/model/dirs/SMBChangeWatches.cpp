@@ -186,7 +186,7 @@ bool readWatch(
     struct stat info
     {
     };
-    if (::stat(path.toLocal8Bit().constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (::stat(encodedFileName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         exists = false;
         return false;
     }
