@@ -7,6 +7,7 @@
 #include "app/AppAppearance.h"
 #include "app/AppMenus.h"
 #include "app/AppWindows.h"
+#include "app/DesktopMenuBar.h"
 #include "app/HelpCommands.h"
 #include "app/ThemedStyles.h"
 #include "app/WindowClosing.h"
@@ -244,6 +245,9 @@ int ArvenzoApp::run(int argc, char** argv)
         return 0;
     }
 
+    // Asked ahead of the instance's name: its answer comes back with the name's, before any window
+    // makes its menu bar.
+    DesktopMenuBar::askBus(QDBusConnection::sessionBus());
     ArvenzoApp shell(QDBusConnection::sessionBus());
     if (shell.claimInstance() == Role::Forwarded)
         return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
