@@ -317,6 +317,27 @@ namespace {
 
 // Starts over a home folder of the test's own; the folders asked for lie outside it, so only the
 // system's disk in the sidebar leads to them.
+// Calls `painted` at the first paint of the widget it watches.
+class FirstPaintProbe : public QObject
+{
+public:
+    FirstPaintProbe(QObject* parent, std::function<void()> painted)
+        : QObject(parent)
+        , m_painted(std::move(painted))
+    { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted)
+            std::exchange(m_painted, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
 class StartFolderTest : public ArvenzoAppTest
 {
 protected:
@@ -447,6 +468,28 @@ TEST_F(StartFolderTest, aFolderNoSidebarPlaceLeadsToIsReportedNotSwappedForHome)
     ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(states->errorText.contains(folder)) << states->errorText.toStdString();
     EXPECT_NE(shownIn(windows[0]).first, folder);
+}
+
+// The walk of the home folder for tagged items shares no processor with the first window's frame:
+// it starts once that frame has been drawn, and the sidebar's tags follow from it.
+TEST_F(StartFolderTest, theSearchForTagsStartsOnceTheFirstWindowHasBeenDrawn)
+{
+    auto app = makeApp(bus.connect(), true);
+    ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+    bool searchingAtFirstPaint = true;
+    bool painted = false;
+    QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(), [&](QWidget* window) {
+        auto* watcher = new FirstPaintProbe(window, [&] {
+            painted = true;
+            searchingAtFirstPaint = app->tagSearch() != nullptr;
+        });
+        window->installEventFilter(watcher);
+    });
+    app->launch(parseCommandLine({QStringLiteral("arvenzo"), outside.mkdir("Start")}, dir.path()));
+    EXPECT_EQ(app->tagSearch(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return painted; }));
+    EXPECT_FALSE(searchingAtFirstPaint);
+    EXPECT_TRUE(waitUntil([&] { return app->tagSearch() != nullptr; }));
 }
 
 // A restart does what the note under "Go to the last visited folder" says: one new window, on the
