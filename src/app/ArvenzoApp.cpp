@@ -7,6 +7,7 @@
 #include "app/AppAppearance.h"
 #include "app/AppMenus.h"
 #include "app/AppWindows.h"
+#include "app/DesktopMenuBar.h"
 #include "app/HelpCommands.h"
 #include "app/ThemedStyles.h"
 #include "app/WindowClosing.h"
@@ -244,6 +245,9 @@ int ArvenzoApp::run(int argc, char** argv)
         return 0;
     }
 
+    // Asked ahead of the instance's name: its answer comes back with the name's, before any window
+    // makes its menu bar.
+    DesktopMenuBar::askBus(QDBusConnection::sessionBus());
     ArvenzoApp shell(QDBusConnection::sessionBus());
     if (shell.claimInstance() == Role::Forwarded)
         return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
@@ -386,33 +390,6 @@ void ArvenzoApp::prepareLaunch()
     workingFolders().set(url(m_folders.privateTrash), url(m_folders.temporary), url(m_folders.favorites));
     // The menus offer "Remove from Favorites" from this reading, made before any menu opens.
     FavoriteLinks::shared().refresh();
-    // Compress to offers protected 7z when 7-Zip is installed; the search path is walked elsewhere.
-    CompressMenu::lookUpToolsInBackground();
-
-    // Favourites that no longer exist leave the order; the tests run behind the volume probe, off
-    // this thread, and the order is written back when they are done.
-    if (const std::optional<QList<QUrl>> order = preferences.favoritesOrder()) {
-        m_requestQueue->async([order = *order] {
-            QList<QUrl> kept;
-            for (const QUrl& item : order) {
-                if (!item.isLocalFile() || !volumeIsResponsive(localFilePath(item))
-                    || !prunedFavoritesOrder({item}).isEmpty())
-                    kept << item;
-            }
-            DispatchQueue::main().async([kept] {
-                if (Preferences::shared().favoritesOrder()
-                    && *Preferences::shared().favoritesOrder() != kept) {
-                    Preferences::shared().setFavoritesOrder(kept);
-                    DirTree::shared().refreshFavorites();
-                }
-            });
-        });
-    }
-
-    // Settings mirroring starts off the interface thread and never holds up the start.
-    PreferencesSync::startInBackground();
-    // Device discovery runs on the manager's queue; without usbmuxd the device list stays empty.
-    IDeviceManager::shared().start();
     // Device items dragged to other programs are written out when the drop asks for them.
     Pasteboard::setPromiseWriter(writeDeviceItemsForDrop);
 
@@ -426,10 +403,6 @@ void ArvenzoApp::prepareLaunch()
         // Pinned shares come back in the background; the start does not wait for their servers.
         if (preferences.remountPinnedShares())
             tree.remountPinnedShares(true);
-        if (!m_tagSearch) {
-            m_tagSearch = new TagSearch(this);
-            m_tagSearch->start();
-        }
     }
     // Linux grants what the user's rights allow: the Trash section stays as set.
 }
@@ -477,7 +450,43 @@ void ArvenzoApp::finishLaunch()
     Preferences& preferences = Preferences::shared();
     if (!QFileInfo::exists(preferences.terminalAppPath()))
         preferences.setTerminalAppPath(Preferences::defaultTerminalAppPath());
+    startBackgroundWork();
     startUpdateCheck();
+}
+
+void ArvenzoApp::startBackgroundWork()
+{
+    // The walk of the home folder for tags, device discovery, settings mirroring and the search
+    // for 7-Zip each take a processor the first frame would otherwise share, and it shows none of
+    // what they find: they start once it is on the screen.
+    if (m_options.buildSidebarRoots && !m_tagSearch) {
+        m_tagSearch = new TagSearch(this);
+        m_tagSearch->start();
+    }
+    IDeviceManager::shared().start();
+    PreferencesSync::startInBackground();
+    CompressMenu::lookUpToolsInBackground();
+
+    // Favourites that no longer exist leave the order; the tests run behind the volume probe, off
+    // this thread, and the order is written back when they are done. Queued after the start's own
+    // requests, which it would otherwise hold up.
+    if (const std::optional<QList<QUrl>> order = Preferences::shared().favoritesOrder()) {
+        m_requestQueue->async([order = *order] {
+            QList<QUrl> kept;
+            for (const QUrl& item : order) {
+                if (!item.isLocalFile() || !volumeIsResponsive(localFilePath(item))
+                    || !prunedFavoritesOrder({item}).isEmpty())
+                    kept << item;
+            }
+            DispatchQueue::main().async([kept] {
+                if (Preferences::shared().favoritesOrder()
+                    && *Preferences::shared().favoritesOrder() != kept) {
+                    Preferences::shared().setFavoritesOrder(kept);
+                    DirTree::shared().refreshFavorites();
+                }
+            });
+        });
+    }
 }
 
 void ArvenzoApp::startUpdateCheck()

@@ -60,8 +60,9 @@ public:
     bool ownsFileManager() const { return m_ownsFileManager; }
 
     // Launch preparation, the command line's requests, then launch completion; what the first
-    // window's frame does not need (the clipboard watcher, the window icon, the update check) waits
-    // until that frame has been drawn, or for the next turn when the start opens no window.
+    // window's frame does not need (the clipboard watcher, the window icon, the update check, the
+    // search for tags, device discovery, settings mirroring) waits until that frame has been drawn,
+    // or for the next turn when the start opens no window.
     void launch(const CommandLineRequests& commandLine);
 
     // The one handler of every request: items are tested off the interface thread, behind the
@@ -81,6 +82,8 @@ public:
     // The one clipboard watcher every window observes: made once the first window shows, stopped at
     // quit.
     Updater* clipboardWatcher() const { return m_clipboardWatcher.get(); }
+    // The search for tagged items the sidebar lists: started once the first window shows.
+    TagSearch* tagSearch() const { return m_tagSearch; }
 
     // Opens one window for a target. Replaceable for tests of the request path alone.
     using WindowOpener = std::function<QWidget*(const WindowTarget& target)>;
@@ -98,6 +101,7 @@ private:
     void completeLaunch();
     // The rest of the launch, once: after the first window's first frame.
     void finishLaunch();
+    void startBackgroundWork();
     void startUpdateCheck();
     void onLastWindowClosed();
     // Quits once no file operation runs and no window has opened since the last one closed.

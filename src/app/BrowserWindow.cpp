@@ -2,6 +2,7 @@
 
 #include "app/AppMenus.h"
 #include "app/ContentView.h"
+#include "app/DesktopMenuBar.h"
 #include "app/FileEditMenus.h"
 #include "app/MainToolbar.h"
 #include "app/WindowClosing.h"
@@ -439,6 +440,7 @@ void BrowserWindow::showTabMenu(const QPoint& position)
 void BrowserWindow::buildMenus()
 {
     MenuState* menuState = &m_group->menuState();
+    DesktopMenuBar::takeAnswerIfCome();
     QMenuBar* bar = menuBar();
 
     bar->addMenu(FileEditMenus::makeFileMenu(bar));

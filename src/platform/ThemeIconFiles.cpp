@@ -1,9 +1,10 @@
 #include "platform/ThemeIconFiles.h"
 
+#include "platform/FileSystem.h"
 #include "platform/KeyFile.h"
 #include "platform/SmallFiles.h"
+#include "platform/SystemError.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -18,6 +19,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace ThemeIconFiles {
 
@@ -72,6 +79,58 @@ QStringList listOf(const QString& value)
     return items;
 }
 
+// The PNG and SVG files of one folder of a theme, a PNG of a name before its SVG, as Qt takes them.
+// A theme has hundreds of folders: they are read with the one `buffer` of the theme's reading (a
+// buffer each would be taken from and handed back to a heap other threads share, hundreds of times),
+// their entries' types taken from the listing; only links are followed, to see whether they lead to a
+// file.
+void addPictureFiles(Theme& theme, int directory, const QString& folder, std::vector<char>& buffer)
+{
+    const FileDescriptor fd(::open(encodedFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The index names folders that not every root of the theme has.
+    if (!fd.isValid())
+        return;
+    const auto isFile = [&fd](const DirectoryRecordReader::Record& record) {
+        if (record.type == DT_REG)
+            return true;
+        if (record.type != DT_LNK && record.type != DT_UNKNOWN)
+            return false;
+        try {
+            return statAttributesAt(fd.get(), QByteArray(record.name, qsizetype(record.nameLength)), true)
+                .isRegularFile();
+        } catch (const SystemError&) {
+            return false;
+        }
+    };
+    QList<QByteArray> svgs;
+    for (;;) {
+        const long length = ::syscall(SYS_getdents64, fd.get(), buffer.data(), buffer.size());
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            break;
+        DirectoryRecordReader reader(buffer.data(), size_t(length));
+        DirectoryRecordReader::Record record;
+        while (reader.next(record) == DirectoryRecordReader::Status::Record) {
+            const QByteArrayView name(record.name, qsizetype(record.nameLength));
+            // Hidden files are no icons.
+            if (name.size() <= 4 || name.startsWith('.'))
+                continue;
+            const bool png = name.endsWith(".png");
+            if ((png || name.endsWith(".svg")) && isFile(record)) {
+                if (png)
+                    theme.files[decodedFileName(name.first(name.size() - 4).toByteArray())].append(
+                        {directory, folder + u'/' + decodedFileName(name.toByteArray())});
+                else
+                    svgs.append(name.toByteArray());
+            }
+        }
+    }
+    for (const QByteArray& name : std::as_const(svgs))
+        theme.files[decodedFileName(name.first(name.size() - 4))].append(
+            {directory, folder + u'/' + decodedFileName(name)});
+}
+
 std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
 {
     QStringList roots;
@@ -92,6 +151,7 @@ std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
     const Sections sections = readIndex(index);
     const QHash<QString, QString> head = sections.value(QStringLiteral("Icon Theme"));
     auto theme = std::make_shared<Theme>();
+    std::vector<char> buffer(64 * 1024);
     theme->parents = listOf(head.value(QStringLiteral("Inherits")));
     QStringList folders = listOf(head.value(QStringLiteral("Directories")));
     folders << listOf(head.value(QStringLiteral("ScaledDirectories")));
@@ -114,14 +174,8 @@ std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
         const int number = int(theme->directories.size());
         theme->directories.append(directory);
         // Each folder is read once, so that a lookup needs no file system call.
-        for (const QString& root : std::as_const(roots)) {
-            const QDir dir(root + u'/' + folder);
-            // Sorted by name, the PNG of a name comes before its SVG, as Qt takes them.
-            const QStringList entries
-                = dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
-            for (const QString& entry : entries)
-                theme->files[entry.left(entry.lastIndexOf(u'.'))].append({number, dir.filePath(entry)});
-        }
+        for (const QString& root : std::as_const(roots))
+            addPictureFiles(*theme, number, root + u'/' + folder, buffer);
     }
     if (theme->parents.isEmpty() && !setup.fallbackThemeName.isEmpty() && setup.fallbackThemeName != name)
         theme->parents << setup.fallbackThemeName;
@@ -279,8 +333,8 @@ QString findInTheme(const QString& themeName, const QString& name, int size, int
 
 // Whether the theme or its parents have `name`, from the themes read alone; none when one of them
 // is not read yet.
-std::optional<bool> hasInReadTheme(const QString& themeName, const QString& name, const Setup& setup,
-    QSet<QString>& visited)
+std::optional<bool> hasInReadTheme(
+    const QString& themeName, const QString& name, const Setup& setup, QSet<QString>& visited)
 {
     if (themeName.isEmpty() || visited.contains(themeName))
         return false;

@@ -28,10 +28,12 @@
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVirtualObject>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -315,6 +317,27 @@ namespace {
 
 // Starts over a home folder of the test's own; the folders asked for lie outside it, so only the
 // system's disk in the sidebar leads to them.
+// Calls `painted` at the first paint of the widget it watches.
+class FirstPaintProbe : public QObject
+{
+public:
+    FirstPaintProbe(QObject* parent, std::function<void()> painted)
+        : QObject(parent)
+        , m_painted(std::move(painted))
+    { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted)
+            std::exchange(m_painted, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
 class StartFolderTest : public ArvenzoAppTest
 {
 protected:
@@ -445,6 +468,28 @@ TEST_F(StartFolderTest, aFolderNoSidebarPlaceLeadsToIsReportedNotSwappedForHome)
     ASSERT_TRUE(waitUntil([&] { return states->showError(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(states->errorText.contains(folder)) << states->errorText.toStdString();
     EXPECT_NE(shownIn(windows[0]).first, folder);
+}
+
+// The walk of the home folder for tagged items shares no processor with the first window's frame:
+// it starts once that frame has been drawn, and the sidebar's tags follow from it.
+TEST_F(StartFolderTest, theSearchForTagsStartsOnceTheFirstWindowHasBeenDrawn)
+{
+    auto app = makeApp(bus.connect(), true);
+    ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+    bool searchingAtFirstPaint = true;
+    bool painted = false;
+    QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(), [&](QWidget* window) {
+        auto* watcher = new FirstPaintProbe(window, [&] {
+            painted = true;
+            searchingAtFirstPaint = app->tagSearch() != nullptr;
+        });
+        window->installEventFilter(watcher);
+    });
+    app->launch(parseCommandLine({QStringLiteral("arvenzo"), outside.mkdir("Start")}, dir.path()));
+    EXPECT_EQ(app->tagSearch(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return painted; }));
+    EXPECT_FALSE(searchingAtFirstPaint);
+    EXPECT_TRUE(waitUntil([&] { return app->tagSearch() != nullptr; }));
 }
 
 // A restart does what the note under "Go to the last visited folder" says: one new window, on the
@@ -677,6 +722,159 @@ TEST_F(AppProcessTest, aLaterStartGivesUpOnARunningOneThatDoesNotAnswer)
     EXPECT_TRUE(error.contains("did not answer")) << error.toStdString();
 
     ::kill(static_cast<pid_t>(running.processId()), SIGCONT);
+    running.terminate();
+    EXPECT_TRUE(running.waitForFinished(10000));
+}
+
+namespace {
+
+// A private X server: the window system the desktop's menu bar needs, which the offscreen platform
+// of the other tests lacks. Xvfb picks a free display and tells it.
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        m_server.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+        QByteArray number;
+        waitUntil(
+            [&] {
+                number += m_server.readAllStandardOutput();
+                return number.endsWith('\n') || m_server.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(20));
+        bool isNumber = false;
+        number.trimmed().toInt(&isNumber);
+        if (isNumber)
+            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~PrivateXServer()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(10000);
+    }
+
+    // Empty when no server could be started.
+    const QString& display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+// The desktop's side of a global menu: takes the windows that register their menus.
+class MenuRegistrar : public QDBusVirtualObject
+{
+public:
+    struct Registration
+    {
+        QString owner;
+        QString path;
+    };
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == QLatin1String("RegisterWindow") && message.arguments().size() == 2) {
+            windows[message.arguments().at(0).toUInt()]
+                = {message.service(), message.arguments().at(1).value<QDBusObjectPath>().path()};
+        } else if (message.member() == QLatin1String("UnregisterWindow") && message.arguments().size() == 1) {
+            windows.remove(message.arguments().at(0).toUInt());
+        }
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    QMap<uint, Registration> windows;
+};
+
+// The shown titles of the menus a window exported to the desktop's bar, mnemonics taken out.
+QStringList exportedMenuTitles(const QDBusMessage& layoutReply)
+{
+    QStringList titles;
+    if (layoutReply.type() != QDBusMessage::ReplyMessage || layoutReply.arguments().size() != 2)
+        return titles;
+    const QDBusArgument layout = layoutReply.arguments().at(1).value<QDBusArgument>();
+    int id = 0;
+    QVariantMap properties;
+    layout.beginStructure();
+    layout >> id >> properties;
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant child;
+        layout >> child;
+        const QDBusArgument item = child.variant().value<QDBusArgument>();
+        int itemId = 0;
+        QVariantMap itemProperties;
+        item.beginStructure();
+        item >> itemId >> itemProperties;
+        // Asked one level deep: the menus' own items are not in the reply.
+        item.beginArray();
+        item.endArray();
+        item.endStructure();
+        if (itemProperties.value(QStringLiteral("visible"), true).toBool())
+            titles << itemProperties.value(QStringLiteral("label")).toString().remove(u'_');
+    }
+    layout.endArray();
+    layout.endStructure();
+    return titles;
+}
+
+} // namespace
+
+// On a desktop with its own menu bar, the windows' menus show there: the first window's, made while
+// the start waits for nobody, and a window a later start opens, made once the answer is known.
+TEST_F(AppProcessTest, theWindowsMenusGoToTheDesktopsMenuBarWhereItHasOne)
+{
+    PrivateXServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "no Xvfb to start";
+    QDBusConnection desktop = bus.connect();
+    MenuRegistrar registrar;
+    ASSERT_TRUE(
+        desktop.registerVirtualObject(QStringLiteral("/com/canonical/AppMenu/Registrar"), &registrar));
+    ASSERT_TRUE(desktop.registerService(QStringLiteral("com.canonical.AppMenu.Registrar")));
+
+    QProcessEnvironment env = environment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", server.display());
+    const QString first = dir.mkdir("First");
+    QProcess running;
+    running.setProcessEnvironment(env);
+    running.start(ARVENZO_BINARY, {first});
+    QString output;
+    ASSERT_TRUE(waitForShown(running, output, first)) << output.toStdString();
+    // The registrar here answers the windows' registration while the later start runs.
+    QProcess later;
+    later.setProcessEnvironment(env);
+    later.start(ARVENZO_BINARY, {"--new-window"});
+    EXPECT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+
+    const QStringList expected {"File", "Edit", "View", "Go", "Window", "Help"};
+    const auto titlesOf = [&](const MenuRegistrar::Registration& window) {
+        QStringList titles = exportedMenuTitles(call(desktop, window.owner, window.path,
+            QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"),
+            {0, 1, QStringList {QStringLiteral("label"), QStringLiteral("visible")}}));
+        titles.removeAll(QStringLiteral("Source Control"));
+        return titles;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        if (registrar.windows.size() != 2)
+            return false;
+        for (const MenuRegistrar::Registration& window : std::as_const(registrar.windows)) {
+            if (titlesOf(window) != expected)
+                return false;
+        }
+        return true;
+    })) << registrar.windows.size()
+        << " windows registered; first: "
+        << (registrar.windows.isEmpty() ? QString() : titlesOf(registrar.windows.first()).join(u','))
+               .toStdString();
+
     running.terminate();
     EXPECT_TRUE(running.waitForFinished(10000));
 }

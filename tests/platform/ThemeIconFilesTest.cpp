@@ -87,6 +87,36 @@ TEST(ThemeIconFiles, findsTheFileQtWouldPickThroughTheInheritedThemes)
         themes.icon("parent/512x512/mimetypes/application-pdf.png"));
 }
 
+// A theme's folders are read as Qt would look in them: a name's PNG before its SVG, links that lead
+// to a file and not those that lead nowhere, no folders and no hidden files.
+TEST(ThemeIconFiles, aThemesFolderOffersItsPicturesAndLinksToPicturesOnly)
+{
+    const Themes themes;
+    const QString folder = themes.icon("child/512x512/mimetypes/");
+    writePng(folder + "both.svg", 512, Qt::green);
+    writePng(folder + "both.png", 512, Qt::green);
+    writePng(folder + "vector.svg", 512, Qt::green);
+    writePng(folder + ".hidden.png", 512, Qt::green);
+    ASSERT_TRUE(QDir().mkpath(folder + "folder.png"));
+    ASSERT_TRUE(QFile::link(folder + "text-x.png", folder + "linked.png"));
+    ASSERT_TRUE(QFile::link(folder + "missing.png", folder + "broken.png"));
+    // More entries than one read of the folder hands back.
+    for (int i = 0; i < 3000; ++i)
+        themes.dir.write(QStringLiteral("icons/child/512x512/mimetypes/many-%1.svg").arg(i));
+    const QList<std::pair<QString, QString>> cases {
+        {"many-0", folder + "many-0.svg"},
+        {"many-2999", folder + "many-2999.svg"},
+        {"both", folder + "both.png"},
+        {"vector", folder + "vector.svg"},
+        {"linked", folder + "linked.png"},
+        {"broken", QString()},
+        {"folder", QString()},
+        {".hidden", QString()},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(ThemeIconFiles::find(themes.setup, {name}, 64), expected) << name.toStdString();
+}
+
 // The start reads the theme chain on worker threads; lookups made meanwhile wait for that reading and
 // answer as a lookup on its own would, and lookups after it touch no folder again.
 TEST(ThemeIconFiles, aThemeChainReadInAdvanceServesTheLookupsThatFollow)
