@@ -1,7 +1,8 @@
 // The first frames of a start, read off the screen. Each program is started on a private X server
 // (Xvfb), a private session bus and a home folder of its own, on a folder of 1,000 and one of
 // 100,000 files; the screen is read as fast as the server answers until it has not changed for two
-// seconds. Reported: when the first frame of a window showed, when the screen last changed (from then
+// seconds. Reported: when the first frame of a window showed, when the middle of the window first
+// showed the rows it shows once settled (finalScreenMs), when the screen last changed (from then
 // on it showed what it shows once settled), how many different frames came between, and, for the
 // application, how many frames showed a window titled after another folder than the one asked for.
 // Beside it, the same read of a minimal Qt Widgets program's empty window and of a plain
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -89,8 +92,9 @@ public:
     const QString& name() const { return m_name; }
 
     // A hash of the screen's pixels now; none when the server did not answer. With `keepAs`, the
-    // frame is also saved there as a PNG (to be looked at).
-    std::optional<quint64> frame(const QString& keepAs = {}) const
+    // frame is also saved there as a PNG (to be looked at); with `copy`, copied there unless its
+    // hash is `unless`.
+    std::optional<quint64> frame(const QString& keepAs = {}, QImage* copy = nullptr, quint64 unless = 0) const
     {
         xcb_get_image_reply_t* reply = xcb_get_image_reply(m_connection,
             xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, screenWidth, screenHeight,
@@ -110,8 +114,13 @@ public:
         }
         for (; i < length; ++i)
             hash = (hash ^ data[i]) * 1099511628211ULL;
-        if (!keepAs.isEmpty() && length >= screenWidth * screenHeight * 4)
-            QImage(data, screenWidth, screenHeight, QImage::Format_RGB32).save(keepAs);
+        if (length >= screenWidth * screenHeight * 4) {
+            const QImage image(data, screenWidth, screenHeight, QImage::Format_RGB32);
+            if (!keepAs.isEmpty())
+                image.save(keepAs);
+            if (copy && hash != unless)
+                *copy = image.copy();
+        }
         std::free(reply);
         return hash;
     }
@@ -193,18 +202,61 @@ FramesWorld& world()
 struct Frames
 {
     double firstFrameMs = 0;
+    std::optional<double> finalScreenMs;
     double settledMs = 0;
     int changes = 0;
     int framesRead = 0;
     int wrongTitleFrames = 0;
 };
 
+struct KeptFrame
+{
+    qint64 at = 0;
+    QImage image;
+};
+
+// When the middle of the window first showed what it shows once settled: the rows a user reads,
+// without the sidebar on the left or the counts and scroll bar on the right. A frame counts when
+// nearly all of its lines there are the settled frame's (a line or two may still change, as a
+// path bar's chevron). The window is what differs from the empty screen.
+std::optional<double> finalScreenMs(const std::vector<KeptFrame>& kept, const QImage& empty)
+{
+    if (kept.empty() || empty.isNull())
+        return std::nullopt;
+    const QImage& settled = kept.back().image;
+    QRect window;
+    for (int y = 0; y < settled.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(settled.constScanLine(y));
+        const auto* before = reinterpret_cast<const QRgb*>(empty.constScanLine(y));
+        for (int x = 0; x < settled.width(); ++x) {
+            if (line[x] != before[x])
+                window |= QRect(x, y, 1, 1);
+        }
+    }
+    if (window.width() < 10 || window.height() < 10)
+        return std::nullopt;
+    const int left = window.left() + window.width() * 3 / 10;
+    const int width = window.width() * 4 / 10;
+    for (const KeptFrame& frame : kept) {
+        int same = 0;
+        for (int y = window.top(); y <= window.bottom(); ++y) {
+            same += std::memcmp(frame.image.constScanLine(y) + left * 4, settled.constScanLine(y) + left * 4,
+                        size_t(width) * 4)
+                == 0;
+        }
+        if (same >= window.height() * 97 / 100)
+            return double(frame.at) / 1e6;
+    }
+    return std::nullopt;
+}
+
 // Starts `program` and reads the screen until it has stayed the same for two seconds (30 s at most).
 // `title`, when given, is the name the application's window must carry from its first frame.
 std::optional<Frames> readStart(const QString& program, const QStringList& arguments, const QString& title)
 {
     FramesWorld& w = world();
-    const std::optional<quint64> empty = w.display.frame();
+    QImage emptyImage;
+    const std::optional<quint64> empty = w.display.frame({}, &emptyImage);
     if (!empty)
         return std::nullopt;
     QProcess process;
@@ -223,8 +275,14 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
     const int startNumber = ++starts;
     quint64 last = *empty;
     qint64 lastChange = -1;
+    // Each new frame is kept (a few megabytes each) for finalScreenMs; a start that changes the
+    // screen more often than this has none.
+    constexpr size_t keptAtMost = 64;
+    std::vector<KeptFrame> kept;
+    bool keptAll = true;
     while (clock.elapsed() < 30'000) {
-        const std::optional<quint64> now = w.display.frame();
+        QImage image;
+        const std::optional<quint64> now = w.display.frame({}, keptAll ? &image : nullptr, last);
         if (!now)
             break;
         ++frames.framesRead;
@@ -237,6 +295,10 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
                                     .arg(startNumber, 2, 10, QLatin1Char('0'))
                                     .arg(frames.changes + (lastChange < 0 ? 0 : 1), 3, 10, QLatin1Char('0'))
                                     .arg(at / 1'000'000));
+            if (keptAll && kept.size() < keptAtMost)
+                kept.push_back({at, std::move(image)});
+            else
+                keptAll = false;
             if (lastChange < 0)
                 frames.firstFrameMs = double(at) / 1e6;
             else
@@ -269,6 +331,8 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
         return std::nullopt;
     }
     frames.settledMs = double(lastChange) / 1e6;
+    if (keptAll)
+        frames.finalScreenMs = finalScreenMs(kept, emptyImage);
     return frames;
 }
 
@@ -286,6 +350,8 @@ void readStarts(benchmark::State& state, const QString& program, const QStringLi
         }
         state.SetIterationTime(frames->settledMs / 1000.0);
         state.counters["first_frame_ms"] = frames->firstFrameMs;
+        if (frames->finalScreenMs)
+            state.counters["final_screen_ms"] = *frames->finalScreenMs;
         state.counters["settled_ms"] = frames->settledMs;
         state.counters["frames_between"] = frames->changes;
         state.counters["frames_read"] = frames->framesRead;
