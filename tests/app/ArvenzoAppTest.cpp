@@ -315,8 +315,6 @@ TEST_F(ArvenzoAppTest, windowsGetQuitAndHelpInTheirMenuBar)
 
 namespace {
 
-// Starts over a home folder of the test's own; the folders asked for lie outside it, so only the
-// system's disk in the sidebar leads to them.
 // Calls `painted` at the first paint of the widget it watches.
 class FirstPaintProbe : public QObject
 {
@@ -338,6 +336,8 @@ private:
     std::function<void()> m_painted;
 };
 
+// Starts over a home folder of the test's own; the folders asked for lie outside it, so only the
+// system's disk in the sidebar leads to them.
 class StartFolderTest : public ArvenzoAppTest
 {
 protected:
