@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -677,6 +678,22 @@ void MyTableView::scheduleColumnFit()
         m_columnFitPending = false;
         fitStandardColumnWidths();
     });
+}
+
+bool MyTableView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::Resize)
+        return QTableView::viewportEvent(event);
+    // The current row a user saw stays in sight when the rows' room shrinks, as when the info
+    // panel opens beside the table and a horizontal scroll bar comes with it.
+    const QModelIndex current = currentIndex();
+    const QRect before = current.isValid() ? visualRect(current) : QRect();
+    const int oldHeight = static_cast<QResizeEvent*>(event)->oldSize().height();
+    const bool wasShown = before.isValid() && before.top() >= 0 && before.bottom() < oldHeight;
+    const bool handled = QTableView::viewportEvent(event);
+    if (wasShown && visualRect(current).bottom() >= viewport()->height())
+        scrollTo(current);
+    return handled;
 }
 
 void MyTableView::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 
 // How the table's rows draw their selection: one rounded shape per run of selected rows.
 TEST(TableRowShapes, selectedNeighboursJoinTheShapeAndTheMenuOutline)
@@ -67,6 +68,40 @@ TEST_F(TableRowsTest, aRunOfSelectedRowsDrawsAsOneShape)
     table()->setShowingMenu(false);
     EXPECT_EQ(table()->viewport()->grab().toImage(), before);
     Preferences::shared().storage().remove(QStringLiteral("alternatingTableBackground"));
+}
+
+// The current row stays in sight when the rows' room shrinks, as when the info panel opens; a
+// current row scrolled away before is not brought back.
+TEST_F(TableRowsTest, theCurrentRowInSightStaysInSightWhenTheTableShrinks)
+{
+    for (int i = 0; i < 60; ++i)
+        temp.write(QStringLiteral("file %1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    showFolder(temp.path());
+    table()->setFocus();
+    const auto lastFullyShownRow = [&] {
+        int row = 0;
+        while (row + 1 < model()->rowCount()
+            && table()->visualRect(model()->index(row + 1, 0)).bottom() < table()->viewport()->height())
+            ++row;
+        return row;
+    };
+    const int last = lastFullyShownRow();
+    ASSERT_GT(last, 5);
+    clickRow(last);
+    const int scrolledBefore = table()->verticalScrollBar()->value();
+    view->resize(view->width(), view->height() - 120);
+    QCoreApplication::processEvents();
+    const QRect shown = table()->visualRect(table()->currentIndex());
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LT(shown.bottom(), table()->viewport()->height());
+    EXPECT_GT(table()->verticalScrollBar()->value(), scrolledBefore);
+
+    clickRow(lastFullyShownRow());
+    table()->verticalScrollBar()->setValue(table()->verticalScrollBar()->maximum());
+    const int away = table()->verticalScrollBar()->value();
+    view->resize(view->width(), view->height() - 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table()->verticalScrollBar()->value(), away);
 }
 
 TEST_F(TableRowsTest, aNameReadsInItsOwnDirectionInARightToLeftTable)
