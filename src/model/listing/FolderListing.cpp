@@ -54,6 +54,21 @@ bool sameLocation(const QUrl& a, const QUrl& b)
     return a.adjusted(QUrl::StripTrailingSlash) == b.adjusted(QUrl::StripTrailingSlash);
 }
 
+// Whether the read items hold a folder or an archive, as the path bar's chevron asks; none when only
+// a link could, which would have to be followed to tell.
+std::optional<bool> holdsFolderChildren(const QList<FileItemPtr>& items)
+{
+    bool links = false;
+    for (const FileItemPtr& item : items) {
+        if (item->isDirectory || item->isPackage || item->isArchive)
+            return true;
+        links = links || (item->isSymlink && !item->isBrokenSymlink);
+    }
+    if (links)
+        return std::nullopt;
+    return false;
+}
+
 // The URLs to select after moving from `old` to `now`: the child of `now` on the way to `old`, as a
 // folder and as a file; none when the move was not upwards.
 std::optional<QList<QUrl>> selectionAfterNavigation(const DirItem& now, const DirItemPtr& oldNode)
@@ -203,6 +218,9 @@ struct FolderListing::LoadContext
     QList<FileItemPtr> visible;
     // The size of the read's files (`sizeOfFiles`), summed by the reading thread.
     qint64 filesSize = 0;
+    // The read's serial among the window's folder reads, and what it found for the path bar's chevron.
+    quint64 childrenSerial = 0;
+    std::optional<bool> holdsChildren;
     // The newest records handed over as the listing grows, not yet shown, with the visible ones: only
     // the newest are shown when the interface thread comes to them after several.
     std::mutex growthMutex;
@@ -740,6 +758,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     context->workers = request.workers;
 
     setLoading(true);
+    context->childrenSerial = states.beginFolderRead(dir->destinationUrl);
     states.setItemCountSoFar(0);
     // A location opened afresh shows no "empty" text before its read has said so.
     states.setListingUnderWay(clearList && !context->virtualListing);
@@ -784,6 +803,8 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
             return;
         context->visible = visibleItems(context->result.items, context->showHiddenFiles);
         context->filesSize = sizeOfFiles(context->result.items);
+        if (!context->result.error && !context->virtualListing)
+            context->holdsChildren = holdsFolderChildren(context->result.items);
         if (!context->result.error
             && mayHoldOldRecords(previous, context->dir->destinationUrl, context->virtualListing)) {
             // The previous records of the same files, matched here so that the interface thread
@@ -908,6 +929,8 @@ bool FolderListing::endsCurrentLoad(quint64 serial, const TaskHandle& task, cons
 
 void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
 {
+    if (m_states)
+        m_states->endFolderRead(context->childrenSerial, context->holdsChildren);
     if (!endsCurrentLoad(context->serial, context->task, context->dir))
         return;
     States& states = *m_states;
@@ -1012,6 +1035,8 @@ void FolderListing::emptyListAfterFailure(const DirItem& dir, bool applyOptions)
 
 void FolderListing::failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error)
 {
+    if (m_states)
+        m_states->endFolderRead(context->childrenSerial, std::nullopt);
     if (!endsCurrentLoad(context->serial, context->task, context->dir))
         return;
     States& states = *m_states;
