@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <semaphore>
 #include <thread>
@@ -35,6 +36,58 @@ struct Outcome
 bool isArchiveName(const QString& name)
 {
     return ArchiveFormats::fromFileName(name).has_value();
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// The newest window read of a folder, for `folderHasChildren`.
+struct ListedFolder
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    quint64 read = 0;
+    QString path;
+    bool done = false;
+    std::optional<FileTime> modified;
+    std::optional<bool> holdsChildren;
+};
+
+ListedFolder& listedFolder()
+{
+    static ListedFolder listed;
+    return listed;
+}
+
+// The answer of the window's read of `path`, waiting for it while it runs; none without one, or
+// when an entry may have come, gone or been renamed since the read began.
+std::optional<bool> listedFolderHoldsChildren(const QString& path)
+{
+    ListedFolder& listed = listedFolder();
+    std::unique_lock lock(listed.mutex);
+    if (listed.path != path)
+        return std::nullopt;
+    const quint64 read = listed.read;
+    listed.ended.wait_for(lock, probeLimit, [&] { return listed.done || listed.read != read; });
+    if (listed.read != read || !listed.done || !listed.holdsChildren || !listed.modified)
+        return std::nullopt;
+    const FileTime modified = *listed.modified;
+    const bool holds = *listed.holdsChildren;
+    lock.unlock();
+    // A time of whole seconds may hide a change made in the second the read began.
+    if (modified.time_since_epoch() % std::chrono::seconds(1) == std::chrono::nanoseconds(0))
+        return std::nullopt;
+    try {
+        if (statAttributes(path, true).modified != modified)
+            return std::nullopt;
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
+    return holds;
 }
 
 void statTarget(const QString& target)
@@ -137,9 +190,9 @@ FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
 {
     if (!folder.toString().endsWith(u'/'))
         return {false, false};
-    QString base = localFilePath(folder);
-    if (base.size() > 1 && base.endsWith(u'/'))
-        base.chop(1);
+    const QString base = withoutTrailingSlash(localFilePath(folder));
+    if (const std::optional<bool> listed = listedFolderHoldsChildren(base))
+        return {*listed, false};
 
     std::vector<QString> links;
     qsizetype seen = 0;
@@ -173,4 +226,28 @@ FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
         } catch (const SystemError&) { }
     }
     return {false, false};
+}
+
+quint64 beginFolderChildrenRead(const QString& path)
+{
+    ListedFolder& listed = listedFolder();
+    const std::lock_guard lock(listed.mutex);
+    listed.path = withoutTrailingSlash(path);
+    listed.done = false;
+    listed.modified.reset();
+    listed.holdsChildren.reset();
+    listed.ended.notify_all();
+    return ++listed.read;
+}
+
+void endFolderChildrenRead(quint64 read, std::optional<FileTime> modified, std::optional<bool> holdsChildren)
+{
+    ListedFolder& listed = listedFolder();
+    const std::lock_guard lock(listed.mutex);
+    if (listed.read != read || listed.done)
+        return;
+    listed.done = true;
+    listed.modified = modified;
+    listed.holdsChildren = holdsChildren;
+    listed.ended.notify_all();
 }

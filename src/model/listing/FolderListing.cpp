@@ -5,6 +5,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
 #include "model/files/FolderRead.h"
@@ -221,6 +222,10 @@ struct FolderListing::LoadContext
     // The read's serial among the window's folder reads, and what it found for the path bar's chevron.
     quint64 childrenSerial = 0;
     std::optional<bool> holdsChildren;
+    // The read as the sidebar's expandability probes know it; 0 for none. A read that never ended
+    // (dropped unread) ends here, so that no look waits for it.
+    quint64 sidebarRead = 0;
+    ~LoadContext() { endFolderChildrenRead(sidebarRead, std::nullopt, std::nullopt); }
     // The newest records handed over as the listing grows, not yet shown, with the visible ones: only
     // the newest are shown when the interface thread comes to them after several.
     std::mutex growthMutex;
@@ -759,6 +764,8 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
 
     setLoading(true);
     context->childrenSerial = states.beginFolderRead(dir->destinationUrl);
+    if (!context->virtualListing && dir->destinationUrl.isLocalFile())
+        context->sidebarRead = beginFolderChildrenRead(localFilePath(dir->destinationUrl));
     states.setItemCountSoFar(0);
     // A location opened afresh shows no "empty" text before its read has said so.
     states.setListingUnderWay(clearList && !context->virtualListing);
@@ -798,13 +805,22 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         };
     }
     auto read = [self, context, request, previous] {
+        std::optional<FileTime> modified;
+        if (context->sidebarRead) {
+            try {
+                modified = statAttributes(localFilePath(context->dir->destinationUrl), true).modified;
+            } catch (const SystemError&) { }
+        }
         context->result = readLocalFolder(request, context->task);
-        if (context->task.isCancelled())
+        if (context->task.isCancelled()) {
+            endFolderChildrenRead(context->sidebarRead, std::nullopt, std::nullopt);
             return;
+        }
         context->visible = visibleItems(context->result.items, context->showHiddenFiles);
         context->filesSize = sizeOfFiles(context->result.items);
         if (!context->result.error && !context->virtualListing)
             context->holdsChildren = holdsFolderChildren(context->result.items);
+        endFolderChildrenRead(context->sidebarRead, modified, context->holdsChildren);
         if (!context->result.error
             && mayHoldOldRecords(previous, context->dir->destinationUrl, context->virtualListing)) {
             // The previous records of the same files, matched here so that the interface thread
