@@ -19,6 +19,8 @@
 namespace {
 
 constexpr auto probeLimit = std::chrono::milliseconds(2000);
+// Entries looked at in a folder a window reads before its read is asked.
+constexpr qsizetype firstLookEntries = 4096;
 
 QString folderOfPath(const QString& path)
 {
@@ -61,6 +63,13 @@ ListedFolder& listedFolder()
 {
     static ListedFolder listed;
     return listed;
+}
+
+bool isBeingListed(const QString& path)
+{
+    ListedFolder& listed = listedFolder();
+    const std::lock_guard lock(listed.mutex);
+    return listed.path == path;
 }
 
 // The answer of the window's read of `path`, waiting for it while it runs; none without one, or
@@ -186,14 +195,11 @@ bool symlinkTargetIsReachable(const QString& linkPath)
     return probeLinkTarget(linkPath, *target, statTarget);
 }
 
-FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
-{
-    if (!folder.toString().endsWith(u'/'))
-        return {false, false};
-    const QString base = withoutTrailingSlash(localFilePath(folder));
-    if (const std::optional<bool> listed = listedFolderHoldsChildren(base))
-        return {*listed, false};
+namespace {
 
+// The look itself, as `folderHasChildren` tells it.
+FolderChildren lookAtChildren(const QString& base, qsizetype entryLimit)
+{
     std::vector<QString> links;
     qsizetype seen = 0;
     try {
@@ -226,6 +232,27 @@ FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
         } catch (const SystemError&) { }
     }
     return {false, false};
+}
+
+} // namespace
+
+FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
+{
+    if (!folder.toString().endsWith(u'/'))
+        return {false, false};
+    const QString base = withoutTrailingSlash(localFilePath(folder));
+    // A folder a window reads is looked at only as far as its first entries, which mostly tell at
+    // once; the window's read tells the rest.
+    if (isBeingListed(base)) {
+        const qsizetype firstLook
+            = entryLimit >= 0 ? std::min(entryLimit, firstLookEntries) : firstLookEntries;
+        const FolderChildren first = lookAtChildren(base, firstLook);
+        if (first.known || firstLook == entryLimit)
+            return first;
+        if (const std::optional<bool> listed = listedFolderHoldsChildren(base))
+            return {*listed, false};
+    }
+    return lookAtChildren(base, entryLimit);
 }
 
 quint64 beginFolderChildrenRead(const QString& path)

@@ -136,8 +136,17 @@ TEST(LinkTargetProbes, aBoundedLookAtFolderChildrenSaysWhenItCannotTell)
 TEST(LinkTargetProbes, aWindowsReadOfTheFolderAnswersTheLookUntilItsEntriesChange)
 {
     TempDir dir;
+    // More entries than a look at a folder being read takes before it asks the read.
     const QString folder = dir.mkdir("shown");
-    dir.write("shown/a.txt");
+    for (int i = 0; i < 9000; ++i)
+        QFile(folder + QStringLiteral("/an-entry-of-a-large-folder-%1.txt").arg(i))
+            .open(QIODevice::WriteOnly);
+    // A folder among the first entries tells at once.
+    const QString small = dir.mkdir("small");
+    dir.write("small/a.txt");
+    const quint64 smallRead = beginFolderChildrenRead(small);
+    EXPECT_FALSE(folderHasChildren(probedFolderUrl(small)).hasChildren);
+    endFolderChildrenRead(smallRead, std::nullopt, std::nullopt);
     const FileTime before = statAttributes(folder, true).modified;
     const quint64 read = beginFolderChildrenRead(folder);
     FolderChildren whileRead;
