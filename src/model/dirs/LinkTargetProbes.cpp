@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <semaphore>
 #include <thread>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr auto probeLimit = std::chrono::milliseconds(2000);
+// Entries looked at in a folder a window reads before its read is asked.
+constexpr qsizetype firstLookEntries = 4096;
 
 QString folderOfPath(const QString& path)
 {
@@ -35,6 +38,65 @@ struct Outcome
 bool isArchiveName(const QString& name)
 {
     return ArchiveFormats::fromFileName(name).has_value();
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// The newest window read of a folder, for `folderHasChildren`.
+struct ListedFolder
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    quint64 read = 0;
+    QString path;
+    bool done = false;
+    std::optional<FileTime> modified;
+    std::optional<bool> holdsChildren;
+};
+
+ListedFolder& listedFolder()
+{
+    static ListedFolder listed;
+    return listed;
+}
+
+bool isBeingListed(const QString& path)
+{
+    ListedFolder& listed = listedFolder();
+    const std::lock_guard lock(listed.mutex);
+    return listed.path == path;
+}
+
+// The answer of the window's read of `path`, waiting for it while it runs; none without one, or
+// when an entry may have come, gone or been renamed since the read began.
+std::optional<bool> listedFolderHoldsChildren(const QString& path)
+{
+    ListedFolder& listed = listedFolder();
+    std::unique_lock lock(listed.mutex);
+    if (listed.path != path)
+        return std::nullopt;
+    const quint64 read = listed.read;
+    listed.ended.wait_for(lock, probeLimit, [&] { return listed.done || listed.read != read; });
+    if (listed.read != read || !listed.done || !listed.holdsChildren || !listed.modified)
+        return std::nullopt;
+    const FileTime modified = *listed.modified;
+    const bool holds = *listed.holdsChildren;
+    lock.unlock();
+    // A time of whole seconds may hide a change made in the second the read began.
+    if (modified.time_since_epoch() % std::chrono::seconds(1) == std::chrono::nanoseconds(0))
+        return std::nullopt;
+    try {
+        if (statAttributes(path, true).modified != modified)
+            return std::nullopt;
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
+    return holds;
 }
 
 void statTarget(const QString& target)
@@ -133,14 +195,11 @@ bool symlinkTargetIsReachable(const QString& linkPath)
     return probeLinkTarget(linkPath, *target, statTarget);
 }
 
-FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
-{
-    if (!folder.toString().endsWith(u'/'))
-        return {false, false};
-    QString base = localFilePath(folder);
-    if (base.size() > 1 && base.endsWith(u'/'))
-        base.chop(1);
+namespace {
 
+// The look itself, as `folderHasChildren` tells it.
+FolderChildren lookAtChildren(const QString& base, qsizetype entryLimit)
+{
     std::vector<QString> links;
     qsizetype seen = 0;
     try {
@@ -173,4 +232,49 @@ FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
         } catch (const SystemError&) { }
     }
     return {false, false};
+}
+
+} // namespace
+
+FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
+{
+    if (!folder.toString().endsWith(u'/'))
+        return {false, false};
+    const QString base = withoutTrailingSlash(localFilePath(folder));
+    // A folder a window reads is looked at only as far as its first entries, which mostly tell at
+    // once; the window's read tells the rest.
+    if (isBeingListed(base)) {
+        const qsizetype firstLook
+            = entryLimit >= 0 ? std::min(entryLimit, firstLookEntries) : firstLookEntries;
+        const FolderChildren first = lookAtChildren(base, firstLook);
+        if (first.known || firstLook == entryLimit)
+            return first;
+        if (const std::optional<bool> listed = listedFolderHoldsChildren(base))
+            return {*listed, false};
+    }
+    return lookAtChildren(base, entryLimit);
+}
+
+quint64 beginFolderChildrenRead(const QString& path)
+{
+    ListedFolder& listed = listedFolder();
+    const std::lock_guard lock(listed.mutex);
+    listed.path = withoutTrailingSlash(path);
+    listed.done = false;
+    listed.modified.reset();
+    listed.holdsChildren.reset();
+    listed.ended.notify_all();
+    return ++listed.read;
+}
+
+void endFolderChildrenRead(quint64 read, std::optional<FileTime> modified, std::optional<bool> holdsChildren)
+{
+    ListedFolder& listed = listedFolder();
+    const std::lock_guard lock(listed.mutex);
+    if (listed.read != read || listed.done)
+        return;
+    listed.done = true;
+    listed.modified = modified;
+    listed.holdsChildren = holdsChildren;
+    listed.ended.notify_all();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -54,3 +56,13 @@ struct FolderChildren
 // trailing "/" is no folder: (false, false) without a look at the disk. Blocks on the file system:
 // not on the GUI thread.
 FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit = -1);
+
+// A window's read of a folder answers `folderHasChildren` for it past the folder's first few thousand
+// entries, so that the sidebar does not read a large folder being shown a second time: while the
+// read runs the question waits for it (at most about 2 s), and its answer stands while the folder's
+// modification time is the one taken before the read. One read at a time, the newest. Begun without a look at
+// the disk, on any thread; the folder at `path` (absolute, as `localFilePath` gives it).
+quint64 beginFolderChildrenRead(const QString& path);
+// Ends the read `read` began; `modified` was taken before its entries were read. An answer of none
+// (a read that failed, or whose links would have to be followed) leaves the question to a look.
+void endFolderChildrenRead(quint64 read, std::optional<FileTime> modified, std::optional<bool> holdsChildren);

@@ -5,6 +5,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FolderHistory.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileList.h"
 #include "model/files/FolderRead.h"
@@ -52,6 +53,21 @@ QUrl parentURL(const QUrl& url)
 bool sameLocation(const QUrl& a, const QUrl& b)
 {
     return a.adjusted(QUrl::StripTrailingSlash) == b.adjusted(QUrl::StripTrailingSlash);
+}
+
+// Whether the read items hold a folder or an archive, as the path bar's chevron asks; none when only
+// a link could, which would have to be followed to tell.
+std::optional<bool> holdsFolderChildren(const QList<FileItemPtr>& items)
+{
+    bool links = false;
+    for (const FileItemPtr& item : items) {
+        if (item->isDirectory || item->isPackage || item->isArchive)
+            return true;
+        links = links || (item->isSymlink && !item->isBrokenSymlink);
+    }
+    if (links)
+        return std::nullopt;
+    return false;
 }
 
 // The URLs to select after moving from `old` to `now`: the child of `now` on the way to `old`, as a
@@ -203,6 +219,13 @@ struct FolderListing::LoadContext
     QList<FileItemPtr> visible;
     // The size of the read's files (`sizeOfFiles`), summed by the reading thread.
     qint64 filesSize = 0;
+    // The read's serial among the window's folder reads, and what it found for the path bar's chevron.
+    quint64 childrenSerial = 0;
+    std::optional<bool> holdsChildren;
+    // The read as the sidebar's expandability probes know it; 0 for none. A read that never ended
+    // (dropped unread) ends here, so that no look waits for it.
+    quint64 sidebarRead = 0;
+    ~LoadContext() { endFolderChildrenRead(sidebarRead, std::nullopt, std::nullopt); }
     // The newest records handed over as the listing grows, not yet shown, with the visible ones: only
     // the newest are shown when the interface thread comes to them after several.
     std::mutex growthMutex;
@@ -740,6 +763,9 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     context->workers = request.workers;
 
     setLoading(true);
+    context->childrenSerial = states.beginFolderRead(dir->destinationUrl);
+    if (!context->virtualListing && dir->destinationUrl.isLocalFile())
+        context->sidebarRead = beginFolderChildrenRead(localFilePath(dir->destinationUrl));
     states.setItemCountSoFar(0);
     // A location opened afresh shows no "empty" text before its read has said so.
     states.setListingUnderWay(clearList && !context->virtualListing);
@@ -779,11 +805,22 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         };
     }
     auto read = [self, context, request, previous] {
+        std::optional<FileTime> modified;
+        if (context->sidebarRead) {
+            try {
+                modified = statAttributes(localFilePath(context->dir->destinationUrl), true).modified;
+            } catch (const SystemError&) { }
+        }
         context->result = readLocalFolder(request, context->task);
-        if (context->task.isCancelled())
+        if (context->task.isCancelled()) {
+            endFolderChildrenRead(context->sidebarRead, std::nullopt, std::nullopt);
             return;
+        }
         context->visible = visibleItems(context->result.items, context->showHiddenFiles);
         context->filesSize = sizeOfFiles(context->result.items);
+        if (!context->result.error && !context->virtualListing)
+            context->holdsChildren = holdsFolderChildren(context->result.items);
+        endFolderChildrenRead(context->sidebarRead, modified, context->holdsChildren);
         if (!context->result.error
             && mayHoldOldRecords(previous, context->dir->destinationUrl, context->virtualListing)) {
             // The previous records of the same files, matched here so that the interface thread
@@ -908,6 +945,8 @@ bool FolderListing::endsCurrentLoad(quint64 serial, const TaskHandle& task, cons
 
 void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
 {
+    if (m_states)
+        m_states->endFolderRead(context->childrenSerial, context->holdsChildren);
     if (!endsCurrentLoad(context->serial, context->task, context->dir))
         return;
     States& states = *m_states;
@@ -1012,6 +1051,8 @@ void FolderListing::emptyListAfterFailure(const DirItem& dir, bool applyOptions)
 
 void FolderListing::failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error)
 {
+    if (m_states)
+        m_states->endFolderRead(context->childrenSerial, std::nullopt);
     if (!endsCurrentLoad(context->serial, context->task, context->dir))
         return;
     States& states = *m_states;

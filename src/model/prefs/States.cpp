@@ -205,6 +205,22 @@ void States::setListingUnderWay(bool value)
     emit itemCountChanged();
 }
 
+quint64 States::beginFolderRead(const QUrl& folder)
+{
+    m_listedFolderChildren = {folder, m_listedFolderChildren.serial + 1, false, std::nullopt};
+    emit listedFolderChildrenChanged();
+    return m_listedFolderChildren.serial;
+}
+
+void States::endFolderRead(quint64 serial, std::optional<bool> holdsChildren)
+{
+    if (m_listedFolderChildren.ended || m_listedFolderChildren.serial != serial)
+        return;
+    m_listedFolderChildren.ended = true;
+    m_listedFolderChildren.holdsChildren = holdsChildren;
+    emit listedFolderChildrenChanged();
+}
+
 FolderFacts States::currentFacts() const
 {
     if (m_currDir)

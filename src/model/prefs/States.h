@@ -113,6 +113,22 @@ public:
     // area, not that it is empty. Tells only `itemCountChanged`.
     bool listingUnderWay() const { return m_listingUnderWay; }
     void setListingUnderWay(bool value);
+    // What the window's last read of a folder found for the path bar's chevron: whether the folder
+    // holds a folder or an archive (none when its links would have to be followed to tell, or the
+    // read failed). `serial` counts the reads begun, so that a reader knows one began after it watched
+    // the folder. Tells `listedFolderChildrenChanged`.
+    struct ListedFolderChildren
+    {
+        QUrl folder;
+        quint64 serial = 0;
+        bool ended = false;
+        std::optional<bool> holdsChildren;
+    };
+    const ListedFolderChildren& listedFolderChildren() const { return m_listedFolderChildren; }
+    // Returns the read's serial.
+    quint64 beginFolderRead(const QUrl& folder);
+    // Ends the read of that serial, when no other began since.
+    void endFolderRead(quint64 serial, std::optional<bool> holdsChildren);
     bool accessDenied() const { return m_accessDenied; }
     void setAccessDenied(bool value);
     const QList<FileItemPtr>& selection() const { return m_selection; }
@@ -335,6 +351,7 @@ signals:
     void replacePathChanged();
     void navigateToDirItemChanged();
     void itemCountChanged();
+    void listedFolderChildrenChanged();
     void accessDeniedChanged();
     void selectionChanged();
     void archiveSelectionChanged();
@@ -406,6 +423,7 @@ private:
     qint64 m_itemCount = 0;
     qint64 m_itemCountSoFar = 0;
     bool m_listingUnderWay = false;
+    ListedFolderChildren m_listedFolderChildren;
     bool m_accessDenied = false;
     QList<FileItemPtr> m_selection {};
     QList<ArchiveItemPtr> m_archiveSelection {};

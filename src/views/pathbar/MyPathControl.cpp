@@ -114,8 +114,18 @@ MyPathControl::MyPathControl(States* global, PathController* controller, QWidget
     , m_controller(controller)
     , m_lastFolderMonitor(new FolderMonitor2(this))
 {
-    connect(
-        m_lastFolderMonitor, &FolderMonitor2::folderDidChangeChanged, this, [this] { refreshHasSubDirs(); });
+    connect(m_lastFolderMonitor, &FolderMonitor2::folderDidChangeChanged, this, [this] {
+        // A read begun before the change no longer tells.
+        if (m_global)
+            m_watchedFromRead = m_global->listedFolderChildren().serial;
+        refreshHasSubDirs();
+    });
+    if (global) {
+        connect(global, &States::listedFolderChildrenChanged, this, [this] {
+            if (m_awaitsListing && !takeListedAnswer())
+                refreshHasSubDirs();
+        });
+    }
     // The keyboard reaches it by Tab only: a click navigates or opens the typed field as before.
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -182,8 +192,15 @@ void MyPathControl::installComponents(const QList<PathComp>& comps)
         cells.back()->hasSubDirs = comps.last().hasSubDirs;
     m_cell.setComponents(std::move(cells));
     m_focusedComponent = int(m_cell.components().size()) - 1;
-    refreshHasSubDirs();
     watchLastFolder();
+    // On the next turn: a window opening on the folder has begun its read by then, whose answer the
+    // test then waits for instead of reading the folder beside it.
+    QPointer<MyPathControl> self(this);
+    const quint64 generation = m_buildGeneration;
+    DispatchQueue::main().async([self, generation] {
+        if (self && self->m_buildGeneration == generation)
+            self->refreshHasSubDirs();
+    });
     layoutRow();
     update();
     emit componentsInstalled();
@@ -198,6 +215,33 @@ void MyPathControl::watchLastFolder()
         return;
     m_lastFolderMonitor->url = fileURL(urlPath(last->url()), true);
     m_lastFolderMonitor->registerMonitor(m_global ? static_cast<QObject*>(m_global.data()) : this);
+    m_watchedFromRead = m_global ? m_global->listedFolderChildren().serial : 0;
+}
+
+bool MyPathControl::takeListedAnswer()
+{
+    m_awaitsListing = false;
+    MyPathComponentCell* last = m_cell.lastComponent();
+    if (!m_global || !last)
+        return false;
+    // Only a read begun after the folder was watched: a change since comes as a notice.
+    const States::ListedFolderChildren& listed = m_global->listedFolderChildren();
+    if (listed.serial <= m_watchedFromRead
+        || listed.folder.adjusted(QUrl::StripTrailingSlash) != last->url().adjusted(QUrl::StripTrailingSlash))
+        return false;
+    if (!listed.ended) {
+        m_awaitsListing = true;
+        return true;
+    }
+    if (!listed.holdsChildren)
+        return false;
+    ++m_subDirTestGeneration;
+    if (last->hasSubDirs != listed.holdsChildren) {
+        last->hasSubDirs = listed.holdsChildren;
+        update();
+    }
+    emit subfolderTestAnswered();
+    return true;
 }
 
 void MyPathControl::refreshHasSubDirs()
@@ -205,12 +249,15 @@ void MyPathControl::refreshHasSubDirs()
     MyPathComponentCell* last = m_cell.lastComponent();
     if (!last || last->url().isEmpty())
         return;
+    if (takeListedAnswer())
+        return;
     const QUrl url = last->url();
+    const quint64 generation = ++m_subDirTestGeneration;
     QPointer<MyPathControl> self(this);
-    DispatchQueue::global().async([self, url] {
+    DispatchQueue::global().async([self, url, generation] {
         const bool has = pathLevelHasSubDirs(url);
-        DispatchQueue::main().async([self, url, has] {
-            if (!self)
+        DispatchQueue::main().async([self, url, has, generation] {
+            if (!self || self->m_subDirTestGeneration != generation)
                 return;
             MyPathComponentCell* current = self->m_cell.lastComponent();
             if (!current || current->url() != url)

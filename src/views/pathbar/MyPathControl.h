@@ -122,6 +122,9 @@ private:
     // Asks whether the last component's folder has subfolders; `fresh` hides nothing meanwhile
     // (a change inside the folder), otherwise the chevron shows until the answer comes.
     void refreshHasSubDirs();
+    // Takes the answer of the window's own read of the last component's folder, begun after it was
+    // watched; true as well while that read runs (its end answers).
+    bool takeListedAnswer();
     void watchLastFolder();
     void resetPress();
     void navigateTo(const QUrl& url, bool compareWithCurrent);
@@ -149,4 +152,8 @@ private:
     std::vector<SidebarDraggedItem> m_draggedItems;
     // Watches the last component's folder, so that its chevron follows subfolders made or removed.
     FolderMonitor2* m_lastFolderMonitor;
+    // The window's folder reads begun before the last folder was watched or last changed.
+    quint64 m_watchedFromRead = 0;
+    quint64 m_subDirTestGeneration = 0;
+    bool m_awaitsListing = false;
 };

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -127,6 +129,46 @@ TEST(LinkTargetProbes, aBoundedLookAtFolderChildrenSaysWhenItCannotTell)
         EXPECT_EQ(result.known, row.known) << row.folder.toStdString() << ' ' << row.limit;
         EXPECT_FALSE(result.openFailed);
     }
+}
+
+// A window's read of a folder answers the sidebar's look at it: a look while the read runs waits for
+// its answer, and a folder whose entries changed since the read began is looked at again.
+TEST(LinkTargetProbes, aWindowsReadOfTheFolderAnswersTheLookUntilItsEntriesChange)
+{
+    TempDir dir;
+    // More entries than a look at a folder being read takes before it asks the read.
+    const QString folder = dir.mkdir("shown");
+    for (int i = 0; i < 9000; ++i)
+        QFile(folder + QStringLiteral("/an-entry-of-a-large-folder-%1.txt").arg(i))
+            .open(QIODevice::WriteOnly);
+    // A folder among the first entries tells at once.
+    const QString small = dir.mkdir("small");
+    dir.write("small/a.txt");
+    const quint64 smallRead = beginFolderChildrenRead(small);
+    EXPECT_FALSE(folderHasChildren(probedFolderUrl(small)).hasChildren);
+    endFolderChildrenRead(smallRead, std::nullopt, std::nullopt);
+    const FileTime before = statAttributes(folder, true).modified;
+    const quint64 read = beginFolderChildrenRead(folder);
+    FolderChildren whileRead;
+    std::thread look([&] { whileRead = folderHasChildren(probedFolderUrl(folder)); });
+    // The read found a subfolder that has gone since: a look of its own would find none.
+    endFolderChildrenRead(read, before, true);
+    look.join();
+    EXPECT_TRUE(whileRead.hasChildren);
+    EXPECT_TRUE(folderHasChildren(probedFolderUrl(folder)).hasChildren);
+    // Another folder, or one whose read could not tell, is looked at.
+    EXPECT_FALSE(folderHasChildren(probedFolderUrl(dir.mkdir("other"))).hasChildren);
+    endFolderChildrenRead(beginFolderChildrenRead(folder), before, std::nullopt);
+    EXPECT_FALSE(folderHasChildren(probedFolderUrl(folder)).hasChildren);
+
+    const quint64 again = beginFolderChildrenRead(folder);
+    endFolderChildrenRead(again, before, true);
+    ASSERT_TRUE(waitUntil([&] {
+        // A new entry moves the folder's modification time on.
+        dir.write(QStringLiteral("shown/b-%1.txt").arg(QDateTime::currentMSecsSinceEpoch()));
+        return statAttributes(folder, true).modified != before;
+    }));
+    EXPECT_FALSE(folderHasChildren(probedFolderUrl(folder)).hasChildren);
 }
 
 class DeadLinkTargets : public DirTreeFixture

@@ -5,6 +5,7 @@
 #include "model/devices/DevicePaths.h"
 #include "model/devices/IDeviceManager.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/listing/FolderListing.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/Trash.h"
@@ -359,6 +360,77 @@ TEST_F(PathBarFixture, theChevronFollowsSubfoldersMadeInTheCurrentFolder)
     watching->incrementFolderDidChange();
     EXPECT_TRUE(waitUntil(
         [&] { return component(QStringLiteral("Empty"))->hasSubDirs == std::optional<bool>(true); }));
+}
+
+// A window opening on a folder reads it once: its bar's chevron takes the answer of the window's own
+// read instead of reading the folder beside it, and reads it itself again after a change.
+TEST_F(PathBarFixture, theChevronTakesTheAnswerOfTheWindowsOwnReadUntilTheFolderChanges)
+{
+    const QString folder = temp.mkdir(QStringLiteral("Quiet"));
+    const QUrl url = fileURL(folder, true);
+    std::thread([&] { preparePathComps(url); }).join();
+    goTo(folder);
+    PathController bar(states.get());
+    MyPathComponentCell* last = bar.pathControl()->cell().lastComponent();
+    ASSERT_NE(last, nullptr);
+    // The window shows, and its read begins, on the turn its bar was made.
+    const quint64 read = states->beginFolderRead(url);
+    QSignalSpy answered(bar.pathControl(), &MyPathControl::subfolderTestAnswered);
+    // The read found a subfolder that has gone since: a look of the bar's own would find none.
+    states->endFolderRead(read, true);
+    ASSERT_TRUE(waitUntil([&] { return answered.count() > 0; }));
+    EXPECT_EQ(last->hasSubDirs, std::optional<bool>(true));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(last->hasSubDirs, std::optional<bool>(true));
+
+    FolderMonitor2* watching = nullptr;
+    for (const MonitorRegistration& entry : monitorRegistry()) {
+        if (entry.url == url && entry.owner == states.get())
+            watching = entry.monitor;
+    }
+    ASSERT_NE(watching, nullptr);
+    watching->incrementFolderDidChange();
+    EXPECT_TRUE(waitUntil([&] { return last->hasSubDirs == std::optional<bool>(false); }));
+}
+
+// What the window's read of a folder tells the chevron, for each kind of entry that makes one.
+TEST_F(PathBarFixture, theWindowsReadTellsTheChevronOfEachKindOfFolder)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> fill;
+        bool chevron;
+    } cases[] = {
+        {"files", [&](const QString& f) { temp.write(f + QStringLiteral("/a.txt")); }, false},
+        {"subfolder", [&](const QString& f) { temp.mkdir(f + QStringLiteral("/zz")); }, true},
+        {"archive", [&](const QString& f) { temp.write(f + QStringLiteral("/b.tar.gz")); }, true},
+        {"link to folder",
+            [&](const QString& f) {
+                temp.symlink(temp.mkdir(QStringLiteral("target")), f + QStringLiteral("/l"));
+            },
+            true},
+        {"broken link",
+            [&](const QString& f) {
+                temp.symlink(temp.filePath(QStringLiteral("gone")), f + QStringLiteral("/l"));
+            },
+            false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString relative = QString::fromLatin1(c.name);
+        const QString folder = temp.mkdir(relative);
+        temp.write(relative + QStringLiteral("/readme"));
+        c.fill(relative);
+        std::thread([&] { preparePathComps(fileURL(folder, true)); }).join();
+        goTo(folder);
+        PathController bar(states.get());
+        QSignalSpy answered(bar.pathControl(), &MyPathControl::subfolderTestAnswered);
+        FolderListing listing(states.get());
+        listing.start();
+        ASSERT_TRUE(waitUntil([&] { return answered.count() > 0 && !listing.isLoading(); }));
+        EXPECT_EQ(bar.pathControl()->cell().lastComponent()->hasSubDirs, std::optional<bool>(c.chevron));
+    }
 }
 
 // The Trash's folder, reached by its path, is the Trash: one level titled "Trash", then its folders.
