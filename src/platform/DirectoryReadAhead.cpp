@@ -195,7 +195,9 @@ std::optional<std::vector<QByteArray>> DirectoryReadAhead::subfolderNames(const 
         return std::nullopt;
     std::unique_lock lock(state->mutex);
     state->changed.wait(lock, [&state] { return state->done; });
-    if (!state->complete || !state->typesTold || !state->standsLocked())
+    // Once its reader is gone nothing more is known of the folder, though the reading thread may
+    // not have let go of the state yet.
+    if (state->abandoned || !state->complete || !state->typesTold || !state->standsLocked())
         return std::nullopt;
     return state->subfolders;
 }
