@@ -830,8 +830,8 @@ QStringList exportedMenuTitles(const QDBusMessage& layoutReply)
 TEST_F(AppProcessTest, theWindowsMenusGoToTheDesktopsMenuBarWhereItHasOne)
 {
     PrivateXServer server;
-    if (server.display().isEmpty())
-        GTEST_SKIP() << "no Xvfb to start";
+    // Xvfb is among the packages the set-up installs.
+    ASSERT_FALSE(server.display().isEmpty()) << "no Xvfb could be started";
     QDBusConnection desktop = bus.connect();
     MenuRegistrar registrar;
     ASSERT_TRUE(
