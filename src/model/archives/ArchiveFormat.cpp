@@ -1,6 +1,8 @@
 #include "model/archives/ArchiveFormat.h"
 
 #include <array>
+#include <type_traits>
+#include <string_view>
 
 namespace {
 
@@ -39,21 +41,95 @@ const FormatInfo& info(ArchiveFormat format)
 }
 
 // The text after the last dot, as a URL's path extension: none for a name without a dot or one that
-// only starts with a dot.
-QStringView pathExtension(QStringView name)
+// only starts with a dot. A name's text or its bytes as the file system keeps them: in UTF-8 a dot
+// is never part of another character.
+template <class Char> std::basic_string_view<Char> pathExtension(std::basic_string_view<Char> name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
+    const size_t dot = name.rfind(Char('.'));
+    if (dot == std::basic_string_view<Char>::npos || dot == 0 || dot == name.size() - 1)
         return {};
-    return name.mid(dot + 1);
+    return name.substr(dot + 1);
 }
 
-QStringView withoutExtension(QStringView name)
+template <class Char> std::basic_string_view<Char> withoutExtension(std::basic_string_view<Char> name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
+    const size_t dot = name.rfind(Char('.'));
+    if (dot == std::basic_string_view<Char>::npos || dot == 0 || dot == name.size() - 1)
         return name;
-    return name.left(dot);
+    return name.substr(0, dot);
+}
+
+// An extension as a number: its letters in lower case, byte by byte, and its length. The sidebar
+// and the listings ask for the format of every name of a folder, and every archive's extension is
+// short ASCII text.
+constexpr quint64 extensionCode(std::string_view lowered)
+{
+    quint64 code = quint64(lowered.size()) << 40;
+    for (size_t i = 0; i < lowered.size(); ++i)
+        code |= quint64(quint8(lowered[i])) << (8 * i);
+    return code;
+}
+
+// The code of an extension; zero for none, or for one no archive has (other than ASCII).
+template <class Char> quint64 extensionCodeOf(std::basic_string_view<Char> extension)
+{
+    if (extension.empty() || extension.size() > 5)
+        return 0;
+    quint64 code = quint64(extension.size()) << 40;
+    for (size_t i = 0; i < extension.size(); ++i) {
+        auto unit = std::make_unsigned_t<Char>(extension[i]);
+        if (unit > 0x7f)
+            return 0;
+        if (unit >= 'A' && unit <= 'Z')
+            unit = decltype(unit)(unit - 'A' + 'a');
+        code |= quint64(unit) << (8 * i);
+    }
+    return code;
+}
+
+template <class Char> std::optional<ArchiveFormat> formatOfName(std::basic_string_view<Char> name)
+{
+    const auto innerIs = [name](std::string_view expected) {
+        return extensionCodeOf(pathExtension(withoutExtension(name))) == extensionCode(expected);
+    };
+    const auto tarInner = [&innerIs] { return innerIs("tar"); };
+    switch (extensionCodeOf(pathExtension(name))) {
+    case extensionCode("zip"):
+        return ArchiveFormat::zip;
+    case extensionCode("7z"):
+        return tarInner() ? ArchiveFormat::tar7z : ArchiveFormat::sevenZ;
+    case extensionCode("xz"):
+        return tarInner() ? ArchiveFormat::tarXz : ArchiveFormat::xz;
+    case extensionCode("txz"):
+        return ArchiveFormat::tarXz;
+    case extensionCode("tar"):
+        return ArchiveFormat::tar;
+    case extensionCode("rar"):
+        return ArchiveFormat::rar;
+    case extensionCode("gz"):
+    case extensionCode("gzip"):
+        return tarInner() ? ArchiveFormat::tarGz : ArchiveFormat::gz;
+    case extensionCode("tgz"):
+        return ArchiveFormat::tarGz;
+    case extensionCode("bz2"):
+    case extensionCode("bzip2"):
+        return tarInner() ? ArchiveFormat::tarBz2 : ArchiveFormat::bz2;
+    case extensionCode("tbz2"):
+        return ArchiveFormat::tarBz2;
+    case extensionCode("lz4"):
+        return tarInner() ? ArchiveFormat::tarLz4 : ArchiveFormat::lz4;
+    case extensionCode("zlib"):
+    case extensionCode("z"):
+        return tarInner() ? ArchiveFormat::tarZlib : ArchiveFormat::zlib;
+    case extensionCode("iso"):
+        return ArchiveFormat::iso;
+    case extensionCode("001"):
+        if (innerIs("7z"))
+            return ArchiveFormat::sevenZVolume;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -62,40 +138,12 @@ namespace ArchiveFormats {
 
 std::optional<ArchiveFormat> fromFileName(QStringView name)
 {
-    const QString ext = pathExtension(name).toString().toLower();
-    if (ext.isEmpty())
-        return std::nullopt;
-    const QString inner = pathExtension(withoutExtension(name)).toString().toLower();
-    const bool tarInner = inner == u"tar";
-    if (ext == u"zip")
-        return ArchiveFormat::zip;
-    if (ext == u"7z")
-        return tarInner ? ArchiveFormat::tar7z : ArchiveFormat::sevenZ;
-    if (ext == u"xz")
-        return tarInner ? ArchiveFormat::tarXz : ArchiveFormat::xz;
-    if (ext == u"txz")
-        return ArchiveFormat::tarXz;
-    if (ext == u"tar")
-        return ArchiveFormat::tar;
-    if (ext == u"rar")
-        return ArchiveFormat::rar;
-    if (ext == u"gz" || ext == u"gzip")
-        return tarInner ? ArchiveFormat::tarGz : ArchiveFormat::gz;
-    if (ext == u"tgz")
-        return ArchiveFormat::tarGz;
-    if (ext == u"bz2" || ext == u"bzip2")
-        return tarInner ? ArchiveFormat::tarBz2 : ArchiveFormat::bz2;
-    if (ext == u"tbz2")
-        return ArchiveFormat::tarBz2;
-    if (ext == u"lz4")
-        return tarInner ? ArchiveFormat::tarLz4 : ArchiveFormat::lz4;
-    if (ext == u"zlib" || ext == u"z")
-        return tarInner ? ArchiveFormat::tarZlib : ArchiveFormat::zlib;
-    if (ext == u"iso")
-        return ArchiveFormat::iso;
-    if (ext == u"001" && inner == u"7z")
-        return ArchiveFormat::sevenZVolume;
-    return std::nullopt;
+    return formatOfName(std::u16string_view(name.utf16(), size_t(name.size())));
+}
+
+std::optional<ArchiveFormat> fromEncodedFileName(QByteArrayView name)
+{
+    return formatOfName(std::string_view(name.data(), size_t(name.size())));
 }
 
 std::optional<ArchiveFormat> fromUrl(const QUrl& url)

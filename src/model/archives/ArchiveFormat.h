@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QUrl>
 
@@ -34,6 +35,8 @@ namespace ArchiveFormats {
 std::optional<ArchiveFormat> fromUrl(const QUrl& url);
 // The same for a bare file name.
 std::optional<ArchiveFormat> fromFileName(QStringView name);
+// The same for a bare file name as the file system keeps it, without decoding it.
+std::optional<ArchiveFormat> fromEncodedFileName(QByteArrayView name);
 std::optional<ArchiveFormat> fromRawValue(QStringView rawValue);
 
 QString rawValue(ArchiveFormat format);

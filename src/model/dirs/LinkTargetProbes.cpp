@@ -35,11 +35,6 @@ struct Outcome
     std::binary_semaphore signal {0};
 };
 
-bool isArchiveName(const QString& name)
-{
-    return ArchiveFormats::fromFileName(name).has_value();
-}
-
 QString withoutTrailingSlash(QString path)
 {
     if (path.size() > 1 && path.endsWith(u'/'))
@@ -211,11 +206,13 @@ FolderChildren lookAtChildren(const QString& base, qsizetype entryLimit)
             for (const DirectoryEntry& entry : batch) {
                 if (entry.type == DirectoryEntryType::Directory)
                     return {true, false};
-                const QString name = entry.fileName();
-                if (isArchiveName(name))
+                // Told from the name's bytes: a large folder's names are not decoded for this.
+                if (ArchiveFormats::fromEncodedFileName(entry.name))
                     return {true, false};
-                if (entry.type == DirectoryEntryType::SymbolicLink)
+                if (entry.type == DirectoryEntryType::SymbolicLink) {
+                    const QString name = entry.fileName();
                     links.push_back(base == u"/" ? u'/' + name : base + u'/' + name);
+                }
             }
         }
     } catch (const SystemError&) {

@@ -45,11 +45,24 @@ TEST(ArchiveFormat, recognisesFormatsFromTheNameAlone)
         {"folder.zip/", ArchiveFormat::zip},
         {"debian-12.ISO", ArchiveFormat::iso},
         {"disc.iso", ArchiveFormat::iso},
+        {"A.TAR.GZ", ArchiveFormat::tarGz},
+        {"a.TaR.Bzip2", ArchiveFormat::tarBz2},
+        {"a.zipx", std::nullopt},
+        {"a.tarball.gz", ArchiveFormat::gz},
+        // Letters that only look like or lower to the ASCII ones name no archive.
+        {"a.\xef\xbd\x9aip", std::nullopt},
+        {"a.z\xc4\xb0p", std::nullopt},
     };
     for (const NameCase& c : cases) {
         const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/x/") + QString::fromUtf8(c.name));
         EXPECT_EQ(ArchiveFormats::fromUrl(url), c.format) << c.name;
+        // A name as the file system keeps it tells the same, undecoded.
+        if (!QByteArrayView(c.name).endsWith('/'))
+            EXPECT_EQ(ArchiveFormats::fromEncodedFileName(c.name), c.format) << c.name;
     }
+    // Bytes that are not UTF-8 around the extension leave it as it is.
+    EXPECT_EQ(ArchiveFormats::fromEncodedFileName("caf\xe9.tar.gz"), ArchiveFormat::tarGz);
+    EXPECT_EQ(ArchiveFormats::fromEncodedFileName("a.z\xe9p"), std::nullopt);
 }
 
 TEST(ArchiveFormat, rawValuesAndReadOnlyFormats)
