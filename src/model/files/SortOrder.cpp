@@ -382,15 +382,27 @@ std::optional<bool> folderPlacementOrder(
     return std::nullopt;
 }
 
-std::optional<bool> compareByName(
-    const FileSortKey& a, const FileSortKey& b, bool ascending, bool foldersFirst, bool foldersLast)
+namespace {
+
+// The order by name, the names compared by `compareNames` (below zero when `a`'s comes first).
+template <class CompareNames>
+std::optional<bool> orderByName(const FileSortKey& a, const FileSortKey& b, bool ascending, bool foldersFirst,
+    bool foldersLast, CompareNames compareNames)
 {
     if (const std::optional<bool> placed = folderPlacementOrder(a, b, foldersFirst, foldersLast))
         return placed;
     // Names beginning with "." follow the others in ascending order and lead in descending order.
     if (a.dotName != b.dotName)
         return ascending ? b.dotName : a.dotName;
-    return orderedBy(compareNameKeys(a, b), ascending);
+    return orderedBy(compareNames(), ascending);
+}
+
+} // namespace
+
+std::optional<bool> compareByName(
+    const FileSortKey& a, const FileSortKey& b, bool ascending, bool foldersFirst, bool foldersLast)
+{
+    return orderByName(a, b, ascending, foldersFirst, foldersLast, [&] { return compareNameKeys(a, b); });
 }
 
 namespace {
@@ -590,11 +602,13 @@ struct FirstItemsByName::Candidate
 {
     qsizetype position;
     FileSortKey key;
+    // The name as the order reads it, to compare later names with this one without their keys.
+    QString foldedName;
 
     // A candidate whose key keeps its own name bytes.
-    static Candidate holding(qsizetype position, const FileSortKey& from)
+    static Candidate holding(qsizetype position, const FileSortKey& from, QString foldedName)
     {
-        Candidate candidate {position, {}};
+        Candidate candidate {position, {}, std::move(foldedName)};
         candidate.key.folderLike = from.folderLike;
         candidate.key.dotName = from.dotName;
         candidate.key.more = std::make_unique<FileSortKey::More>();
@@ -617,30 +631,39 @@ std::vector<qsizetype> FirstItemsByName::add(
 {
     const qsizetype total = names.size();
     std::vector<FileSortKey> keys(static_cast<size_t>(total));
-    QByteArray block;
-    std::vector<qsizetype> ends(static_cast<size_t>(total));
     for (qsizetype i = 0; i < total; ++i) {
-        FileSortKey& key = keys[size_t(i)];
-        key.folderLike = folderLike[size_t(i)];
-        key.dotName = names[i].startsWith(u'.');
-        NameCollation::appendSortKey(names[i], block);
-        ends[size_t(i)] = block.size();
+        keys[size_t(i)].folderLike = folderLike[size_t(i)];
+        keys[size_t(i)].dotName = names[i].startsWith(u'.');
     }
-    for (qsizetype i = 0, from = 0; i < total; from = ends[size_t(i)], ++i)
-        setNameKey(keys[size_t(i)], block.constData() + from, ends[size_t(i)] - from);
     // Compared with a copy of the cut: the other batches move it meanwhile, only ever forward.
     std::optional<Candidate> cut;
     {
         const std::lock_guard lock(m_mutex);
         if (m_cut)
-            cut = Candidate::holding(m_cut->position, m_cut->key);
+            cut = Candidate::holding(m_cut->position, m_cut->key, m_cut->foldedName);
     }
+    // Most names of a large folder sort after the cut: those are told by comparing the names, which
+    // stops at their first difference, and only the others get a key.
     std::vector<qsizetype> order;
     order.reserve(static_cast<size_t>(total));
     for (qsizetype i = 0; i < total; ++i) {
-        if (!cut || !beforeByName(cut->key, cut->position, keys[size_t(i)], offset + i, m_options))
+        if (!cut)
+            order.push_back(i);
+        else if (const std::optional<bool> cutFirst = orderByName(cut->key, keys[size_t(i)], m_options.ascending,
+                     m_options.foldersFirst, m_options.foldersLast,
+                     [&] { return -NameCollation::compareWithFolded(names[i], cut->foldedName); });
+                 cutFirst ? !*cutFirst : offset + i < cut->position)
             order.push_back(i);
     }
+    QByteArray block;
+    std::vector<qsizetype> ends;
+    ends.reserve(order.size());
+    for (const qsizetype i : order) {
+        NameCollation::appendSortKey(names[i], block);
+        ends.push_back(block.size());
+    }
+    for (size_t k = 0, from = 0; k < order.size(); from = size_t(ends[k]), ++k)
+        setNameKey(keys[size_t(order[k])], block.constData() + from, ends[k] - qsizetype(from));
     keepFirstByName(
         order, m_count, m_options, [&](qsizetype i) -> const FileSortKey& { return keys[size_t(i)]; },
         [offset](qsizetype i) { return offset + i; });
@@ -649,7 +672,7 @@ std::vector<qsizetype> FirstItemsByName::add(
     chosen.reserve(order.size());
     std::vector<bool> kept(static_cast<size_t>(total));
     for (const qsizetype i : order) {
-        chosen.push_back(Candidate::holding(offset + i, keys[size_t(i)]));
+        chosen.push_back(Candidate::holding(offset + i, keys[size_t(i)], NameCollation::folded(names[i])));
         kept[size_t(i)] = true;
     }
     std::vector<qsizetype> never;
@@ -664,8 +687,8 @@ std::vector<qsizetype> FirstItemsByName::add(
         keepFirstByName(
             m_candidates, m_count, m_options, [](const Candidate& c) -> const FileSortKey& { return c.key; },
             [](const Candidate& c) { return c.position; });
-        m_cut = std::make_unique<Candidate>(
-            Candidate::holding(m_candidates.back().position, m_candidates.back().key));
+        const Candidate& last = m_candidates.back();
+        m_cut = std::make_unique<Candidate>(Candidate::holding(last.position, last.key, last.foldedName));
     }
     return never;
 }

@@ -37,7 +37,7 @@ public:
     // Calls `use` with the bytes of the name's key (const char*, qsizetype), valid during the call.
     template <class Use> void withSortKey(const QString& name, Use use) const
     {
-        const QString text = name.toLower();
+        const QString text = NameCollation::folded(name);
         if (!m_collator) {
             const QByteArray bytes = text.toUtf8();
             use(bytes.constData(), bytes.size());
@@ -60,12 +60,22 @@ public:
 
     int compare(const QString& a, const QString& b) const
     {
-        const QString left = a.toLower();
-        const QString right = b.toLower();
+        const QString left = NameCollation::folded(a);
+        const QString right = NameCollation::folded(b);
         if (!m_collator)
             return left.compare(right);
-        return ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(left.utf16()), int32_t(left.size()),
-            reinterpret_cast<const UChar*>(right.utf16()), int32_t(right.size()));
+        return collate(left, right);
+    }
+
+    // As the keys of the two compare, without making them.
+    int compareWithFolded(const QString& name, const QString& foldedOther) const
+    {
+        const QString text = NameCollation::folded(name);
+        if (!m_collator) {
+            const int c = text.toUtf8().compare(foldedOther.toUtf8());
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        return collate(text, foldedOther);
     }
 
     static const ThreadCollator& current()
@@ -75,6 +85,12 @@ public:
     }
 
 private:
+    int collate(const QString& left, const QString& right) const
+    {
+        return ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(left.utf16()), int32_t(left.size()),
+            reinterpret_cast<const UChar*>(right.utf16()), int32_t(right.size()));
+    }
+
     UCollator* m_collator = nullptr;
 };
 
@@ -99,6 +115,16 @@ void appendSortKey(const QString& name, QByteArray& out)
 int compare(const QString& a, const QString& b)
 {
     return ThreadCollator::current().compare(a, b);
+}
+
+QString folded(const QString& name)
+{
+    return name.toLower();
+}
+
+int compareWithFolded(const QString& name, const QString& foldedOther)
+{
+    return ThreadCollator::current().compareWithFolded(name, foldedOther);
 }
 
 } // namespace NameCollation

@@ -14,5 +14,9 @@ QByteArray sortKey(const QString& name);
 void appendSortKey(const QString& name, QByteArray& out);
 // Below zero when `a` comes first, zero when the two are equal in this order.
 int compare(const QString& a, const QString& b);
+// The name as this order reads it: letter case folded.
+QString folded(const QString& name);
+// compare(name, other) for an `other` already folded: one name against many, without making keys.
+int compareWithFolded(const QString& name, const QString& foldedOther);
 
 } // namespace NameCollation

@@ -364,12 +364,14 @@ TEST(SortOrder, earlierKeysBreakTiesBeforeTheName)
 // order.
 TEST(SortOrder, theFirstItemsByNameAreFoundAndTheRestGivenUpAsTheyCome)
 {
-    // Names in no order, with case-only ties and a few folders.
+    // Names in no order, with case-only ties, names beginning with "." and a few folders.
     QList<FileItemPtr> items;
     for (int i = 0; i < 6000; ++i) {
         const int n = (i * 7919) % 6000;
-        items.append(named(
-            (n % 5 == 0 ? QStringLiteral("File %1") : QStringLiteral("file %1")).arg(n / 2), n % 97 == 0));
+        const QString pattern = n % 13 == 0 ? QStringLiteral(".file %1")
+            : n % 5 == 0                    ? QStringLiteral("File %1")
+                                            : QStringLiteral("file %1");
+        items.append(named(pattern.arg(n / 2), n % 97 == 0));
     }
     SortOptions descending;
     descending.ascending = false;
