@@ -459,10 +459,7 @@ void ArvenzoApp::startBackgroundWork()
     // The walk of the home folder for tags, device discovery, settings mirroring and the search
     // for 7-Zip each take a processor the first frame would otherwise share, and it shows none of
     // what they find: they start once it is on the screen.
-    if (m_options.buildSidebarRoots && !m_tagSearch) {
-        m_tagSearch = new TagSearch(this);
-        m_tagSearch->start();
-    }
+    startTagSearchOnceListed();
     IDeviceManager::shared().start();
     PreferencesSync::startInBackground();
     CompressMenu::lookUpToolsInBackground();
@@ -487,6 +484,16 @@ void ArvenzoApp::startBackgroundWork()
             });
         });
     }
+}
+
+void ArvenzoApp::startTagSearchOnceListed()
+{
+    // The walk reads every folder below Home, a large one the first window still lists among them:
+    // it waits for that listing's records, which the rows wait for.
+    if (!m_launchFinished || m_firstListingPending || !m_options.buildSidebarRoots || m_tagSearch)
+        return;
+    m_tagSearch = new TagSearch(this);
+    m_tagSearch->start();
 }
 
 void ArvenzoApp::startUpdateCheck()
@@ -557,6 +564,16 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
         new FirstPaintWatcher(window, this, [this] { finishLaunch(); });
         // A window that never paints (closed at once) holds nothing up for long.
         QTimer::singleShot(2000, this, &ArvenzoApp::finishLaunch);
+        m_firstListingPending = true;
+        const auto listed = [self = QPointer<ArvenzoApp>(this)] {
+            if (!self || !self->m_firstListingPending)
+                return;
+            self->m_firstListingPending = false;
+            self->startTagSearchOnceListed();
+        };
+        whenWindowListed(window, target, [listed](const QString&, bool) { listed(); });
+        // Nor does a listing that never ends, or a window closed before it.
+        QTimer::singleShot(10000, this, listed);
     }
     window->raise();
     window->activateWindow();

@@ -102,6 +102,7 @@ private:
     // The rest of the launch, once: after the first window's first frame.
     void finishLaunch();
     void startBackgroundWork();
+    void startTagSearchOnceListed();
     void startUpdateCheck();
     void onLastWindowClosed();
     // Quits once no file operation runs and no window has opened since the last one closed.
@@ -119,6 +120,8 @@ private:
     bool m_launched = false;
     bool m_launchFinished = false;
     bool m_firstFrameWatched = false;
+    // The walk for tags waits for the first window's folder to be listed, or for a while at most.
+    bool m_firstListingPending = false;
     bool m_quitting = false;
     bool m_quitWhenDone = false;
     QPointer<QWidget> m_quitNote;

@@ -16,6 +16,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/PreferencesSync.h"
 #include "model/prefs/States.h"
+#include "model/search/TagSearch.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/AppIdentity.h"
 #include "platform/FileSystem.h"
@@ -28,6 +29,7 @@
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -336,6 +338,28 @@ private:
     std::function<void()> m_painted;
 };
 
+// Calls `added` with each child an object gains, as it is added.
+class ChildWatch : public QObject
+{
+public:
+    ChildWatch(QObject* watched, std::function<void(QObject*)> added)
+        : m_added(std::move(added))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            m_added(static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_added;
+};
+
 // Starts over a home folder of the test's own; the folders asked for lie outside it, so only the
 // system's disk in the sidebar leads to them.
 class StartFolderTest : public ArvenzoAppTest
@@ -470,26 +494,42 @@ TEST_F(StartFolderTest, aFolderNoSidebarPlaceLeadsToIsReportedNotSwappedForHome)
     EXPECT_NE(shownIn(windows[0]).first, folder);
 }
 
-// The walk of the home folder for tagged items shares no processor with the first window's frame:
-// it starts once that frame has been drawn, and the sidebar's tags follow from it.
-TEST_F(StartFolderTest, theSearchForTagsStartsOnceTheFirstWindowHasBeenDrawn)
+// The walk of the home folder for tagged items shares no processor with the first window's frame
+// or with the records of its folder: it starts once that frame has been drawn and the folder
+// listed, and the sidebar's tags follow from it.
+TEST_F(StartFolderTest, theSearchForTagsStartsOnceTheFirstWindowHasBeenDrawnAndListed)
 {
     auto app = makeApp(bus.connect(), true);
     ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
     bool searchingAtFirstPaint = true;
     bool painted = false;
+    QPointer<QWidget> first;
     QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(), [&](QWidget* window) {
+        first = window;
         auto* watcher = new FirstPaintProbe(window, [&] {
             painted = true;
             searchingAtFirstPaint = app->tagSearch() != nullptr;
         });
         window->installEventFilter(watcher);
     });
-    app->launch(parseCommandLine({QStringLiteral("arvenzo"), outside.mkdir("Start")}, dir.path()));
+    // Told as each child of the application is made (the search among them, before its own
+    // constructor runs): whether the window was still listing its folder.
+    QHash<QObject*, bool> listingWhenMade;
+    ChildWatch watch(app.get(), [&](QObject* child) {
+        ContentView* tab = first ? tabOf(first) : nullptr;
+        auto* files = tab ? qobject_cast<FilesView*>(tab->fileArea()) : nullptr;
+        listingWhenMade.insert(child, !files || files->isLoading());
+    });
+    const QString start = outside.mkdir("Start");
+    for (int i = 0; i < 3000; ++i)
+        QFile(start + QStringLiteral("/file %1").arg(i)).open(QIODevice::WriteOnly);
+    app->launch(parseCommandLine({QStringLiteral("arvenzo"), start}, dir.path()));
     EXPECT_EQ(app->tagSearch(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return painted; }));
     EXPECT_FALSE(searchingAtFirstPaint);
-    EXPECT_TRUE(waitUntil([&] { return app->tagSearch() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return app->tagSearch() != nullptr; }));
+    ASSERT_TRUE(listingWhenMade.contains(app->tagSearch()));
+    EXPECT_FALSE(listingWhenMade.value(app->tagSearch()));
 }
 
 // A restart does what the note under "Go to the last visited folder" says: one new window, on the
