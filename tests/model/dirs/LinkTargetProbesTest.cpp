@@ -2,6 +2,7 @@
 #include "model/utilities/BulkDirectoryEntries.h"
 
 #include "model/dirs/DirTreeFixture.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -69,6 +72,16 @@ TEST(LinkTargetProbes, folderChildrenStopAtFoldersAndArchivesAndLookThroughLinks
         {"empty", [](const QString&) {}, false},
         {"subfolder", [](const QString& f) { QDir().mkpath(f + "/sub"); }, true},
         {"archive", [](const QString& f) { QFile(f + "/backup.zip").open(QIODevice::WriteOnly); }, true},
+        {"archiveInCapitals", [](const QString& f) { QFile(f + "/BACKUP.TAR.GZ").open(QIODevice::WriteOnly); },
+            true},
+        // A name that is not UTF-8 is told by its bytes.
+        {"archiveNotUtf8",
+            [](const QString& f) {
+                const QByteArray path = encodedFileName(f) + "/caf\xe9.7z";
+                ::close(::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+            },
+            true},
+        {"archiveLookAlike", [](const QString& f) { QFile(f + "/backup.zipx").open(QIODevice::WriteOnly); }, false},
         {"danglingArchiveLink", [](const QString& f) { QFile::link(f + "/nowhere", f + "/x.zip"); }, true},
         {"linkToFolder", [&](const QString& f) { QFile::link(elsewhere, f + "/to"); }, true},
         {"fileAndDanglingLink",
