@@ -137,7 +137,12 @@ void FilesGalleryView::selectOnOpen()
     // The rows still listed may be the folder left; a selection asked for (the folder come up
     // from) is made by the window's table.
     const DirItemPtr& dir = m_states->currDir();
-    if (!isVisible() || !dir || m_states->itemCount() < 0 || m_states->pendingSelectURLs)
+    if (!isVisible() || !dir || m_states->pendingSelectURLs)
+        return;
+    const Remembered remembered = m_lastSelected.value(shownFolderKey());
+    // Rows that come while the folder is still read are its first ones, in their final order: its
+    // first item is chosen at once. An item remembered there waits for the whole listing.
+    if (m_states->itemCount() < 0 && !remembered.url.isEmpty())
         return;
     if (!m_states->selection().isEmpty())
         return;
@@ -158,7 +163,6 @@ void FilesGalleryView::selectOnOpen()
     m_selectOnOpen = false;
     // Looked for around its old row: the index of every row's URL would take a long turn for a
     // large folder whose rows still grow.
-    const Remembered remembered = m_lastSelected.value(shownFolderKey());
     const std::optional<int> row
         = remembered.url.isEmpty() ? std::nullopt : rows->rowForURL(remembered.url, remembered.row);
     const QModelIndex index = rows->index(row.value_or(positions.front()), 0);
