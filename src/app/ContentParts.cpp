@@ -114,21 +114,21 @@ QString FolderStatusLine::text() const
 
 void FolderStatusLine::refresh()
 {
-    if (!m_states) {
-        m_label->clear();
-        return;
-    }
+    showText(countText());
+}
+
+QString FolderStatusLine::countText() const
+{
+    if (!m_states)
+        return {};
     const QLocale locale;
     const qint64 items = m_states->itemCount();
     // A folder opened afresh has no count before its read gives one.
-    if (items == 0 && m_states->listingUnderWay()) {
-        m_label->clear();
-        return;
-    }
+    if (items == 0 && m_states->listingUnderWay())
+        return {};
     if (items < 0) {
         const qint64 soFar = m_states->itemCountSoFar();
-        m_label->setText(soFar > 0 ? tr("%Ln items so far", nullptr, int(soFar)) : tr("Loading..."));
-        return;
+        return soFar > 0 ? tr("%Ln items so far", nullptr, int(soFar)) : tr("Loading...");
     }
     const qint64 selected = m_states->selectedCount();
     const bool archive = m_states->currDir() && m_states->currDir()->isArchive;
@@ -138,7 +138,18 @@ void FolderStatusLine::refresh()
                        : tr("%1 of %2 selected").arg(locale.toString(selected), locale.toString(items));
     if (selected > 0 && m_states->selectedSize() >= 1)
         text += QStringLiteral(", ") + formatByteCount(m_states->selectedSize(), false, false);
+    return text;
+}
+
+void FolderStatusLine::showText(const QString& text)
+{
+    if (m_label->text() == text)
+        return;
     m_label->setText(text);
+    // Laid out at once: a longer count painted in the room of the one before would show cut off
+    // at its start until the posted relayout ran.
+    if (QLayout* own = layout())
+        own->activate();
 }
 
 void FolderStatusLine::refreshToggles()

@@ -50,6 +50,8 @@ protected:
 
 private:
     void refresh();
+    QString countText() const;
+    void showText(const QString& text);
     void refreshToggles();
     void flip(const QString& option);
 

@@ -142,3 +142,34 @@ TEST_F(StatusLineTest, aShorterCountEndsWhereTheLongerOneEnded)
     const int settled = countEnd();
     EXPECT_EQ(stale, settled);
 }
+
+// A count that becomes longer is drawn whole in a frame painted before any posted relayout runs: it
+// does not show once cut off at its start.
+TEST_F(StatusLineTest, aLongerCountIsDrawnWholeAtOnce)
+{
+    FolderStatusLine line(&states, &menu);
+    line.resize(700, 30);
+    line.show();
+    // The leftmost column with ink right of the toggles: the count's start.
+    const auto countStart = [&] {
+        const QImage image = line.grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        for (int x = image.width() / 2; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return x;
+        return -1;
+    };
+    states.setItemCount(5);
+    ASSERT_TRUE(waitUntil([&] { return line.text() == QStringLiteral("5 items"); }));
+    QCoreApplication::processEvents();
+    states.setItemCount(-1);
+    states.setItemCountSoFar(12000);
+    ASSERT_TRUE(line.text().endsWith(QStringLiteral("items so far")));
+    // Painted before the posted relayout runs, as a frame can be.
+    const int stale = countStart();
+    QCoreApplication::processEvents();
+    const int settled = countStart();
+    ASSERT_GT(settled, 0);
+    EXPECT_EQ(stale, settled);
+}
