@@ -42,6 +42,21 @@ protected:
         return shown;
     }
 
+    // The first column with ink in the right half of the line's picture, from its middle rightwards
+    // or from its right edge leftwards: where the count starts or ends.
+    static int inkColumn(FolderStatusLine& line, bool fromMiddle)
+    {
+        const QImage image = line.grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        const int first = fromMiddle ? image.width() / 2 : image.width() - 1;
+        const int step = fromMiddle ? 1 : -1;
+        for (int x = first; x >= 0 && x < image.width(); x += step)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return x;
+        return -1;
+    }
+
     TempDir temp;
     States states {Preferences::shared()};
     MenuState menu;
@@ -120,15 +135,7 @@ TEST_F(StatusLineTest, aShorterCountEndsWhereTheLongerOneEnded)
     line.resize(700, 30);
     line.show();
     // The rightmost column with ink in the line's picture: the count's end.
-    const auto countEnd = [&] {
-        const QImage image = line.grab().toImage();
-        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
-        for (int x = image.width() - 1; x >= 0; --x)
-            for (int y = 0; y < image.height(); ++y)
-                if (image.pixel(x, y) != background)
-                    return x;
-        return -1;
-    };
+    const auto countEnd = [&] { return inkColumn(line, false); };
     states.setItemCount(-1);
     states.setItemCountSoFar(12000);
     ASSERT_TRUE(waitUntil([&] { return line.text().endsWith(QStringLiteral("items so far")); }));
@@ -151,15 +158,7 @@ TEST_F(StatusLineTest, aLongerCountIsDrawnWholeAtOnce)
     line.resize(700, 30);
     line.show();
     // The leftmost column with ink right of the toggles: the count's start.
-    const auto countStart = [&] {
-        const QImage image = line.grab().toImage();
-        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
-        for (int x = image.width() / 2; x < image.width(); ++x)
-            for (int y = 0; y < image.height(); ++y)
-                if (image.pixel(x, y) != background)
-                    return x;
-        return -1;
-    };
+    const auto countStart = [&] { return inkColumn(line, true); };
     states.setItemCount(5);
     ASSERT_TRUE(waitUntil([&] { return line.text() == QStringLiteral("5 items"); }));
     QCoreApplication::processEvents();
