@@ -1,8 +1,8 @@
 #include "model/archives/ArchiveFormat.h"
 
 #include <array>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 

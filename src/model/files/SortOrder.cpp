@@ -644,15 +644,18 @@ std::vector<qsizetype> FirstItemsByName::add(
     }
     // Most names of a large folder sort after the cut: those are told by comparing the names, which
     // stops at their first difference, and only the others get a key.
+    const auto mayBeAmongTheFirst = [&](qsizetype i) {
+        if (!cut)
+            return true;
+        const std::optional<bool> cutFirst = orderByName(cut->key, keys[size_t(i)], m_options.ascending,
+            m_options.foldersFirst, m_options.foldersLast,
+            [&] { return -NameCollation::compareWithFolded(names[i], cut->foldedName); });
+        return cutFirst ? !*cutFirst : offset + i < cut->position;
+    };
     std::vector<qsizetype> order;
     order.reserve(static_cast<size_t>(total));
     for (qsizetype i = 0; i < total; ++i) {
-        if (!cut)
-            order.push_back(i);
-        else if (const std::optional<bool> cutFirst = orderByName(cut->key, keys[size_t(i)], m_options.ascending,
-                     m_options.foldersFirst, m_options.foldersLast,
-                     [&] { return -NameCollation::compareWithFolded(names[i], cut->foldedName); });
-                 cutFirst ? !*cutFirst : offset + i < cut->position)
+        if (mayBeAmongTheFirst(i))
             order.push_back(i);
     }
     QByteArray block;
