@@ -549,51 +549,99 @@ void DirectoryEnumerator::fillEntry(DirectoryEntry& entry, unsigned char type) c
     }
 }
 
-std::vector<DirectoryEntry> DirectoryEnumerator::nextBatch()
+size_t DirectoryEnumerator::readRecords()
 {
-    std::vector<DirectoryEntry> entries;
     if (!m_buffer)
         m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-    while (entries.empty() && !m_atEnd) {
+    while (!m_atEnd) {
         const long length = ::syscall(SYS_getdents64, m_fd.get(), m_buffer.get(), bufferSize);
         if (length < 0) {
             if (errno == EINTR)
                 continue;
             throw SystemError::file(errno, m_path, false);
         }
-        if (length == 0) {
+        if (length == 0)
             m_atEnd = true;
+        return size_t(length);
+    }
+    return 0;
+}
+
+void DirectoryEnumerator::throwMalformed() const
+{
+    throw SystemError(SystemError::cocoaDomain, SystemError::FileReadCorruptFile,
+        QStringLiteral("The folder “%1” couldn’t be read because the file system "
+                       "returned a malformed listing.")
+            .arg(QFileInfo(m_path).fileName()),
+        m_path, EIO);
+}
+
+template <typename Visit> bool DirectoryEnumerator::forEachRecord(size_t length, Visit&& visit) const
+{
+    DirectoryRecordReader reader(m_buffer.get(), length);
+    DirectoryRecordReader::Record record;
+    for (;;) {
+        const DirectoryRecordReader::Status status = reader.next(record);
+        if (status == DirectoryRecordReader::Status::End)
+            return true;
+        if (status == DirectoryRecordReader::Status::Malformed)
+            throwMalformed();
+        const bool dotOrDotDot = record.name[0] == '.'
+            && (record.nameLength == 1 || (record.nameLength == 2 && record.name[1] == '.'));
+        if (!dotOrDotDot && !visit(record))
+            return false;
+    }
+}
+
+std::vector<DirectoryEntry> DirectoryEnumerator::nextBatch()
+{
+    std::vector<DirectoryEntry> entries;
+    while (entries.empty()) {
+        const size_t length = readRecords();
+        if (length == 0)
             break;
-        }
         // Counted first, so that the entries are built in place and never moved.
         DirectoryRecordReader::Record record;
         size_t records = 0;
-        for (DirectoryRecordReader counter(m_buffer.get(), size_t(length));
+        for (DirectoryRecordReader counter(m_buffer.get(), length);
              counter.next(record) == DirectoryRecordReader::Status::Record;)
             ++records;
         entries.reserve(records);
-        DirectoryRecordReader reader(m_buffer.get(), size_t(length));
-        for (;;) {
-            const DirectoryRecordReader::Status status = reader.next(record);
-            if (status == DirectoryRecordReader::Status::End)
-                break;
-            if (status == DirectoryRecordReader::Status::Malformed) {
-                throw SystemError(SystemError::cocoaDomain, SystemError::FileReadCorruptFile,
-                    QStringLiteral("The folder “%1” couldn’t be read because the file system "
-                                   "returned a malformed listing.")
-                        .arg(QFileInfo(m_path).fileName()),
-                    m_path, EIO);
-            }
-            if (record.name[0] == '.'
-                && (record.nameLength == 1 || (record.nameLength == 2 && record.name[1] == '.')))
-                continue;
+        forEachRecord(length, [&](const DirectoryRecordReader::Record& each) {
             DirectoryEntry& entry = entries.emplace_back();
-            entry.name = QByteArray(record.name, qsizetype(record.nameLength));
-            entry.inode = record.inode;
-            fillEntry(entry, record.type);
-        }
+            entry.name = QByteArray(each.name, qsizetype(each.nameLength));
+            entry.inode = each.inode;
+            fillEntry(entry, each.type);
+            return true;
+        });
     }
     return entries;
+}
+
+DirectoryEnumerator::VisitEnd DirectoryEnumerator::visitEntries(
+    const std::function<bool(QByteArrayView name, DirectoryEntryType type)>& visit, qsizetype limit)
+{
+    qsizetype seen = 0;
+    for (;;) {
+        const size_t length = readRecords();
+        if (length == 0)
+            return VisitEnd::AllSeen;
+        if (limit >= 0 && seen >= limit)
+            return VisitEnd::LimitReached;
+        const bool goOn = forEachRecord(length, [&](const DirectoryRecordReader::Record& record) {
+            ++seen;
+            DirectoryEntryType type = entryTypeFromDirent(record.type);
+            // The record's name ends in a NUL, so the stat takes it as it is.
+            if (type == DirectoryEntryType::Unknown && m_option != Option::NamesOnly) {
+                struct stat info;
+                if (::fstatat(m_fd.get(), record.name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
+                    type = entryTypeFromMode(info.st_mode);
+            }
+            return visit(QByteArrayView(record.name, qsizetype(record.nameLength)), type);
+        });
+        if (!goOn)
+            return VisitEnd::Stopped;
+    }
 }
 
 std::vector<DirectoryEntry> DirectoryEnumerator::readAll()

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -201,6 +202,16 @@ public:
     // Every remaining entry.
     std::vector<DirectoryEntry> readAll();
 
+    // How `visitEntries` ended.
+    enum class VisitEnd { AllSeen, Stopped, LimitReached };
+    // Hands the remaining entries to `visit` one at a time without making a DirectoryEntry of each,
+    // for looks over large folders that keep almost none of them: the name's bytes, valid only
+    // during the call, and the type as nextBatch tells it (no attributes). Ends when `visit` returns
+    // false, or when a further batch is there once `limit` entries (when not negative) were handed
+    // over. Throws as nextBatch does.
+    VisitEnd visitEntries(
+        const std::function<bool(QByteArrayView name, DirectoryEntryType type)>& visit, qsizetype limit = -1);
+
     // The open folder, for the *At calls.
     int fd() const { return m_fd.get(); }
     const QString& path() const { return m_path; }
@@ -210,6 +221,12 @@ public:
 
 private:
     void fillEntry(DirectoryEntry& entry, unsigned char type) const;
+    // The next batch of the kernel's records into the buffer: their length, 0 at the end.
+    size_t readRecords();
+    [[noreturn]] void throwMalformed() const;
+    // Hands each record of the buffer's first `length` bytes but "." and ".." to `visit` until it
+    // returns false; whether every one was handed over.
+    template <typename Visit> bool forEachRecord(size_t length, Visit&& visit) const;
 
     FileDescriptor m_fd;
     QString m_path;

@@ -66,6 +66,21 @@ std::map<QByteArray, DirectoryEntryType> namesAndTypes(const std::vector<Directo
 
 const QByteArray invalidUtf8Name("caf\xe9-\xff.txt");
 
+// Files "0-ppp…" to "<count - 1>-ppp…" in `dir`: long names, so that the listing is several times the
+// size of one batch. Returns the padding.
+QByteArray createLongNamedFiles(const TempDir& dir, int count)
+{
+    const QByteArray folder = encoded(dir.path()) + '/';
+    const QByteArray padding(120, 'p');
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::open((folder + QByteArray::number(i) + '-' + padding).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+    }
+    return padding;
+}
+
 } // namespace
 
 TEST(FileSystem, statAttributesDescribesAFile)
@@ -268,6 +283,19 @@ TEST(FileSystem, enumeratorListsEveryKindOfEntryWithRawNames)
     }
     EXPECT_TRUE(plain.nextBatch().empty());
 
+    // The same entries handed over one by one, without DirectoryEntry records.
+    DirectoryEnumerator visited(dir.path());
+    std::map<QByteArray, DirectoryEntryType> visits;
+    size_t visitCount = 0;
+    EXPECT_EQ(visited.visitEntries([&](QByteArrayView name, DirectoryEntryType type) {
+        ++visitCount;
+        visits.emplace(name.toByteArray(), type);
+        return true;
+    }),
+        DirectoryEnumerator::VisitEnd::AllSeen);
+    EXPECT_EQ(visitCount, expected.size());
+    EXPECT_EQ(visits, expected);
+
     DirectoryEnumerator statted(dir.path(), DirectoryEnumerator::Option::StatEntries);
     const std::vector<DirectoryEntry> withAttributes = statted.readAll();
     EXPECT_EQ(namesAndTypes(withAttributes), expected);
@@ -303,16 +331,8 @@ TEST(FileSystem, enumeratorOpensRelativeToAFolderWithoutFollowingLinks)
 TEST(FileSystem, enumeratorReadsBigFoldersAcrossBatches)
 {
     TempDir dir;
-    const QByteArray folder = encoded(dir.path()) + '/';
     constexpr int count = 5000;
-    // Long names, so that the listing is several times the size of one batch.
-    const QByteArray padding(120, 'p');
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::open((folder + QByteArray::number(i) + '-' + padding).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
+    const QByteArray padding = createLongNamedFiles(dir, count);
 
     DirectoryEnumerator enumerator(dir.path(), DirectoryEnumerator::Option::StatEntries);
     std::set<QByteArray> names;
@@ -328,6 +348,34 @@ TEST(FileSystem, enumeratorReadsBigFoldersAcrossBatches)
     EXPECT_GE(batches, 2);
     EXPECT_EQ(names.size(), size_t(count));
     EXPECT_EQ(names.count(QByteArray::number(count - 1) + '-' + padding), 1u);
+}
+
+TEST(FileSystem, aVisitOfAFolderStopsWhenAskedOrOnceTheLimitIsPassedAtTheEndOfABatch)
+{
+    TempDir dir;
+    constexpr int count = 5000;
+    createLongNamedFiles(dir, count);
+    const auto visitsUntil = [&](int stopAt, qsizetype limit, DirectoryEnumerator::VisitEnd expectedEnd) {
+        DirectoryEnumerator enumerator(dir.path());
+        int visits = 0;
+        EXPECT_EQ(enumerator.visitEntries(
+                      [&](QByteArrayView, DirectoryEntryType type) {
+                          EXPECT_EQ(type, DirectoryEntryType::Regular);
+                          return ++visits != stopAt;
+                      },
+                      limit),
+            expectedEnd);
+        return visits;
+    };
+
+    EXPECT_EQ(visitsUntil(10, -1, DirectoryEnumerator::VisitEnd::Stopped), 10);
+    // Reached only when more is there: a limit of every entry still sees them all.
+    EXPECT_EQ(visitsUntil(0, count, DirectoryEnumerator::VisitEnd::AllSeen), count);
+    // The limit is checked between batches: the first is handed over whole, and it is not all.
+    const int firstBatch = visitsUntil(0, 1, DirectoryEnumerator::VisitEnd::LimitReached);
+    EXPECT_GT(firstBatch, 1);
+    EXPECT_LT(firstBatch, count);
+    EXPECT_EQ(visitsUntil(0, 0, DirectoryEnumerator::VisitEnd::LimitReached), 0);
 }
 
 TEST(FileSystem, enumeratorFailuresAreFileErrors)

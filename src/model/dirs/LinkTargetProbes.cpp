@@ -196,25 +196,24 @@ namespace {
 FolderChildren lookAtChildren(const QString& base, qsizetype entryLimit)
 {
     std::vector<QString> links;
-    qsizetype seen = 0;
     try {
         DirectoryEnumerator enumerator(base);
-        for (auto batch = enumerator.nextBatch(); !batch.empty(); batch = enumerator.nextBatch()) {
-            if (entryLimit >= 0 && seen >= entryLimit)
-                return {false, false, false};
-            seen += qsizetype(batch.size());
-            for (const DirectoryEntry& entry : batch) {
-                if (entry.type == DirectoryEntryType::Directory)
-                    return {true, false};
-                // Told from the name's bytes: a large folder's names are not decoded for this.
-                if (ArchiveFormats::fromEncodedFileName(entry.name))
-                    return {true, false};
-                if (entry.type == DirectoryEntryType::SymbolicLink) {
-                    const QString name = entry.fileName();
-                    links.push_back(base == u"/" ? u'/' + name : base + u'/' + name);
+        // Told from the name's bytes: a large folder's names are neither copied nor decoded for this.
+        const auto end = enumerator.visitEntries(
+            [&](QByteArrayView name, DirectoryEntryType type) {
+                if (type == DirectoryEntryType::Directory || ArchiveFormats::fromEncodedFileName(name))
+                    return false;
+                if (type == DirectoryEntryType::SymbolicLink) {
+                    const QString decoded = decodedFileName(name.toByteArray());
+                    links.push_back(base == u"/" ? u'/' + decoded : base + u'/' + decoded);
                 }
-            }
-        }
+                return true;
+            },
+            entryLimit);
+        if (end == DirectoryEnumerator::VisitEnd::Stopped)
+            return {true, false};
+        if (end == DirectoryEnumerator::VisitEnd::LimitReached)
+            return {false, false, false};
     } catch (const SystemError&) {
         return {false, true};
     }
