@@ -215,7 +215,6 @@ int ArvenzoApp::run(int argc, char** argv)
     MemoryAllocator::shareHeapsAmongThreads();
     readFirstFolderAhead(parseCommandLine(commandLineArguments(argc, argv), workingFolder()));
     QApplication app(argc, argv);
-    ThemeIcons::loadImagePluginsInBackground();
     // The menu bar shows Source Control once git answers: it runs while the window is built.
     findGitInBackground();
     QCoreApplication::setOrganizationName(QLatin1String(AppIdentity::organization));
@@ -458,8 +457,10 @@ void ArvenzoApp::startBackgroundWork()
 {
     // The walk of the home folder for tags, device discovery, settings mirroring and the search
     // for 7-Zip each take a processor the first frame would otherwise share, and it shows none of
-    // what they find: they start once it is on the screen.
+    // what they find: they start once it is on the screen. So does the load of the image plugins,
+    // which holds the loader's lock that every new thread of the start would wait for.
     startTagSearchOnceListed();
+    ThemeIcons::loadImagePluginsInBackground();
     IDeviceManager::shared().start();
     PreferencesSync::startInBackground();
     CompressMenu::lookUpToolsInBackground();

@@ -49,8 +49,9 @@ void ensureIconTheme();
 // icons do not wait for them. GUI thread.
 void readIconThemeInBackground();
 
-// Loads Qt's image format plugins off the GUI thread. The first picture Qt reads from a file loads
-// every one of them, which would take the first window's menu bar several milliseconds. GUI thread.
+// Loads Qt's image format plugins off the GUI thread, for the pictures read after it: the first
+// picture Qt reads from a file loads every one of them, which takes the thread that reads it several
+// milliseconds. GUI thread.
 void loadImagePluginsInBackground();
 
 // Theme names for a MIME type, most specific first: its own icon, its generic icon, then "unknown".
