@@ -62,10 +62,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -214,6 +216,10 @@ int ArvenzoApp::run(int argc, char** argv)
     MemoryAllocator::keepLargeBlocksApart();
     MemoryAllocator::shareHeapsAmongThreads();
     readFirstFolderAhead(parseCommandLine(commandLineArguments(argc, argv), workingFolder()));
+    // The session bus is connected to while the application object is made, since each waits on a
+    // server. Asked here first, Qt takes this thread for its main thread before the helper's.
+    QThread::currentThread();
+    const std::jthread connectingToBus([] { QDBusConnection::sessionBus(); });
     QApplication app(argc, argv);
     // The menu bar shows Source Control once git answers: it runs while the window is built.
     findGitInBackground();
