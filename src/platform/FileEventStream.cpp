@@ -3,6 +3,7 @@
 #include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/ThreadPriority.h"
 
 #include <QFile>
 #include <QSet>
@@ -590,6 +591,8 @@ void FileEventStream::setWatchedFolders(
     }
     std::weak_ptr<State> weak = m_state;
     m_state->watchQueue.async([weak, folders, withSubfolders, watched = std::move(watched)] {
+        // Finding the subfolders to watch may read large folders: it yields to the interface thread.
+        ThreadPriority::lowerForBulkWork();
         if (auto self = weak.lock())
             self->setWanted(folders, withSubfolders, watched);
         else if (watched)

@@ -11,6 +11,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "platform/ThreadPriority.h"
 #include "platform/Diagnostics.h"
 
 #include <QFile>
@@ -32,6 +33,16 @@ DispatchQueue& pathQueue()
     static DispatchQueue queue(
         QStringLiteral("com.quenlith.arvenzo.sidebar-paths"), DispatchQueue::Kind::Concurrent, 4);
     return queue;
+}
+
+// Work on the sidebar's queue: each job yields the processors to the interface thread and to a
+// window's read, since a look for arrows may read whole large folders.
+void onPathQueue(std::function<void()> job)
+{
+    pathQueue().async([job = std::move(job)] {
+        ThreadPriority::lowerForBulkWork();
+        job();
+    });
 }
 
 int ancestorCount(const DirItemPtr& node)
@@ -77,7 +88,7 @@ void listNode(const std::shared_ptr<ChainWalk>& walk, const DirItemPtr& node)
     const ChildOrderSettings settings = ChildOrderSettings::current();
     const QString path = urlPath(node->destinationUrl);
     const bool local = node->destinationUrl.isLocalFile();
-    pathQueue().async([walk, node, settings, path, local] {
+    onPathQueue([walk, node, settings, path, local] {
         std::optional<DirItemList> children;
         std::optional<QString> error;
         if (local && !volumeIsResponsive(path)) {
@@ -111,7 +122,7 @@ void relistParent(const std::shared_ptr<ChainWalk>& walk, const DirItemPtr& pare
     const ChildOrderSettings settings = ChildOrderSettings::current();
     const DirItem::Init arguments = parent->copyArguments();
     const QString path = urlPath(parent->destinationUrl);
-    pathQueue().async([walk, parent, settings, arguments, path, wanted] {
+    onPathQueue([walk, parent, settings, arguments, path, wanted] {
         std::optional<DirItemList> fresh;
         if (volumeIsResponsive(path)) {
             try {
@@ -271,7 +282,7 @@ void checkFolderReadable(
     QObject* context, const QString& path, std::function<void(const std::exception_ptr& error)> done)
 {
     QPointer<QObject> guard(context);
-    pathQueue().async([guard, path, done = std::move(done)] {
+    onPathQueue([guard, path, done = std::move(done)] {
         std::exception_ptr error;
         if (!volumeIsResponsive(path)) {
             error = std::make_exception_ptr(MyError(notRespondingText(path)));
