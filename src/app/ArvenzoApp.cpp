@@ -213,12 +213,13 @@ ArvenzoApp::~ArvenzoApp()
 
 int ArvenzoApp::run(int argc, char** argv)
 {
+    // Asked before any other thread starts, so that Qt takes this one for its main thread.
+    QThread::currentThread();
     MemoryAllocator::keepLargeBlocksApart();
     MemoryAllocator::shareHeapsAmongThreads();
     readFirstFolderAhead(parseCommandLine(commandLineArguments(argc, argv), workingFolder()));
     // The session bus is connected to while the application object is made, since each waits on a
-    // server. Asked here first, Qt takes this thread for its main thread before the helper's.
-    QThread::currentThread();
+    // server.
     const std::jthread connectingToBus([] { QDBusConnection::sessionBus(); });
     QApplication app(argc, argv);
     // The menu bar shows Source Control once git answers: it runs while the window is built.
