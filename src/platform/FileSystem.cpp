@@ -541,12 +541,17 @@ void DirectoryEnumerator::fillEntry(DirectoryEntry& entry, unsigned char type) c
             entry.statError = errno;
         }
     } else if (entry.type == DirectoryEntryType::Unknown && m_option != Option::NamesOnly) {
-        struct stat info;
-        if (::fstatat(m_fd.get(), entry.name.constData(), &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
-            entry.type = entryTypeFromMode(info.st_mode);
-        else
-            entry.statError = errno;
+        entry.statError = statEntryType(entry.name.constData(), entry.type);
     }
+}
+
+int DirectoryEnumerator::statEntryType(const char* name, DirectoryEntryType& type) const
+{
+    struct stat info;
+    if (::fstatat(m_fd.get(), name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        return errno;
+    type = entryTypeFromMode(info.st_mode);
+    return 0;
 }
 
 size_t DirectoryEnumerator::readRecords()
@@ -632,11 +637,8 @@ DirectoryEnumerator::VisitEnd DirectoryEnumerator::visitEntries(
             ++seen;
             DirectoryEntryType type = entryTypeFromDirent(record.type);
             // The record's name ends in a NUL, so the stat takes it as it is.
-            if (type == DirectoryEntryType::Unknown && m_option != Option::NamesOnly) {
-                struct stat info;
-                if (::fstatat(m_fd.get(), record.name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0)
-                    type = entryTypeFromMode(info.st_mode);
-            }
+            if (type == DirectoryEntryType::Unknown && m_option != Option::NamesOnly)
+                statEntryType(record.name, type);
             return visit(QByteArrayView(record.name, qsizetype(record.nameLength)), type);
         });
         if (!goOn)

@@ -221,6 +221,9 @@ public:
 
 private:
     void fillEntry(DirectoryEntry& entry, unsigned char type) const;
+    // The type of the entry `name` by a stat of it, the link itself, for a file system that gives
+    // none: 0, or the errno of the stat, which leaves `type` as it was.
+    int statEntryType(const char* name, DirectoryEntryType& type) const;
     // The next batch of the kernel's records into the buffer: their length, 0 at the end.
     size_t readRecords();
     [[noreturn]] void throwMalformed() const;

@@ -59,19 +59,11 @@ template <class Char> std::basic_string_view<Char> withoutExtension(std::basic_s
     return name.substr(0, dot);
 }
 
-// An extension as a number: its letters in lower case, byte by byte, and its length. The sidebar
-// and the listings ask for the format of every name of a folder, and every archive's extension is
-// short ASCII text.
-constexpr quint64 extensionCode(std::string_view lowered)
-{
-    quint64 code = quint64(lowered.size()) << 40;
-    for (size_t i = 0; i < lowered.size(); ++i)
-        code |= quint64(quint8(lowered[i])) << (8 * i);
-    return code;
-}
-
-// The code of an extension; zero for none, or for one no archive has (other than ASCII).
-template <class Char> quint64 extensionCodeOf(std::basic_string_view<Char> extension)
+// An extension as a number: its letters in lower case, byte by byte, and its length; zero for none,
+// or for one no archive has (longer than five letters, or other than ASCII). The sidebar and the
+// listings ask for the format of every name of a folder, and every archive's extension is short
+// ASCII text.
+template <class Char> constexpr quint64 extensionCode(std::basic_string_view<Char> extension)
 {
     if (extension.empty() || extension.size() > 5)
         return 0;
@@ -87,13 +79,18 @@ template <class Char> quint64 extensionCodeOf(std::basic_string_view<Char> exten
     return code;
 }
 
+constexpr quint64 extensionCode(const char* extension)
+{
+    return extensionCode(std::string_view(extension));
+}
+
 template <class Char> std::optional<ArchiveFormat> formatOfName(std::basic_string_view<Char> name)
 {
-    const auto innerIs = [name](std::string_view expected) {
-        return extensionCodeOf(pathExtension(withoutExtension(name))) == extensionCode(expected);
+    const auto innerIs = [name](const char* expected) {
+        return extensionCode(pathExtension(withoutExtension(name))) == extensionCode(expected);
     };
     const auto tarInner = [&innerIs] { return innerIs("tar"); };
-    switch (extensionCodeOf(pathExtension(name))) {
+    switch (extensionCode(pathExtension(name))) {
     case extensionCode("zip"):
         return ArchiveFormat::zip;
     case extensionCode("7z"):
