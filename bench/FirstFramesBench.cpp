@@ -1,10 +1,11 @@
 // The first frames of a start, read off the screen. Each program is started on a private X server
 // (Xvfb), a private session bus and a home folder of its own, on a folder of 1,000 and one of
-// 100,000 files; the screen is read as fast as the server answers until it has not changed for two
-// seconds. Reported: when the first frame of a window showed, when the middle of the window first
-// showed the rows it shows once settled (finalScreenMs), when the screen last changed (from then
-// on it showed what it shows once settled), how many different frames came between, and, for the
-// application, how many frames showed a window titled after another folder than the one asked for.
+// 100,000 files; the screen is read each time the server reports a change of it, until it has not
+// changed for two seconds. Reported: when the first frame of a window showed, when the middle of
+// the window first showed the rows it shows once settled (finalScreenMs), when the screen last
+// changed (from then on it showed what it shows once settled), how many different frames came
+// between, and, for the application, how many frames showed a window titled after another folder
+// than the one asked for.
 // Beside it, the same read of a minimal Qt Widgets program's empty window and of a plain
 // QFileSystemModel in a QTableView on the same folder.
 
@@ -25,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <xcb/damage.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -33,6 +36,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace {
 
@@ -74,11 +81,21 @@ public:
                 m_server.waitForFinished(5'000);
             }
         }
-        if (m_connection)
+        if (m_connection) {
             m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+            attachSharedScreen();
+            watchForChanges();
+        }
     }
     ~PrivateDisplay()
     {
+        if (m_damage)
+            xcb_damage_destroy(m_connection, m_damage);
+        if (m_shared) {
+            xcb_shm_detach(m_connection, m_segment);
+            xcb_flush(m_connection);
+            shmdt(m_shared);
+        }
         if (m_connection)
             xcb_disconnect(m_connection);
         m_server.terminate();
@@ -96,14 +113,29 @@ public:
     // hash is `unless`.
     std::optional<quint64> frame(const QString& keepAs = {}, QImage* copy = nullptr, quint64 unless = 0) const
     {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(m_connection,
-            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, screenWidth, screenHeight,
-                ~0u),
-            nullptr);
-        if (!reply)
-            return std::nullopt;
-        const uint8_t* data = xcb_get_image_data(reply);
-        const int length = xcb_get_image_data_length(reply);
+        const uint8_t* data = nullptr;
+        int length = 0;
+        xcb_get_image_reply_t* reply = nullptr;
+        if (m_shared) {
+            xcb_shm_get_image_reply_t* shared = xcb_shm_get_image_reply(m_connection,
+                xcb_shm_get_image(m_connection, m_root, 0, 0, screenWidth, screenHeight, ~0u,
+                    XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
+                nullptr);
+            if (!shared)
+                return std::nullopt;
+            std::free(shared);
+            data = static_cast<const uint8_t*>(m_shared);
+            length = screenWidth * screenHeight * 4;
+        } else {
+            reply = xcb_get_image_reply(m_connection,
+                xcb_get_image(
+                    m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0, screenWidth, screenHeight, ~0u),
+                nullptr);
+            if (!reply)
+                return std::nullopt;
+            data = xcb_get_image_data(reply);
+            length = xcb_get_image_data_length(reply);
+        }
         // FNV-1a over 64-bit words: a change of any pixel changes it.
         quint64 hash = 14695981039346656037ULL;
         int i = 0;
@@ -123,6 +155,39 @@ public:
         }
         std::free(reply);
         return hash;
+    }
+
+    // Whether the server reported a change of the screen within `timeoutMs`; the next change is then
+    // reported again. Without the server's reports, every moment counts as a change, and the
+    // screen is read as fast as the server answers.
+    bool waitForChange(int timeoutMs) const
+    {
+        if (!m_damage)
+            return true;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                const bool changed = (event->response_type & 0x7f) == m_damageEvent + XCB_DAMAGE_NOTIFY;
+                std::free(event);
+                if (changed) {
+                    xcb_damage_subtract(m_connection, m_damage, XCB_NONE, XCB_NONE);
+                    xcb_flush(m_connection);
+                    return true;
+                }
+            }
+            const qint64 left = timeoutMs - waited.elapsed();
+            if (left <= 0 || xcb_connection_has_error(m_connection))
+                return false;
+            pollfd server {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&server, 1, int(left));
+        }
+    }
+
+    // Drops the changes reported so far.
+    void forgetChanges() const
+    {
+        while (m_damage && waitForChange(0)) { }
     }
 
     // The titles of the mapped windows on the screen.
@@ -155,8 +220,61 @@ public:
     }
 
 private:
+    // The screen is read into memory shared with the server where it offers that: sent over the
+    // socket, each 4 MB frame holds the server long enough to delay the program being watched.
+    void attachSharedScreen()
+    {
+        xcb_shm_query_version_reply_t* version
+            = xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr);
+        if (!version)
+            return;
+        std::free(version);
+        const int id = shmget(IPC_PRIVATE, size_t(screenWidth) * screenHeight * 4, IPC_CREAT | 0600);
+        if (id < 0)
+            return;
+        void* address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return;
+        }
+        m_segment = xcb_generate_id(m_connection);
+        xcb_generic_error_t* error = xcb_request_check(
+            m_connection, xcb_shm_attach_checked(m_connection, m_segment, uint32_t(id), 0));
+        // Marked for removal at once: it goes when the server and this process let go of it.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(address);
+            return;
+        }
+        m_shared = address;
+    }
+
+    // Reading the screen only once the server reports a change leaves the server to the program
+    // being watched in between.
+    void watchForChanges()
+    {
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
+        if (!damage || !damage->present)
+            return;
+        xcb_damage_query_version_reply_t* version = xcb_damage_query_version_reply(m_connection,
+            xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr);
+        if (!version)
+            return;
+        std::free(version);
+        m_damageEvent = damage->first_event;
+        m_damage = xcb_generate_id(m_connection);
+        xcb_damage_create(m_connection, m_damage, m_root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        xcb_flush(m_connection);
+    }
+
     QProcess m_server;
     QString m_name;
+    xcb_damage_damage_t m_damage = 0;
+    uint8_t m_damageEvent = 0;
+    void* m_shared = nullptr;
+    xcb_shm_seg_t m_segment = 0;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
 };
@@ -256,6 +374,7 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
 {
     FramesWorld& w = world();
     QImage emptyImage;
+    w.display.forgetChanges();
     const std::optional<quint64> empty = w.display.frame({}, &emptyImage);
     if (!empty)
         return std::nullopt;
@@ -281,12 +400,19 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
     std::vector<KeptFrame> kept;
     bool keptAll = true;
     while (clock.elapsed() < 30'000) {
+        if (!w.display.waitForChange(100)) {
+            if ((lastChange >= 0 && clock.nsecsElapsed() - lastChange > 2'000'000'000LL)
+                || process.state() == QProcess::NotRunning)
+                break;
+            continue;
+        }
+        // A frame counts from the moment the server reported it.
+        const qint64 at = clock.nsecsElapsed();
         QImage image;
         const std::optional<quint64> now = w.display.frame({}, keptAll ? &image : nullptr, last);
         if (!now)
             break;
         ++frames.framesRead;
-        const qint64 at = clock.nsecsElapsed();
         if (*now != last) {
             // ARVENZO_FRAMES_DIR names a folder to keep each new frame in, read again.
             if (!framesFolder.isEmpty())
