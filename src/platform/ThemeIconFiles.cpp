@@ -378,7 +378,8 @@ std::optional<bool> hasIfRead(const Setup& setup, const QString& name)
 
 Setup current()
 {
-    return {QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::themeSearchPaths()};
+    return {QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::themeSearchPaths(),
+        QIcon::fallbackSearchPaths()};
 }
 
 void preload(const Setup& setup, const std::function<void(std::function<void()>)>& run)
@@ -432,9 +433,30 @@ QString find(const Setup& setup, const QStringList& names, int size, int scale)
                 generic.truncate(dash);
             }
         }
+        // Then, as Qt does, a loose picture of the whole name.
+        for (const QString& folder : setup.fallbackPaths) {
+            for (const char* suffix : {".png", ".svg", ".xpm"}) {
+                const QString file = folder + u'/' + name + QLatin1String(suffix);
+                if (QFileInfo::exists(file))
+                    return file;
+            }
+        }
     }
     return {};
 }
+
+namespace {
+
+// Vector pictures are drawn to fill the size; bitmaps are only ever scaled down.
+QSize drawnSize(QSize natural, int pixels, bool vector)
+{
+    QSize size = natural.isValid() && !natural.isEmpty() ? natural : QSize(pixels, pixels);
+    if (vector || size.width() > pixels || size.height() > pixels)
+        size.scale(pixels, pixels, Qt::KeepAspectRatio);
+    return size;
+}
+
+} // namespace
 
 QImage decode(const QString& file, int pixels)
 {
@@ -443,17 +465,25 @@ QImage decode(const QString& file, int pixels)
     QImageReader reader(file);
     const bool vector = file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
         || file.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive);
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        size = QSize(pixels, pixels);
-    // Vector pictures are drawn to fill the size; bitmaps are only ever scaled down.
-    if (vector || size.width() > pixels || size.height() > pixels)
-        size.scale(pixels, pixels, Qt::KeepAspectRatio);
+    // Qt reads PNG itself, but a reader left to find the format loads every image plugin first to
+    // ask it, on the thread that draws the first window. A file that only bears the name is read
+    // again the common way.
+    const bool png = file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    if (png) {
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);
+    }
+    QSize size = drawnSize(reader.size(), pixels, vector);
     // Bitmap readers scale before the alpha is premultiplied, which darkens the edges: they are
     // scaled here, as Qt scales its icons.
     if (vector)
         reader.setScaledSize(size);
     QImage image = reader.read();
+    if (image.isNull() && png) {
+        QImageReader anyFormat(file);
+        image = anyFormat.read();
+        size = drawnSize(image.size(), pixels, false);
+    }
     if (image.isNull())
         return {};
     image.convertTo(QImage::Format_ARGB32_Premultiplied);

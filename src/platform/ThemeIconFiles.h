@@ -18,6 +18,8 @@ struct Setup
     QString themeName;
     QString fallbackThemeName;
     QStringList searchPaths;
+    // The folders of loose pictures Qt looks in once no theme has a name.
+    QStringList fallbackPaths;
     bool operator==(const Setup&) const = default;
 };
 
@@ -29,9 +31,9 @@ Setup current();
 // read by a job handed to `run`, which runs it off the GUI thread (the jobs block on the file system).
 void preload(const Setup& setup, const std::function<void(std::function<void()>)>& run);
 
-// The file of the first of `names` the theme has, the one Qt would pick for an icon of `size` ×
-// `size` points at `scale` pixels per point; empty when none has one. A name starting with ":/"
-// stands for itself. Any thread.
+// The file of the first of `names` the theme or the folders of loose pictures have, the one Qt
+// would pick for an icon of `size` × `size` points at `scale` pixels per point; empty when none has
+// one. A name starting with ":/" stands for itself. Any thread.
 QString find(const Setup& setup, const QStringList& names, int size, int scale = 1);
 
 // Whether the themes of `setup` (with their parents and fallback, and the name's more generic forms)

@@ -131,9 +131,10 @@ ImageCache& imageCache()
     return cache;
 }
 
-// Icons drawn this large or larger come from pictures decoded at the size drawn: Qt's loader would
-// decode the theme's largest picture (often 512 px) on the GUI thread and keep it for each kind.
-constexpr int sizedFrom = 32;
+// Icons come from pictures decoded at the size drawn: Qt's loader would decode the theme's largest
+// picture (often 512 px) on the GUI thread and keep it for each kind, and it asks every image
+// plugin about each PNG it reads. Those drawn this large or larger are decoded by a worker.
+constexpr int decodedAsideFrom = 32;
 
 // Theme pictures at the sizes drawn, per names, pixel size and scale; GUI thread only. A picture
 // drawn on a widget for the first time is decoded by a worker: the generic document stands in for
@@ -418,10 +419,10 @@ public:
         if (onGuiThread()) {
             // Qt looks icons up by the shorter side and stretches the picture to the rect.
             const int side = std::min(rect.width(), rect.height());
-            if (mode == QIcon::Normal && side >= sizedFrom && hasGuiApplication()) {
+            if (mode == QIcon::Normal && hasGuiApplication()) {
                 QPaintDevice* device = painter->device();
                 // A widget (a QObject too) is repainted when its picture arrives; other devices wait.
-                QObject* widget = device && device->devType() == QInternal::Widget
+                QObject* widget = side >= decodedAsideFrom && device && device->devType() == QInternal::Widget
                     ? dynamic_cast<QObject*>(device)
                     : nullptr;
                 const auto picture = SizedPictures::shared().picture(
@@ -429,6 +430,14 @@ public:
                 if (picture) {
                     if (!picture->isNull())
                         painter->drawImage(rect, *picture);
+                    return;
+                }
+            } else if (hasGuiApplication()) {
+                QPaintDevice* device = painter->device();
+                const QPixmap shaded
+                    = guiPixmap(rect.size(), device ? device->devicePixelRatioF() : 1.0, mode, state);
+                if (!shaded.isNull()) {
+                    painter->drawPixmap(rect, shaded);
                     return;
                 }
             }
@@ -481,9 +490,15 @@ private:
             return recoloured(
                 resolved(), size, scale, state, ThemeIcons::symbolColor(QGuiApplication::palette(), mode));
         const int side = std::min(size.width(), size.height());
-        if (mode == QIcon::Normal && side >= sizedFrom && hasGuiApplication()) {
-            if (const auto picture = SizedPictures::shared().picture(m_names, side, scale))
-                return QPixmap::fromImage(*picture);
+        if (hasGuiApplication()) {
+            if (const auto picture = SizedPictures::shared().picture(m_names, side, scale)) {
+                const QPixmap normal = QPixmap::fromImage(*picture);
+                if (mode == QIcon::Normal || normal.isNull())
+                    return normal;
+                // The other modes are the style's own shading of it, as Qt's loader makes them.
+                return QIcon(normal).pixmap(
+                    normal.deviceIndependentSize().toSize(), normal.devicePixelRatio(), mode, state);
+            }
         }
         return resolved().pixmap(size, scale, mode, state);
     }

@@ -172,6 +172,13 @@ TEST(ThemeIconFiles, decodesLargePicturesAtTheSizeDrawnAndNeverEnlargesSmallOnes
     const QImage vector = ThemeIconFiles::decode(":/devices/iphone.svg", 64);
     EXPECT_EQ(std::max(vector.width(), vector.height()), 64);
     EXPECT_TRUE(ThemeIconFiles::decode(themes.icon("none.png"), 64).isNull());
+    // A picture of another format under a PNG's name is still read, at its own size.
+    QImage tall(16, 32, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    ASSERT_TRUE(tall.save(themes.icon("child/16x16/mimetypes/misnamed.png"), "BMP"));
+    const QImage misnamed = ThemeIconFiles::decode(themes.icon("child/16x16/mimetypes/misnamed.png"), 64);
+    EXPECT_EQ(misnamed.size(), QSize(16, 32));
+    EXPECT_EQ(misnamed.pixelColor(8, 16), QColor(Qt::blue));
 }
 
 namespace {
@@ -299,4 +306,10 @@ TEST(ThemeIcons, anIconTakesTheFirstNameTheThemesOrTheFallbackFoldersHave)
             << test.names.join(',').toStdString();
     }
     EXPECT_TRUE(ThemeIcons::icon({"application-x-none"}).pixmap(16).isNull());
+    // A disabled icon is the style's shading of the same picture.
+    const QPixmap normal = ThemeIcons::icon({"application-pdf"}).pixmap(16);
+    const QImage disabled = ThemeIcons::icon({"application-pdf"}).pixmap(16, QIcon::Disabled).toImage();
+    ASSERT_EQ(disabled.size(), QSize(16, 16));
+    EXPECT_EQ(disabled, QIcon(normal).pixmap(16, QIcon::Disabled).toImage());
+    EXPECT_NE(disabled.pixelColor(8, 8), QColor(Qt::blue));
 }
