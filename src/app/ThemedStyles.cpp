@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QIconEngine>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOption>
 
@@ -34,7 +36,76 @@ QColor textOn(const QColor& fill)
     return fill.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-// Tool tips show after 200 ms.
+// A standard icon read from its pictures the first time it is drawn or asked about. Qt's styles
+// read most of theirs from PNG files with a reader that loads every image plugin first, and
+// several are made for controls a window seldom shows (a menu bar's overflow button, say).
+class DeferredStandardIcon : public QIconEngine
+{
+public:
+    DeferredStandardIcon(
+        const QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option, const QWidget* widget)
+        : m_style(style)
+        , m_which(which)
+        , m_widget(widget)
+    {
+        // Only the fields every option has are kept, told apart as a plain option's, which is what
+        // the styles read for an icon (the direction, the palette).
+        if (option) {
+            m_option = *option;
+            m_option->type = QStyleOption::SO_Default;
+            m_option->version = QStyleOption::Version;
+        }
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
+    QIconEngine* clone() const override
+    {
+        auto* copy = new DeferredStandardIcon(m_style, m_which, m_option ? &*m_option : nullptr, m_widget);
+        copy->m_icon = m_icon;
+        return copy;
+    }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_icon) {
+            // The style that was asked may have been replaced since; the one in use draws it then.
+            const QStyle* style = m_style ? m_style.data() : QApplication::style();
+            m_icon = style->standardIcon(m_which, m_option ? &*m_option : nullptr, m_widget);
+        }
+        return *m_icon;
+    }
+
+    QPointer<const QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    std::optional<QStyleOption> m_option;
+    QPointer<const QWidget> m_widget;
+    std::optional<QIcon> m_icon;
+};
+
+// Tool tips show after 200 ms; standard icons are read when first drawn.
 class ApplicationStyle : public QProxyStyle
 {
 public:
@@ -46,6 +117,11 @@ public:
         if (hint == SH_ToolTip_WakeUpDelay)
             return 200;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return QIcon(new DeferredStandardIcon(baseStyle(), which, option, widget));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 namespace {
@@ -164,4 +165,40 @@ TEST_F(ThemedStylesTest, changingTheThemeColourRedrawsTogglesAndButtonsOnScreen)
     buttons[1]->installEventFilter(&buttonPaints);
     Preferences::shared().setThemeColorIndex(8);
     EXPECT_TRUE(waitUntil([&] { return togglePaints.paints > 0 && buttonPaints.paints > 0; }));
+}
+
+// The standard icons are drawn as the platform's style draws them, with the options they were asked
+// with, and still once the style they came from was replaced.
+TEST_F(ThemedStylesTest, standardIconsDrawAsThePlatformsEvenOnceTheStyleIsReplaced)
+{
+    const std::unique_ptr<QStyle> platform(QStyleFactory::create(QStringLiteral("Fusion")));
+    QStyleOption rightToLeft;
+    rightToLeft.direction = Qt::RightToLeft;
+    QStyleOptionFrame frame;
+    frame.direction = Qt::RightToLeft;
+    const struct
+    {
+        QStyle::StandardPixmap which;
+        const QStyleOption* option;
+    } cases[] {
+        {QStyle::SP_ToolBarHorizontalExtensionButton, nullptr},
+        {QStyle::SP_ArrowBack, &rightToLeft},
+        {QStyle::SP_LineEditClearButton, &frame},
+        {QStyle::SP_DialogOkButton, nullptr},
+    };
+    QList<QIcon> icons;
+    for (const auto& test : cases)
+        icons.append(QApplication::style()->standardIcon(test.which, test.option));
+    // The first is drawn before the style goes, the others only after.
+    EXPECT_EQ(
+        icons.first().pixmap(16).toImage(), platform->standardIcon(cases[0].which).pixmap(16).toImage());
+    QApplication::setStyle(makeApplicationStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    for (qsizetype i = 0; i < icons.size(); ++i) {
+        const QImage expected = platform->standardIcon(cases[i].which, cases[i].option).pixmap(16).toImage();
+        ASSERT_FALSE(expected.isNull()) << i;
+        EXPECT_FALSE(icons.at(i).isNull()) << i;
+        EXPECT_EQ(icons.at(i).pixmap(16).toImage(), expected) << i;
+    }
+    EXPECT_NE(platform->standardIcon(QStyle::SP_ArrowBack, &rightToLeft).pixmap(16).toImage(),
+        platform->standardIcon(QStyle::SP_ArrowBack).pixmap(16).toImage());
 }
