@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "model/tools/GitRepo.h"
+#include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "views/menus/ContextToolbar.h"
 #include "views/sidebar/DirsView.h"
@@ -69,6 +70,20 @@ TEST_F(WindowFixture, theActionBarOfATabOpeningOnARepositoryDoesNotFadeIn)
     table->selectRow(1);
     ASSERT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("edit:duplicate")); }));
     EXPECT_GT(bar->fadesStarted(), 0);
+}
+
+// Files already on the clipboard when a window opens are offered for pasting once its bar shows.
+TEST_F(WindowFixture, theActionBarOffersToPasteWhatTheClipboardHeldWhenItsWindowOpened)
+{
+    temp.write(QStringLiteral("copied.txt"), "1");
+    Pasteboard::general().writeURLs({localFileURL(temp.filePath(QStringLiteral("copied.txt")))});
+    const auto cleared = qScopeGuard([] { Pasteboard::general().clear(); });
+    BrowserWindow* window = openWindow();
+    activate(window);
+    auto* bar = window->currentContent()->findChild<ContextToolbar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("clipboard:paste:")); }))
+        << bar->shownItems().join(u',').toStdString();
 }
 
 // The action bar of a real window: it shows under the toolbar, follows the table's selection, its

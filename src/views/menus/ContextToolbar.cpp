@@ -233,6 +233,15 @@ ContextToolbar::ContextToolbar(States* states, QWidget* parent)
     connect(&TrashState::shared(), &TrashState::changed, this, queueRefresh);
     qApp->installEventFilter(this);
     refresh();
+    // A bar that is not drawn soon (hidden, say) reads the clipboard all the same.
+    QTimer::singleShot(2000, this, &ContextToolbar::readClipboard);
+}
+
+void ContextToolbar::readClipboard()
+{
+    if (std::exchange(m_clipboardRead, true))
+        return;
+    refresh();
 }
 
 ContextToolbar::~ContextToolbar()
@@ -356,7 +365,10 @@ void ContextToolbar::refresh()
 {
     if (!m_states)
         return;
-    const ToolbarFacts facts = ToolbarFacts::of(*m_states, Pasteboard::general().hasFileURL(), m_optPressed);
+    // Until the bar is first drawn nothing is pasteable: reading the clipboard asks its owner and
+    // loads every image plugin, on the thread that draws the window's first frame.
+    const bool pasteable = m_clipboardRead && Pasteboard::general().hasFileURL();
+    const ToolbarFacts facts = ToolbarFacts::of(*m_states, pasteable, m_optPressed);
     rebuild(m_leading, m_leadingLayout, leadingToolbarItems(facts), m_leadingIds, m_leadingAnimation);
     rebuild(m_trailing, m_trailingLayout, trailingToolbarItems(facts), m_trailingIds, m_trailingAnimation);
     m_hatch->setVisible(!toolbarHasContent(facts));
@@ -431,6 +443,11 @@ bool ContextToolbar::eventFilter(QObject* watched, QEvent* event)
     case QEvent::WindowActivate:
         if (watched == window())
             setOptPressed(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+        break;
+    case QEvent::Paint:
+        // Read once the frame with the bar is out.
+        if (watched == this && !m_clipboardRead)
+            QTimer::singleShot(0, this, &ContextToolbar::readClipboard);
         break;
     default:
         break;

@@ -131,6 +131,7 @@ protected:
 
 private:
     void emptyTrash();
+    void readClipboard();
     void rebuild(QWidget* part, QHBoxLayout* layout, const QList<ToolbarItem>& items,
         QList<QString>& shownIds, QVariantAnimation* animation);
     QWidget* makeItem(const ToolbarItem& item, QWidget* parent);
@@ -139,6 +140,7 @@ private:
     QPointer<States> m_states;
     bool m_optPressed = false;
     bool m_refreshQueued = false;
+    bool m_clipboardRead = false;
     bool m_heldStill = false;
     int m_fadesStarted = 0;
     DiagonalStripeBackground* m_hatch;
