@@ -34,6 +34,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FontConfiguration.h"
 #include "platform/MemoryAllocator.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
@@ -221,6 +222,8 @@ int ArvenzoApp::run(int argc, char** argv)
     // The session bus is connected to while the application object is made, since each waits on a
     // server.
     const std::jthread connectingToBus([] { QDBusConnection::sessionBus(); });
+    // So are the font configuration files, which the first window's text needs.
+    const std::jthread readingFonts([] { FontConfiguration::load(); });
     QApplication app(argc, argv);
     // The menu bar shows Source Control once git answers: it runs while the window is built.
     findGitInBackground();
