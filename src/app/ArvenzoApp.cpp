@@ -450,12 +450,18 @@ void ArvenzoApp::finishLaunch()
         return;
     m_launchFinished = true;
     // The clipboard's first reading and the icon's pictures for the window system take a window's
-    // first frame several milliseconds each; nothing on it needs them.
-    if (qobject_cast<QGuiApplication*>(qApp))
-        m_clipboardWatcher = std::make_unique<Updater>();
-    if (qobject_cast<QApplication*>(qApp))
-        QApplication::setWindowIcon(QIcon::fromTheme(
-            QStringLiteral("com.quenlith.arvenzo-pro"), QIcon(QStringLiteral(":/icons/arvenzo-pro.svg"))));
+    // first frame several milliseconds each; nothing on it needs them. Both ask for Qt's image
+    // plugins, which would load on this thread while the frames after the first wait: they come once
+    // the plugins are loaded off it.
+    ThemeIcons::whenImagePluginsLoaded(this, [this] {
+        if (m_quitting)
+            return;
+        if (qobject_cast<QGuiApplication*>(qApp))
+            m_clipboardWatcher = std::make_unique<Updater>();
+        if (qobject_cast<QApplication*>(qApp))
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.quenlith.arvenzo-pro"),
+                QIcon(QStringLiteral(":/icons/arvenzo-pro.svg"))));
+    });
     Preferences& preferences = Preferences::shared();
     if (!QFileInfo::exists(preferences.terminalAppPath()))
         preferences.setTerminalAppPath(Preferences::defaultTerminalAppPath());

@@ -1,5 +1,6 @@
 #include "platform/ThemeIcons.h"
 
+#include "platform/DispatchQueue.h"
 #include "platform/ThemeIconFiles.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // Resources of a library are registered by a call outside any namespace.
 static void initOwnPictures()
@@ -666,10 +668,66 @@ void readIconThemeInBackground()
         [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
 }
 
+namespace {
+
+struct ImagePluginLoad
+{
+    std::mutex mutex;
+    bool started = false;
+    bool done = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+ImagePluginLoad& imagePluginLoad()
+{
+    static ImagePluginLoad load;
+    return load;
+}
+
+void runWhenStillThere(QPointer<QObject> context, std::function<void()> done)
+{
+    DispatchQueue::main().async([context = std::move(context), done = std::move(done)] {
+        if (context)
+            done();
+    });
+}
+
+} // namespace
+
 void loadImagePluginsInBackground()
 {
-    // Asking for the formats loads each plugin once for the whole process; the loader locks itself.
-    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+    whenImagePluginsLoaded(nullptr, {});
+}
+
+void whenImagePluginsLoaded(QObject* context, std::function<void()> done)
+{
+    ImagePluginLoad& load = imagePluginLoad();
+    bool start = false;
+    {
+        const std::lock_guard lock(load.mutex);
+        if (!load.done) {
+            if (done)
+                load.waiting.emplace_back(context, std::move(done));
+            start = !std::exchange(load.started, true);
+            done = {};
+        }
+    }
+    if (done)
+        runWhenStillThere(context, std::move(done));
+    if (!start)
+        return;
+    QThreadPool::globalInstance()->start([&load] {
+        // Asking for the formats loads each plugin once for the whole process; the loader locks itself.
+        QImageReader::supportedImageFormats();
+        std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+        {
+            const std::lock_guard lock(load.mutex);
+            load.done = true;
+            waiting.swap(load.waiting);
+        }
+        for (auto& [waiter, then] : waiting)
+            runWhenStillThere(std::move(waiter), std::move(then));
+    });
 }
 
 QStringList namesForFolderSymbol(const QString& symbol)

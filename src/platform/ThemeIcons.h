@@ -9,7 +9,10 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // Icons of the desktop's icon theme, safe to ask for from any thread.
 //
@@ -53,6 +56,10 @@ void readIconThemeInBackground();
 // picture Qt reads from a file loads every one of them, which takes the thread that reads it several
 // milliseconds. GUI thread.
 void loadImagePluginsInBackground();
+// Runs `done` on the GUI thread once those plugins are loaded, unless `context` is gone by then; starts
+// their load when it has not started. For work that would load them itself (a look at the clipboard's
+// formats, say) and can wait for them instead. GUI thread.
+void whenImagePluginsLoaded(QObject* context, std::function<void()> done);
 
 // Theme names for a MIME type, most specific first: its own icon, its generic icon, then "unknown".
 // For "inode/directory": "folder". Any thread.

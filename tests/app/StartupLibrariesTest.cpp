@@ -124,7 +124,7 @@ TEST(StartupLibraries, archiveLibrariesAreLoadedWhenAnArchiveIsFirstOpened)
             },
             std::chrono::seconds(30));
     };
-    ASSERT_TRUE(shown(folder)) << output.toStdString();
+    ASSERT_TRUE(shown(folder)) << output.toStdString() << running.readAllStandardError().toStdString();
     QString found;
     const QStringList atStart = mappedLibraries(running.processId());
     EXPECT_TRUE(loadsAnyOf(atStart, {"libQt6Widgets"}, found)) << atStart.join(u' ').toStdString();

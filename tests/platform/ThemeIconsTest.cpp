@@ -1,8 +1,11 @@
 #include "platform/ThemeIcons.h"
+#include "support/TestUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,35 @@ TEST(ThemeIcons, theImagePluginsAreLoadedByAWorkerOfThePool)
             ThemeIcons::loadImagePluginsInBackground();
             QThreadPool::globalInstance()->waitForDone();
             std::exit(libraryMapped("imageformats/libqgif") && libraryMapped("imageformats/libqjpeg") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Work that waits for the plugins runs on the GUI thread once they are in, whether it was asked for
+// before their load or after it, and not at all when its object went meanwhile.
+TEST(ThemeIcons, workWaitingForTheImagePluginsRunsOnTheGuiThreadOnceTheyAreLoaded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QObject kept;
+            auto* gone = new QObject;
+            bool goneRan = false;
+            bool loadedFirst = false;
+            bool onGuiThread = false;
+            bool laterRan = false;
+            ThemeIcons::whenImagePluginsLoaded(gone, [&goneRan] { goneRan = true; });
+            ThemeIcons::whenImagePluginsLoaded(&kept, [&] {
+                loadedFirst = libraryMapped("imageformats/libqgif");
+                onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                ThemeIcons::whenImagePluginsLoaded(&kept, [&laterRan] { laterRan = true; });
+            });
+            delete gone;
+            if (!waitUntil([&laterRan] { return laterRan; })) {
+                std::fputs("the work asked for after the load never ran\n", stderr);
+                std::exit(2);
+            }
+            std::exit(loadedFirst && onGuiThread && !goneRan ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

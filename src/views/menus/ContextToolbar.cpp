@@ -445,9 +445,12 @@ bool ContextToolbar::eventFilter(QObject* watched, QEvent* event)
             setOptPressed(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
         break;
     case QEvent::Paint:
-        // Read once the frame with the bar is out.
+        // Read once the frame with the bar is out, and once Qt's image plugins, which a look at the
+        // clipboard's formats loads, are loaded off this thread. Their load starts after the frame
+        // too: it holds the loader's lock, which the drawing may wait for.
         if (watched == this && !m_clipboardRead)
-            QTimer::singleShot(0, this, &ContextToolbar::readClipboard);
+            QTimer::singleShot(
+                0, this, [this] { ThemeIcons::whenImagePluginsLoaded(this, [this] { readClipboard(); }); });
         break;
     default:
         break;
