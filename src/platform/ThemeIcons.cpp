@@ -702,17 +702,18 @@ void loadImagePluginsInBackground()
 void whenImagePluginsLoaded(QObject* context, std::function<void()> done)
 {
     ImagePluginLoad& load = imagePluginLoad();
+    bool loaded = false;
     bool start = false;
     {
         const std::lock_guard lock(load.mutex);
-        if (!load.done) {
+        loaded = load.done;
+        if (!loaded) {
             if (done)
                 load.waiting.emplace_back(context, std::move(done));
             start = !std::exchange(load.started, true);
-            done = {};
         }
     }
-    if (done)
+    if (loaded && done)
         runWhenStillThere(context, std::move(done));
     if (!start)
         return;
