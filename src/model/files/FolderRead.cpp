@@ -134,6 +134,26 @@ struct EarlyRecords
     // Pieces being built, and what tells the reader that one is done.
     std::atomic<qsizetype> pending {0};
     std::function<void()> built;
+    // Pieces held back until the first rows are handed over (counted in `pending`): with few
+    // processors they would take them from the names and the first rows.
+    bool holdBack = false;
+    std::vector<std::function<void()>> held;
+
+    void hold(std::function<void()> start)
+    {
+        const std::lock_guard lock(mutex);
+        held.push_back(std::move(start));
+    }
+    void startHeld()
+    {
+        std::vector<std::function<void()>> starts;
+        {
+            const std::lock_guard lock(mutex);
+            starts.swap(held);
+        }
+        for (std::function<void()>& start : starts)
+            start();
+    }
 
     QList<FileItemPtr> take()
     {
@@ -195,7 +215,7 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
     // Records of entries that can never be among the first rows, built in pieces on the pool.
     const auto buildEarly = [&pool, &context, &early, &task](std::vector<NamedEntry> piece) {
         ++early.pending;
-        pool.start([&context, &early, &task, piece = std::move(piece)] {
+        auto work = [&context, &early, &task, piece = std::move(piece)] {
             ThreadPriority::lowerForBulkWork();
             QList<FileItemPtr> records;
             records.reserve(qsizetype(piece.size()));
@@ -210,7 +230,11 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
             }
             --early.pending;
             early.built();
-        });
+        };
+        if (early.holdBack)
+            early.hold([&pool, work = std::move(work)]() mutable { pool.start(std::move(work)); });
+        else
+            pool.start(std::move(work));
     };
     // The entries that may still be among the first rows, with their positions in the listing. A
     // batch goes as soon as its names are ordered: the rest of it is in `early`'s pieces by then.
@@ -353,6 +377,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     std::mutex pieceMutex;
     std::condition_variable pieceDone;
     EarlyRecords early;
+    early.holdBack = request.fewProcessors;
     early.built = [&pieceMutex, &pieceDone] {
         // Taken once, so that the reader cannot miss this between its look at the work and its wait.
         {
@@ -466,6 +491,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             return;
         request.grown(growth->items());
         handed = growth->size();
+        if (!grew)
+            early.startHeld();
         grew = true;
         sinceGrowth.start();
     };

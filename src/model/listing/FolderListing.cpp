@@ -36,6 +36,11 @@
 
 namespace {
 
+// Up to this many processors, the first rows of a large folder go before the records of the rest:
+// measured, holding those back puts the first rows out sooner on two and four processors and the
+// whole listing later on eight.
+constexpr int fewProcessorsAtMost = 4;
+
 // Folder reads wait on the file system, possibly on a share that stopped answering: they get
 // threads of their own, never the interface thread's. Kept for the life of the process.
 DispatchQueue& folderReadQueue()
@@ -731,8 +736,9 @@ FolderReadRequest FolderListing::folderReadRequest(const DirItemPtr& dir) const
     const bool ordinary = !volume
         || !(volume->startsWith(QLatin1String("share:")) || volume->startsWith(QLatin1String("unresolved:")));
     request.folder = dir->destinationUrl;
-    request.workers
-        = folderReadWorkers(localFilePath(dir->destinationUrl), ordinary, QThread::idealThreadCount());
+    const int processors = QThread::idealThreadCount();
+    request.workers = folderReadWorkers(localFilePath(dir->destinationUrl), ordinary, processors);
+    request.fewProcessors = processors <= fewProcessorsAtMost;
     request.parent = m_fileList;
     request.settings = FileItemSettings::current();
     request.sort = sortFor(options);

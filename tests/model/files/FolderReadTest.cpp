@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QMap>
 
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,14 +140,15 @@ bool isSubsequence(const QList<FileItemPtr>& part, const QList<FileItemPtr>& who
 // A large folder hands over sorted records before the whole read ends, then more records among them
 // as they are built, the same objects as the result's; in the order by name the first ones handed are
 // the listing's first records, which every later handing keeps in front, whatever order the names
-// have on disk (names made from the last to the first, ext4 lists them in its hash order). A small
-// folder never hands over, and a read cancelled while one is handed over gives nothing.
+// have on disk (names made from the last to the first, ext4 lists them in its hash order), also
+// when the records of the rest wait for the first rows (few processors). A small folder never hands
+// over, and a read cancelled while one is handed over gives nothing.
 TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
 {
     // One batch of the listing, and several: the entries that sort after the first rows are then
-    // examined while later names are still read.
-    for (const int files : {5000, 30000}) {
-        SCOPED_TRACE(files);
+    // examined while later names are still read, or once the first rows are out.
+    for (const auto& [files, fewProcessors] : {std::pair {5000, false}, {30000, false}, {30000, true}}) {
+        SCOPED_TRACE(testing::Message() << files << " files, few processors " << fewProcessors);
         TempDir dir;
         for (int i = files - 1; i >= 0; --i)
             ASSERT_EQ(
@@ -155,6 +158,7 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
         dir.mkdir(QStringLiteral("zz folder"));
         FolderReadRequest request = requestFor(dir.path());
         request.sort.foldersFirst = true;
+        request.fewProcessors = fewProcessors;
         QList<QList<FileItemPtr>> handed;
         request.grown = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
         const FolderReadResult result = readLocalFolder(request, TaskHandle());
