@@ -14,6 +14,7 @@
 #include "model/devices/DeviceTemporaryCopies.h"
 #include "model/devices/IDeviceManager.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/SystemHelpers.h"
 #include "model/operations/FavoriteLinks.h"
 #include "model/operations/ProgressCenter.h"
@@ -32,7 +33,6 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashReporter.h"
 #include "platform/Diagnostics.h"
-#include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FontConfiguration.h"
 #include "platform/MemoryAllocator.h"
@@ -170,7 +170,7 @@ void readFirstFolderAhead(const CommandLineRequests& commandLine)
     const AppRequest& first = commandLine.requests.first();
     if ((first.kind == AppRequest::Kind::Show || first.kind == AppRequest::Kind::Open)
         && !first.items.isEmpty() && first.items.first().startsWith(u'/'))
-        DirectoryReadAhead::start(QDir::cleanPath(first.items.first()));
+        readFolderAhead(QDir::cleanPath(first.items.first()));
 }
 
 } // namespace

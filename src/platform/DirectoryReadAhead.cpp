@@ -34,6 +34,9 @@ struct DirectoryReadAhead::State
     // The names of the entries that are folders (links not), while every entry told its type.
     std::vector<QByteArray> subfolders;
     bool typesTold = true;
+    std::function<bool(QByteArrayView name)> noted;
+    // Whether an entry was a link, or had a name `noted` picked.
+    bool linkOrNoted = false;
     std::atomic<bool> abandoned {false};
 
     // Whether no entry came, went or was renamed since the watch was placed. Under the mutex.
@@ -103,6 +106,7 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
         state->done = !reader;
     }
     state->changed.notify_all();
+    bool linkOrNoted = false;
     while (reader && !state->abandoned) {
         std::vector<DirectoryEntry> batch;
         bool end = false;
@@ -113,6 +117,10 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
             error = std::current_exception();
             end = true;
         }
+        // Told outside the lock, which the taker waits for.
+        for (size_t i = 0; i < batch.size() && !linkOrNoted; ++i)
+            linkOrNoted = batch[i].type == DirectoryEntryType::SymbolicLink
+                || (state->noted && state->noted(batch[i].name));
         {
             const std::lock_guard lock(state->mutex);
             for (const DirectoryEntry& entry : batch) {
@@ -121,6 +129,7 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
                 else if (entry.type == DirectoryEntryType::Unknown)
                     state->typesTold = false;
             }
+            state->linkOrNoted = linkOrNoted;
             if (end) {
                 state->done = true;
                 state->complete = !error;
@@ -149,10 +158,11 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
 
 } // namespace
 
-void DirectoryReadAhead::start(const QString& path)
+void DirectoryReadAhead::start(const QString& path, std::function<bool(QByteArrayView name)> noted)
 {
     auto state = std::make_shared<State>();
     state->path = path;
+    state->noted = std::move(noted);
     {
         const std::lock_guard lock(slot().mutex);
         if (slot().state)
@@ -182,24 +192,48 @@ std::unique_ptr<DirectoryReadAhead> DirectoryReadAhead::take(const QString& path
     return std::unique_ptr<DirectoryReadAhead>(new DirectoryReadAhead(std::move(state)));
 }
 
-std::optional<std::vector<QByteArray>> DirectoryReadAhead::subfolderNames(const QString& path)
+namespace {
+
+// The state of the read ahead of `path`, taken or not, once it is at its end, while its entries
+// stand for the folder. Locked by `lock`.
+std::shared_ptr<DirectoryReadAhead::State> finishedRead(const QString& path, std::unique_lock<std::mutex>& lock)
 {
-    std::shared_ptr<State> state;
+    std::shared_ptr<DirectoryReadAhead::State> state;
     {
-        const std::lock_guard lock(slot().mutex);
+        const std::lock_guard slotLock(slot().mutex);
         state = slot().state;
         if (!state || state->path != path)
             state = slot().taken.lock();
     }
     if (!state || state->path != path)
-        return std::nullopt;
-    std::unique_lock lock(state->mutex);
+        return nullptr;
+    lock = std::unique_lock(state->mutex);
     state->changed.wait(lock, [&state] { return state->done; });
     // Once its reader is gone nothing more is known of the folder, though the reading thread may
     // not have let go of the state yet.
     if (state->abandoned || !state->complete || !state->typesTold || !state->standsLocked())
+        return nullptr;
+    return state;
+}
+
+} // namespace
+
+std::optional<std::vector<QByteArray>> DirectoryReadAhead::subfolderNames(const QString& path)
+{
+    std::unique_lock<std::mutex> lock;
+    const std::shared_ptr<State> state = finishedRead(path, lock);
+    if (!state)
         return std::nullopt;
     return state->subfolders;
+}
+
+std::optional<bool> DirectoryReadAhead::holdsAny(const QString& path)
+{
+    std::unique_lock<std::mutex> lock;
+    const std::shared_ptr<State> state = finishedRead(path, lock);
+    if (!state || !state->noted)
+        return std::nullopt;
+    return !state->subfolders.empty() || state->linkOrNoted;
 }
 
 void DirectoryReadAhead::waitUntilRead()

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,7 +19,8 @@ public:
     // the first entry is read any entry that comes, goes or is renamed there. One read ahead at a
     // time: a start replaces the one before; one nobody takes is dropped after a few seconds. Any
     // thread.
-    static void start(const QString& path);
+    // `noted`, when given, picks the names of entries that `holdsAny` counts beside folders and links.
+    static void start(const QString& path, std::function<bool(QByteArrayView name)> noted = {});
     // The entries read ahead of `path`, once: when a start named it, the folder opened and no entry
     // came, went or was renamed since that start. A caller that watches the folder from before this
     // call then misses no change. None otherwise. May wait for the read to begin: not on the
@@ -30,6 +32,10 @@ public:
     // call then misses no subfolder. None otherwise. Waits for the read: not on the interface
     // thread.
     static std::optional<std::vector<QByteArray>> subfolderNames(const QString& path);
+    // Whether the read ahead of `path`, taken or not, saw a folder, a link or an entry whose name
+    // its start's `noted` picked, as `subfolderNames` tells and waiting as it does. None too when
+    // the start was given no `noted`.
+    static std::optional<bool> holdsAny(const QString& path);
     // Waits until the folder of the read ahead, if any, is read to its end. Any thread.
     static void waitUntilRead();
 

@@ -90,6 +90,45 @@ const ChangeCase changeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Changes, DirectoryReadAheadChanges, testing::ValuesIn(changeCases),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
+// Whether a folder read ahead holds a folder, a link or a name its start picked is told once the read
+// is at its end, taken or not, while its names stand; not when the start picked no names.
+TEST(DirectoryReadAhead, tellsWhetherItHoldsAFolderALinkOrANamePicked)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const TempDir&)> add;
+        std::optional<bool> holds;
+        bool picking = true;
+    };
+    const Case cases[] = {
+        {"plain files", [](const TempDir&) {}, false},
+        {"a subfolder", [](const TempDir& dir) { dir.mkdir(QStringLiteral("sub")); }, true},
+        {"a link", [](const TempDir& dir) { dir.symlink(QStringLiteral("/"), QStringLiteral("root")); }, true},
+        {"a name picked", [](const TempDir& dir) { dir.write(QStringLiteral("x.zip")); }, true},
+        {"no names picked", [](const TempDir&) {}, std::nullopt, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TempDir dir;
+        // More than one batch of the listing.
+        for (int i = 0; i < 20000; ++i)
+            dir.write(QStringLiteral("plain file %1.txt").arg(i));
+        each.add(dir);
+        std::function<bool(QByteArrayView)> zip;
+        if (each.picking)
+            zip = [](QByteArrayView name) { return name.endsWith(".zip"); };
+        DirectoryReadAhead::start(dir.path(), zip);
+        EXPECT_EQ(DirectoryReadAhead::holdsAny(dir.path()), each.holds);
+        EXPECT_FALSE(DirectoryReadAhead::holdsAny(dir.filePath(QStringLiteral("elsewhere"))));
+        std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(dir.path());
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(DirectoryReadAhead::holdsAny(dir.path()), each.holds) << "while taken";
+        dir.write(QStringLiteral("came later"));
+        EXPECT_FALSE(DirectoryReadAhead::holdsAny(dir.path())) << "once changed";
+    }
+}
+
 TEST(DirectoryReadAhead, isGivenOnlyForItsOwnFolder)
 {
     TempDir dir;

@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -237,6 +238,10 @@ FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
     if (!folder.toString().endsWith(u'/'))
         return {false, false};
     const QString base = withoutTrailingSlash(localFilePath(folder));
+    // A folder read ahead whole without a folder, an archive or a link among its entries holds none.
+    // The read is waited for only where a look would read every entry too.
+    if (entryLimit < 0 && DirectoryReadAhead::holdsAny(base) == false)
+        return {false, false};
     // A folder a window reads is looked at only as far as its first entries, which mostly tell at
     // once; the window's read tells the rest.
     if (isBeingListed(base)) {
@@ -249,6 +254,12 @@ FolderChildren folderHasChildren(const QUrl& folder, qsizetype entryLimit)
             return {*listed, false};
     }
     return lookAtChildren(base, entryLimit);
+}
+
+void readFolderAhead(const QString& path)
+{
+    DirectoryReadAhead::start(
+        path, [](QByteArrayView name) { return ArchiveFormats::fromEncodedFileName(name).has_value(); });
 }
 
 quint64 beginFolderChildrenRead(const QString& path)

@@ -66,3 +66,8 @@ quint64 beginFolderChildrenRead(const QString& path);
 // Ends the read `read` began; `modified` was taken before its entries were read. An answer of none
 // (a read that failed, or whose links would have to be followed) leaves the question to a look.
 void endFolderChildrenRead(quint64 read, std::optional<FileTime> modified, std::optional<bool> holdsChildren);
+
+// Reads the folder at `path` (absolute and clean) ahead of the window that shows it first, noting
+// on the way whether it holds anything that `folderHasChildren` would look for: a large folder of
+// plain files is then not read a second time for the sidebar's arrow. Any thread.
+void readFolderAhead(const QString& path);

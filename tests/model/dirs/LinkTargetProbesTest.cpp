@@ -2,6 +2,7 @@
 #include "model/utilities/BulkDirectoryEntries.h"
 
 #include "model/dirs/DirTreeFixture.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
@@ -95,9 +96,16 @@ TEST(LinkTargetProbes, folderChildrenStopAtFoldersAndArchivesAndLookThroughLinks
     for (const Row& row : rows) {
         const QString folder = dir.mkdir(row.name);
         row.fill(folder);
-        const FolderChildren result = folderHasChildren(probedFolderUrl(folder));
-        EXPECT_EQ(result.hasChildren, row.hasChildren) << row.name;
-        EXPECT_FALSE(result.openFailed) << row.name;
+        // Read ahead at start, the folder is told from what that read saw, or looked at as before.
+        for (const bool readAhead : {false, true}) {
+            if (readAhead) {
+                readFolderAhead(folder);
+                DirectoryReadAhead::waitUntilRead();
+            }
+            const FolderChildren result = folderHasChildren(probedFolderUrl(folder));
+            EXPECT_EQ(result.hasChildren, row.hasChildren) << row.name << " read ahead " << readAhead;
+            EXPECT_FALSE(result.openFailed) << row.name;
+        }
     }
 
     const FolderChildren missing = folderHasChildren(probedFolderUrl(dir.filePath("missing")));
