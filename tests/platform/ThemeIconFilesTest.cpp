@@ -44,7 +44,7 @@ struct Themes
         writePng(dir.filePath("icons/child/512x512/mimetypes/text-x.png"), 512, Qt::green);
         writePng(dir.filePath("icons/parent/512x512/mimetypes/application-pdf.png"), 512, Qt::blue);
         writePng(dir.filePath("icons/parent/16x16/mimetypes/image-x-generic.png"), 16, Qt::blue);
-        setup = {QStringLiteral("child"), QString(), {dir.filePath("icons")}};
+        setup = {QStringLiteral("child"), QString(), {dir.filePath("icons")}, {}};
     }
     QString icon(const QString& relative) const { return dir.filePath("icons/" + relative); }
 };
@@ -153,7 +153,7 @@ TEST(ThemeIconFiles, sizesAtTheLimitsOfAnIndexAreComparedAsNumbers)
     writePng(dir.filePath("icons/extreme/huge/scaled.png"), 16, Qt::red);
     writePng(dir.filePath("icons/extreme/wide/fixed.png"), 16, Qt::red);
     writePng(dir.filePath("icons/extreme/near/fixed.png"), 16, Qt::green);
-    const ThemeIconFiles::Setup setup {QStringLiteral("extreme"), QString(), {dir.filePath("icons")}};
+    const ThemeIconFiles::Setup setup {QStringLiteral("extreme"), QString(), {dir.filePath("icons")}, {}};
     // The scalable folder of scale 2 spans every size; the threshold folder lies beyond any.
     EXPECT_EQ(ThemeIconFiles::find(setup, {"scaled"}, 16), dir.filePath("icons/extreme/huge/scaled.png"));
     EXPECT_EQ(ThemeIconFiles::find(setup, {"fixed"}, 20), dir.filePath("icons/extreme/near/fixed.png"));
