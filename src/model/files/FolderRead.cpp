@@ -192,6 +192,8 @@ public:
     }
 
     int fd() const { return m_ahead ? m_ahead->fd() : m_own->fd(); }
+    // Read ahead: the first folder of a start, read while its window is built.
+    bool readAhead() const { return bool(m_ahead); }
     std::vector<DirectoryEntry> nextBatch() { return m_ahead ? m_ahead->nextBatch() : m_own->nextBatch(); }
 
 private:
@@ -377,7 +379,9 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     std::mutex pieceMutex;
     std::condition_variable pieceDone;
     EarlyRecords early;
-    early.holdBack = request.fewProcessors;
+    // Only while a start's window is built beside the read: a window already shown leaves the
+    // processors free.
+    early.holdBack = request.fewProcessors && enumerator.readAhead();
     early.built = [&pieceMutex, &pieceDone] {
         // Taken once, so that the reader cannot miss this between its look at the work and its wait.
         {

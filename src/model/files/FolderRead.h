@@ -41,8 +41,9 @@ struct FolderReadRequest
     // a view shows rows at once and grows them into the whole listing. In the order by name the first
     // records are those of the listing's first entries, and every later one sorts after them.
     std::function<void(QList<FileItemPtr>)> grown;
-    // The read shares few processors with the interface thread: a large folder's records that can
-    // never be among its first rows are then built only once those rows are handed over.
+    // The read shares few processors with the interface thread: a large folder read ahead at start
+    // then builds the records that can never be among its first rows only once those rows are
+    // handed over.
     bool fewProcessors = false;
 };
 

@@ -36,9 +36,9 @@
 
 namespace {
 
-// Up to this many processors, the first rows of a large folder go before the records of the rest:
-// measured, holding those back puts the first rows out sooner on two and four processors and the
-// whole listing later on eight.
+// Up to this many processors, the first rows of a large folder a start opens go before the records
+// of the rest: measured, holding those back puts the first rows out sooner on two and four
+// processors and the whole listing later on eight.
 constexpr int fewProcessorsAtMost = 4;
 
 // Folder reads wait on the file system, possibly on a share that stopped answering: they get

@@ -141,8 +141,8 @@ bool isSubsequence(const QList<FileItemPtr>& part, const QList<FileItemPtr>& who
 // as they are built, the same objects as the result's; in the order by name the first ones handed are
 // the listing's first records, which every later handing keeps in front, whatever order the names
 // have on disk (names made from the last to the first, ext4 lists them in its hash order), also
-// when the records of the rest wait for the first rows (few processors). A small folder never hands
-// over, and a read cancelled while one is handed over gives nothing.
+// when the records of the rest wait for the first rows (a start's read on few processors). A small
+// folder never hands over, and a read cancelled while one is handed over gives nothing.
 TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
 {
     // One batch of the listing, and several: the entries that sort after the first rows are then
@@ -159,6 +159,11 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
         FolderReadRequest request = requestFor(dir.path());
         request.sort.foldersFirst = true;
         request.fewProcessors = fewProcessors;
+        // As at a start, the only read that holds records back.
+        if (fewProcessors) {
+            DirectoryReadAhead::start(dir.path());
+            DirectoryReadAhead::waitUntilRead();
+        }
         QList<QList<FileItemPtr>> handed;
         request.grown = [&handed](QList<FileItemPtr> items) { handed.append(std::move(items)); };
         const FolderReadResult result = readLocalFolder(request, TaskHandle());
