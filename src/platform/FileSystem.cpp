@@ -29,6 +29,8 @@ constexpr size_t recordInodeOffset = 0;
 constexpr size_t recordLengthOffset = 16;
 constexpr size_t recordTypeOffset = 18;
 constexpr size_t recordHeaderSize = 19;
+// The least a bounded look asks of the kernel at a time: room for many records of the longest name.
+constexpr size_t minimumBoundedRead = 32 * 1024;
 static_assert(offsetof(struct dirent64, d_name) == recordHeaderSize);
 static_assert(offsetof(struct dirent64, d_reclen) == recordLengthOffset);
 static_assert(offsetof(struct dirent64, d_type) == recordTypeOffset);
@@ -554,12 +556,13 @@ int DirectoryEnumerator::statEntryType(const char* name, DirectoryEntryType& typ
     return 0;
 }
 
-size_t DirectoryEnumerator::readRecords()
+size_t DirectoryEnumerator::readRecords(size_t wanted)
 {
     if (!m_buffer)
         m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     while (!m_atEnd) {
-        const long length = ::syscall(SYS_getdents64, m_fd.get(), m_buffer.get(), bufferSize);
+        const long length
+            = ::syscall(SYS_getdents64, m_fd.get(), m_buffer.get(), std::min(wanted, bufferSize));
         if (length < 0) {
             if (errno == EINTR)
                 continue;
@@ -628,7 +631,12 @@ DirectoryEnumerator::VisitEnd DirectoryEnumerator::visitEntries(
 {
     qsizetype seen = 0;
     for (;;) {
-        const size_t length = readRecords();
+        // A bounded look asks the kernel for about as many records as it has left to see (a short
+        // name's record takes 24 to 40 bytes): the kernel's work goes with the records it hands over.
+        const size_t wanted = limit < 0
+            ? bufferSize
+            : size_t(std::clamp(limit - seen, qsizetype(0), qsizetype(bufferSize / 32))) * 32;
+        const size_t length = readRecords(std::max(wanted, minimumBoundedRead));
         if (length == 0)
             return VisitEnd::AllSeen;
         if (limit >= 0 && seen >= limit)

@@ -224,8 +224,9 @@ private:
     // The type of the entry `name` by a stat of it, the link itself, for a file system that gives
     // none: 0, or the errno of the stat, which leaves `type` as it was.
     int statEntryType(const char* name, DirectoryEntryType& type) const;
-    // The next batch of the kernel's records into the buffer: their length, 0 at the end.
-    size_t readRecords();
+    // The next batch of the kernel's records into the buffer, at most `wanted` bytes of it: their
+    // length, 0 at the end.
+    size_t readRecords(size_t wanted = bufferSize);
     [[noreturn]] void throwMalformed() const;
     // Hands each record of the buffer's first `length` bytes but "." and ".." to `visit` until it
     // returns false; whether every one was handed over.

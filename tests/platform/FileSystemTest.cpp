@@ -376,6 +376,12 @@ TEST(FileSystem, aVisitOfAFolderStopsWhenAskedOrOnceTheLimitIsPassedAtTheEndOfAB
     EXPECT_GT(firstBatch, 1);
     EXPECT_LT(firstBatch, count);
     EXPECT_EQ(visitsUntil(0, 0, DirectoryEnumerator::VisitEnd::LimitReached), 0);
+    // A bounded look asks the kernel for about as many records as it has left to see: it passes its
+    // limit by less than a whole batch of a plain read.
+    const qsizetype wholeBatch = qsizetype(DirectoryEnumerator(dir.path()).nextBatch().size());
+    const int bounded = visitsUntil(0, 1000, DirectoryEnumerator::VisitEnd::LimitReached);
+    EXPECT_GE(bounded, 1000);
+    EXPECT_LT(bounded, wholeBatch);
 }
 
 TEST(FileSystem, enumeratorFailuresAreFileErrors)
