@@ -243,49 +243,73 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
     std::mutex keptMutex;
     std::vector<std::pair<qsizetype, DirectoryEntry>> kept;
     PendingWork naming;
+    // Until one batch is ordered there is no cut to tell most names by, and a batch ordered without
+    // one makes a key for every name: the batches read meanwhile wait for the first.
+    std::mutex firstMutex;
+    bool firstStarted = false;
+    bool firstDone = false;
+    std::vector<std::function<void()>> afterFirst;
+    const auto firstOrdered = [&pool, &firstMutex, &firstDone, &afterFirst] {
+        std::vector<std::function<void()>> starts;
+        {
+            const std::lock_guard lock(firstMutex);
+            firstDone = true;
+            starts.swap(afterFirst);
+        }
+        for (std::function<void()>& start : starts)
+            pool.start(std::move(start), namesPriority);
+    };
     const auto addBatch = [&](qsizetype offset, std::vector<DirectoryEntry> batch) {
         naming.start();
-        pool.start(
-            [&first, &naming, &buildEarly, &keptMutex, &kept, dirFd, placed, offset,
-                batch = std::move(batch)]() mutable {
-                QStringList names;
-                names.reserve(qsizetype(batch.size()));
-                std::vector<bool> folderLike(batch.size());
+        std::unique_lock lock(firstMutex);
+        const bool isFirst = !std::exchange(firstStarted, true);
+        std::function<void()> order = [&first, &naming, &buildEarly, &keptMutex, &kept, &firstOrdered, dirFd,
+                                          placed, offset, isFirst, batch = std::move(batch)]() mutable {
+            QStringList names;
+            names.reserve(qsizetype(batch.size()));
+            std::vector<bool> folderLike(batch.size());
+            for (size_t i = 0; i < batch.size(); ++i) {
+                names.append(decodedFileName(batch[i].name));
+                bool folder = batch[i].type == DirectoryEntryType::Directory;
+                // A link to a folder is placed with the folders, as its record will be.
+                if (batch[i].type == DirectoryEntryType::SymbolicLink && placed) {
+                    try {
+                        folder = statAttributesAt(dirFd, batch[i].name, true).isDirectory();
+                    } catch (const SystemError&) { }
+                }
+                folderLike[i] = folder;
+            }
+            const std::vector<qsizetype> never = first.add(offset, names, folderLike);
+            names = {};
+            std::vector<bool> givenUp(batch.size());
+            std::vector<NamedEntry> piece;
+            for (const qsizetype position : never) {
+                DirectoryEntry& entry = batch[size_t(position - offset)];
+                givenUp[size_t(position - offset)] = true;
+                piece.push_back({std::move(entry.name), entry.vanished()});
+                if (qsizetype(piece.size()) == earlyRecordsChunk)
+                    buildEarly(std::exchange(piece, {}));
+            }
+            if (!piece.empty())
+                buildEarly(std::move(piece));
+            {
+                const std::lock_guard lock(keptMutex);
                 for (size_t i = 0; i < batch.size(); ++i) {
-                    names.append(decodedFileName(batch[i].name));
-                    bool folder = batch[i].type == DirectoryEntryType::Directory;
-                    // A link to a folder is placed with the folders, as its record will be.
-                    if (batch[i].type == DirectoryEntryType::SymbolicLink && placed) {
-                        try {
-                            folder = statAttributesAt(dirFd, batch[i].name, true).isDirectory();
-                        } catch (const SystemError&) { }
-                    }
-                    folderLike[i] = folder;
+                    if (!givenUp[i])
+                        kept.emplace_back(offset + qsizetype(i), std::move(batch[i]));
                 }
-                const std::vector<qsizetype> never = first.add(offset, names, folderLike);
-                names = {};
-                std::vector<bool> givenUp(batch.size());
-                std::vector<NamedEntry> piece;
-                for (const qsizetype position : never) {
-                    DirectoryEntry& entry = batch[size_t(position - offset)];
-                    givenUp[size_t(position - offset)] = true;
-                    piece.push_back({std::move(entry.name), entry.vanished()});
-                    if (qsizetype(piece.size()) == earlyRecordsChunk)
-                        buildEarly(std::exchange(piece, {}));
-                }
-                if (!piece.empty())
-                    buildEarly(std::move(piece));
-                {
-                    const std::lock_guard lock(keptMutex);
-                    for (size_t i = 0; i < batch.size(); ++i) {
-                        if (!givenUp[i])
-                            kept.emplace_back(offset + qsizetype(i), std::move(batch[i]));
-                    }
-                }
-                std::vector<DirectoryEntry>().swap(batch);
-                naming.finish();
-            },
-            namesPriority);
+            }
+            std::vector<DirectoryEntry>().swap(batch);
+            if (isFirst)
+                firstOrdered();
+            naming.finish();
+        };
+        if (!isFirst && !firstDone) {
+            afterFirst.push_back(std::move(order));
+            return;
+        }
+        lock.unlock();
+        pool.start(std::move(order), namesPriority);
     };
     // Declared after what the pool's work refers to, so that leaving (an exception included) waits
     // for the naming first; the records built early refer to what the caller keeps.
@@ -321,7 +345,8 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
         entries.clear();
         entries.reserve(size_t(waitingCount));
         for (std::vector<DirectoryEntry>& batch : waiting)
-            entries.insert(entries.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+            entries.insert(
+                entries.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         return false;
     }
     naming.wait();
