@@ -49,25 +49,29 @@ struct Theme
     QHash<QString, QList<std::pair<int, QString>>> files;
 };
 
-using Sections = QHash<QString, QHash<QString, QString>>;
-
-Sections readIndex(const QString& path)
+// A theme's index: a few kilobytes, hicolor's some tens with hundreds of folders, of which a
+// theme's reading asks a few keys each. GLib reads it by the key-file rules every program of the
+// desktop uses.
+class ThemeIndex
 {
-    // An index is a few kilobytes; GLib reads it by the key-file rules every program of the
-    // desktop uses.
-    Sections sections;
-    const SmallFileRead file = readSmallFile(path, 4 * 1024 * 1024);
-    const std::optional<KeyFile> index
-        = file.outcome == SmallFileRead::Outcome::Read ? KeyFile::fromData(file.bytes) : std::nullopt;
-    if (!index)
-        return sections;
-    for (const QString& group : index->groups()) {
-        QHash<QString, QString>& section = sections[group];
-        for (const QString& key : index->keys(group))
-            section.insert(key, index->string(group, key).value_or(QString()).trimmed());
+public:
+    explicit ThemeIndex(const QString& path)
+    {
+        const SmallFileRead file = readSmallFile(path, 4 * 1024 * 1024);
+        if (file.outcome == SmallFileRead::Outcome::Read)
+            m_file = KeyFile::fromData(file.bytes);
     }
-    return sections;
-}
+    bool isValid() const { return m_file.has_value(); }
+    // The key's value, spaces around it taken off; `fallback` where the group or the key is missing.
+    QString value(const QString& group, const QString& key, const QString& fallback = {}) const
+    {
+        const std::optional<QString> found = m_file ? m_file->string(group, key) : std::nullopt;
+        return found ? found->trimmed() : fallback;
+    }
+
+private:
+    std::optional<KeyFile> m_file;
+};
 
 QStringList listOf(const QString& value)
 {
@@ -148,29 +152,32 @@ std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
     }
     if (index.isEmpty())
         return nullptr;
-    const Sections sections = readIndex(index);
-    const QHash<QString, QString> head = sections.value(QStringLiteral("Icon Theme"));
+    const ThemeIndex sections(index);
+    const QString head = QStringLiteral("Icon Theme");
     auto theme = std::make_shared<Theme>();
     std::vector<char> buffer(64 * 1024);
-    theme->parents = listOf(head.value(QStringLiteral("Inherits")));
-    QStringList folders = listOf(head.value(QStringLiteral("Directories")));
-    folders << listOf(head.value(QStringLiteral("ScaledDirectories")));
+    theme->parents = listOf(sections.value(head, QStringLiteral("Inherits")));
+    QStringList folders = listOf(sections.value(head, QStringLiteral("Directories")));
+    folders << listOf(sections.value(head, QStringLiteral("ScaledDirectories")));
     folders.removeDuplicates();
     for (const QString& folder : std::as_const(folders)) {
-        const QHash<QString, QString> keys = sections.value(folder);
         Directory directory;
-        directory.size = keys.value(QStringLiteral("Size")).toInt();
+        directory.size = sections.value(folder, QStringLiteral("Size")).toInt();
         if (directory.size <= 0)
             continue;
-        directory.scale = std::max(1, keys.value(QStringLiteral("Scale"), QStringLiteral("1")).toInt());
-        const QString type = keys.value(QStringLiteral("Type"), QStringLiteral("Threshold"));
+        directory.scale
+            = std::max(1, sections.value(folder, QStringLiteral("Scale"), QStringLiteral("1")).toInt());
+        const QString type = sections.value(folder, QStringLiteral("Type"), QStringLiteral("Threshold"));
         if (type == u"Fixed")
             directory.type = Directory::Type::Fixed;
         else if (type == u"Scalable")
             directory.type = Directory::Type::Scalable;
-        directory.minSize = keys.value(QStringLiteral("MinSize"), QString::number(directory.size)).toInt();
-        directory.maxSize = keys.value(QStringLiteral("MaxSize"), QString::number(directory.size)).toInt();
-        directory.threshold = keys.value(QStringLiteral("Threshold"), QStringLiteral("2")).toInt();
+        directory.minSize
+            = sections.value(folder, QStringLiteral("MinSize"), QString::number(directory.size)).toInt();
+        directory.maxSize
+            = sections.value(folder, QStringLiteral("MaxSize"), QString::number(directory.size)).toInt();
+        directory.threshold
+            = sections.value(folder, QStringLiteral("Threshold"), QStringLiteral("2")).toInt();
         const int number = int(theme->directories.size());
         theme->directories.append(directory);
         // Each folder is read once, so that a lookup needs no file system call.
