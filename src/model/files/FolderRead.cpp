@@ -125,6 +125,40 @@ private:
     qsizetype m_count = 0;
 };
 
+// Work that waits for a moment of the read: held until `open`, started at once from then on. Any
+// thread.
+class StartGate
+{
+public:
+    void startOrHold(std::function<void()> start)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_open) {
+                m_held.push_back(std::move(start));
+                return;
+            }
+        }
+        start();
+    }
+    void open()
+    {
+        std::vector<std::function<void()>> starts;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+            starts.swap(m_held);
+        }
+        for (std::function<void()>& start : starts)
+            start();
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_open = false;
+    std::vector<std::function<void()>> m_held;
+};
+
 // Records built while a large folder's names are still read: those of entries that sort after its
 // first rows, in no order.
 struct EarlyRecords
@@ -134,26 +168,9 @@ struct EarlyRecords
     // Pieces being built, and what tells the reader that one is done.
     std::atomic<qsizetype> pending {0};
     std::function<void()> built;
-    // Pieces held back until the first rows are handed over (counted in `pending`): with few
-    // processors they would take them from the names and the first rows.
-    bool holdBack = false;
-    std::vector<std::function<void()>> held;
-
-    void hold(std::function<void()> start)
-    {
-        const std::lock_guard lock(mutex);
-        held.push_back(std::move(start));
-    }
-    void startHeld()
-    {
-        std::vector<std::function<void()>> starts;
-        {
-            const std::lock_guard lock(mutex);
-            starts.swap(held);
-        }
-        for (std::function<void()>& start : starts)
-            start();
-    }
+    // Opened at once, or, with few processors, once the first rows are handed over: until then the
+    // pieces (counted in `pending`) would take the processors from the names and the first rows.
+    StartGate gate;
 
     QList<FileItemPtr> take()
     {
@@ -233,10 +250,7 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
             --early.pending;
             early.built();
         };
-        if (early.holdBack)
-            early.hold([&pool, work = std::move(work)]() mutable { pool.start(std::move(work)); });
-        else
-            pool.start(std::move(work));
+        early.gate.startOrHold([&pool, work = std::move(work)]() mutable { pool.start(std::move(work)); });
     };
     // The entries that may still be among the first rows, with their positions in the listing. A
     // batch goes as soon as its names are ordered: the rest of it is in `early`'s pieces by then.
@@ -245,25 +259,13 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
     PendingWork naming;
     // Until one batch is ordered there is no cut to tell most names by, and a batch ordered without
     // one makes a key for every name: the batches read meanwhile wait for the first.
-    std::mutex firstMutex;
-    bool firstStarted = false;
-    bool firstDone = false;
-    std::vector<std::function<void()>> afterFirst;
-    const auto firstOrdered = [&pool, &firstMutex, &firstDone, &afterFirst] {
-        std::vector<std::function<void()>> starts;
-        {
-            const std::lock_guard lock(firstMutex);
-            firstDone = true;
-            starts.swap(afterFirst);
-        }
-        for (std::function<void()>& start : starts)
-            pool.start(std::move(start), namesPriority);
-    };
+    StartGate afterFirst;
+    // Batches are added by the reading thread alone.
+    bool firstAdded = false;
     const auto addBatch = [&](qsizetype offset, std::vector<DirectoryEntry> batch) {
         naming.start();
-        std::unique_lock lock(firstMutex);
-        const bool isFirst = !std::exchange(firstStarted, true);
-        std::function<void()> order = [&first, &naming, &buildEarly, &keptMutex, &kept, &firstOrdered, dirFd,
+        const bool isFirst = !std::exchange(firstAdded, true);
+        std::function<void()> order = [&first, &naming, &buildEarly, &keptMutex, &kept, &afterFirst, dirFd,
                                           placed, offset, isFirst, batch = std::move(batch)]() mutable {
             QStringList names;
             names.reserve(qsizetype(batch.size()));
@@ -301,15 +303,14 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
             }
             std::vector<DirectoryEntry>().swap(batch);
             if (isFirst)
-                firstOrdered();
+                afterFirst.open();
             naming.finish();
         };
-        if (!isFirst && !firstDone) {
-            afterFirst.push_back(std::move(order));
-            return;
-        }
-        lock.unlock();
-        pool.start(std::move(order), namesPriority);
+        if (isFirst)
+            pool.start(std::move(order), namesPriority);
+        else
+            afterFirst.startOrHold(
+                [&pool, order = std::move(order)]() mutable { pool.start(std::move(order), namesPriority); });
     };
     // Declared after what the pool's work refers to, so that leaving (an exception included) waits
     // for the naming first; the records built early refer to what the caller keeps.
@@ -406,7 +407,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     EarlyRecords early;
     // Only while a start's window is built beside the read: a window already shown leaves the
     // processors free.
-    early.holdBack = request.fewProcessors && enumerator.readAhead();
+    if (!request.fewProcessors || !enumerator.readAhead())
+        early.gate.open();
     early.built = [&pieceMutex, &pieceDone] {
         // Taken once, so that the reader cannot miss this between its look at the work and its wait.
         {
@@ -521,7 +523,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         request.grown(growth->items());
         handed = growth->size();
         if (!grew)
-            early.startHeld();
+            early.gate.open();
         grew = true;
         sinceGrowth.start();
     };
