@@ -345,16 +345,23 @@ DispatchQueue::Kind DispatchQueue::kind() const
 
 namespace {
 
-// The main queue's work that goes ahead of the rest: a posted event of high priority.
-class FirstWorkEvent : public QEvent
+// The main queue's work posted as an event of its own priority: high to go ahead of the rest, low
+// to go behind the windows' repaint requests, which Qt posts at low priority. Of two types, so that
+// the work put ahead can be run alone.
+class PostedWorkEvent : public QEvent
 {
 public:
-    explicit FirstWorkEvent(DispatchQueue::Work work)
-        : QEvent(type())
+    PostedWorkEvent(QEvent::Type type, DispatchQueue::Work work)
+        : QEvent(type)
         , m_work(std::move(work))
     { }
 
-    static QEvent::Type type()
+    static QEvent::Type firstType()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    static QEvent::Type behindPaintsType()
     {
         static const auto registered = QEvent::Type(QEvent::registerEventType());
         return registered;
@@ -365,27 +372,40 @@ private:
     DispatchQueue::Work m_work;
 };
 
-class FirstWorkReceiver : public QObject
+class PostedWorkReceiver : public QObject
 {
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() != FirstWorkEvent::type())
+        if (event->type() != PostedWorkEvent::firstType()
+            && event->type() != PostedWorkEvent::behindPaintsType())
             return QObject::event(event);
-        runReporting(QStringLiteral("main"), static_cast<FirstWorkEvent*>(event)->work());
+        runReporting(QStringLiteral("main"), static_cast<PostedWorkEvent*>(event)->work());
         return true;
     }
 };
 
 // Made on first use, on whatever thread, and handed to the application's thread.
-FirstWorkReceiver* firstWorkReceiver(QCoreApplication* app)
+PostedWorkReceiver* postedWorkReceiver(QCoreApplication* app)
 {
-    static FirstWorkReceiver* const receiver = [app] {
-        auto* made = new FirstWorkReceiver;
+    static PostedWorkReceiver* const receiver = [app] {
+        auto* made = new PostedWorkReceiver;
         made->moveToThread(app->thread());
         return made;
     }();
     return receiver;
+}
+
+// Posts `work` to the main thread as an event of `type`, at `priority` among the posted events.
+void postWork(QEvent::Type type, DispatchQueue::Work work, Qt::EventPriority priority)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        dropAfterApplicationEnded();
+        return;
+    }
+    QCoreApplication::postEvent(
+        postedWorkReceiver(app), new PostedWorkEvent(type, std::move(work)), priority);
 }
 
 } // namespace
@@ -393,20 +413,20 @@ FirstWorkReceiver* firstWorkReceiver(QCoreApplication* app)
 void DispatchQueue::asyncFirst(Work work)
 {
     Q_ASSERT(m_isMain);
-    auto* app = QCoreApplication::instance();
-    if (!app) {
-        dropAfterApplicationEnded();
-        return;
-    }
-    QCoreApplication::postEvent(
-        firstWorkReceiver(app), new FirstWorkEvent(std::move(work)), Qt::HighEventPriority);
+    postWork(PostedWorkEvent::firstType(), std::move(work), Qt::HighEventPriority);
+}
+
+void DispatchQueue::asyncBehindPaints(Work work)
+{
+    Q_ASSERT(m_isMain);
+    postWork(PostedWorkEvent::behindPaintsType(), std::move(work), Qt::LowEventPriority);
 }
 
 void DispatchQueue::runWaitingFirst()
 {
     Q_ASSERT(m_isMain);
     if (auto* app = QCoreApplication::instance())
-        QCoreApplication::sendPostedEvents(firstWorkReceiver(app), FirstWorkEvent::type());
+        QCoreApplication::sendPostedEvents(postedWorkReceiver(app), PostedWorkEvent::firstType());
 }
 
 void DispatchQueue::async(Work work)

@@ -41,6 +41,10 @@ public:
     // As async, but on the main queue ahead of the items and events already waiting there: for
     // what the user waits to see, such as a folder's first rows. Main queue only.
     void asyncFirst(Work work);
+    // As async, but on the main queue behind every waiting item and event, the windows' repaints asked
+    // for so far included: put there by work that changed what a window shows, it runs once the
+    // screen shows it. Main queue only.
+    void asyncBehindPaints(Work work);
     // On the main thread: runs now the items asyncFirst has put ahead so far, such as the first rows
     // of a window about to show.
     void runWaitingFirst();

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPaintEvent>
+#include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +246,38 @@ TEST(DispatchQueue, firstWorkGoesAheadOfTheMainQueuesWaitingWork)
     EXPECT_EQ(ran, std::vector<QString> {"first"});
     ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran.back(), QStringLiteral("waiting"));
+}
+
+// Work put behind the paints by work that changed a window runs once the window is painted, behind
+// the other items waiting then.
+TEST(DispatchQueue, workBehindPaintsRunsOnceTheChangeItFollowsIsPainted)
+{
+    struct Painted : QWidget
+    {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    Painted window;
+    window.resize(120, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return window.paints > 0; }));
+
+    auto& main = DispatchQueue::main();
+    std::vector<QString> ran;
+    int paintsBefore = 0;
+    main.asyncFirst([&] {
+        paintsBefore = window.paints;
+        window.update();
+        ran.push_back(QStringLiteral("changed"));
+        main.asyncBehindPaints([&] {
+            ran.push_back(window.paints > paintsBefore ? QStringLiteral("behind, painted")
+                                                       : QStringLiteral("behind, not painted"));
+        });
+        main.async([&] { ran.push_back(QStringLiteral("waiting")); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran, (std::vector<QString> {"changed", "waiting", "behind, painted"}));
 }
 
 // Background work that ends while the process quits posts its answer when no application is left.

@@ -407,8 +407,13 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     EarlyRecords early;
     // Only while a start's window is built beside the read: a window already shown leaves the
     // processors free.
-    if (!request.fewProcessors || !enumerator.readAhead())
+    const bool gateHeld = request.fewProcessors && enumerator.readAhead();
+    if (!gateHeld)
         early.gate.open();
+    // Told by the interface once the first rows are on the screen: the other records would take the
+    // processors from their painting.
+    const auto rowsShown = std::make_shared<std::atomic<bool>>(false);
+    bool waitingForRows = false;
     early.built = [&pieceMutex, &pieceDone] {
         // Taken once, so that the reader cannot miss this between its look at the work and its wait.
         {
@@ -427,6 +432,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         ~WaitForPool() { pool.waitForDone(); }
     } waitForPool {pool};
 
+    // The folder is large by its names, whatever number of entries is left to examine.
+    bool ledByName = false;
     qsizetype seen = 0;
     const auto submit = [&](Batch& batch) {
         const qsizetype count = qsizetype(batch.entries.size());
@@ -448,33 +455,38 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : count;
             Piece* const piece = &pieces.emplace_back(
                 out + start, end - start, k + 1 == starts.size() ? &batchSlots : nullptr);
-            // The first rows' records go before any other still waiting.
-            const int priority = before + start < firstItemsCount ? firstRecordsPriority : 0;
-            pool.start(
-                [&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
-                    ThreadPriority::lowerForBulkWork();
-                    buildRecords(std::span<const DirectoryEntry>(batch.entries)
-                                     .subspan(size_t(start), size_t(end - start)),
-                        context, task, [out, start](size_t i, FileItemPtr item) {
-                            out[start + qsizetype(i)] = std::move(item);
-                        });
-                    if (--batch.pending == 0)
-                        std::vector<DirectoryEntry>().swap(batch.entries);
-                    {
-                        const std::lock_guard lock(pieceMutex);
-                        piece->done = true;
-                    }
-                    pieceDone.notify_one();
-                },
-                priority);
+            const bool firstRows = before + start < firstItemsCount;
+            auto work = [&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
+                ThreadPriority::lowerForBulkWork();
+                buildRecords(std::span<const DirectoryEntry>(batch.entries)
+                                 .subspan(size_t(start), size_t(end - start)),
+                    context, task, [out, start](size_t i, FileItemPtr item) {
+                        out[start + qsizetype(i)] = std::move(item);
+                    });
+                if (--batch.pending == 0)
+                    std::vector<DirectoryEntry>().swap(batch.entries);
+                {
+                    const std::lock_guard lock(pieceMutex);
+                    piece->done = true;
+                }
+                pieceDone.notify_one();
+            };
+            // The first rows' records go before any other still waiting. The other entries of a
+            // folder led by its names wait with the records built early: the first rows need only
+            // their own.
+            if (firstRows)
+                pool.start(std::move(work), firstRecordsPriority);
+            else if (ledByName)
+                early.gate.startOrHold(
+                    [&pool, work = std::move(work)]() mutable { pool.start(std::move(work)); });
+            else
+                pool.start(std::move(work));
         }
     };
 
     // A large folder grows: its records are taken from the pieces done, in listing order, and handed
     // over sorted now and then.
     std::optional<GrowingItemSort> growth;
-    // The folder is large by its names, whatever number of entries is left to examine.
-    bool ledByName = false;
     QList<FileItemPtr> ready;
     size_t nextPiece = 0;
     bool grew = false;
@@ -493,6 +505,10 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         }
     };
     const auto grow = [&] {
+        if (waitingForRows && (rowsShown->load() || sinceGrowth.elapsed() >= growthInterval.count())) {
+            waitingForRows = false;
+            early.gate.open();
+        }
         if (!growth) {
             if (!request.grown || (seen < firstItemsThreshold && !ledByName))
                 return;
@@ -520,9 +536,13 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         growth->add(std::exchange(ready, {}));
         if (task.isCancelled())
             return;
+        if (!grew && gateHeld && request.firstRowsShown) {
+            request.firstRowsShown([rowsShown] { *rowsShown = true; });
+            waitingForRows = true;
+        }
         request.grown(growth->items());
         handed = growth->size();
-        if (!grew)
+        if (!grew && !waitingForRows)
             early.gate.open();
         grew = true;
         sinceGrowth.start();
@@ -554,7 +574,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             && std::all_of(pieces.begin() + std::ptrdiff_t(nextPiece), pieces.end(),
                 [](const Piece& piece) { return bool(piece.done); }))
             break;
-        pieceDone.wait_for(lock, grew ? growthInterval / 5 : std::chrono::milliseconds(5));
+        using namespace std::chrono_literals;
+        pieceDone.wait_for(lock, !grew ? 5ms : waitingForRows ? 2ms : growthInterval / 5);
     }
     pool.waitForDone();
     if (growth) {

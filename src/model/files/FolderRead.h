@@ -45,6 +45,11 @@ struct FolderReadRequest
     // then builds the records that can never be among its first rows only once those rows are
     // handed over.
     bool fewProcessors = false;
+    // With `fewProcessors`: called on the reading thread just before a folder read ahead at start
+    // hands over its first rows, with what to call once they are on the screen (on any thread, at most
+    // once, even after the read has ended). Its other records wait for that call, or for a growth's
+    // interval without it.
+    std::function<void(std::function<void()> shown)> firstRowsShown;
 };
 
 struct FolderReadResult

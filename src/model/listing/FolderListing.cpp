@@ -235,6 +235,8 @@ struct FolderListing::LoadContext
     // the newest are shown when the interface thread comes to them after several.
     std::mutex growthMutex;
     std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> pendingGrowth;
+    // What the read waits for once the first rows it hands over are on the screen.
+    std::function<void()> firstRowsShown;
 };
 
 FolderListing::FolderListing(States* states, QObject* parent)
@@ -801,13 +803,21 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
             // The rows the user waits for go ahead of the interface's other waiting work.
             DispatchQueue::main().asyncFirst([self, context] {
                 std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> growth;
+                std::function<void()> shown;
                 {
                     const std::lock_guard lock(context->growthMutex);
                     growth.swap(context->pendingGrowth);
+                    shown.swap(context->firstRowsShown);
                 }
                 if (self && growth)
                     self->showGrowth(context, std::move(growth->first), growth->second);
+                if (shown)
+                    DispatchQueue::main().asyncBehindPaints(std::move(shown));
             });
+        };
+        request.firstRowsShown = [context](std::function<void()> shown) {
+            const std::lock_guard lock(context->growthMutex);
+            context->firstRowsShown = std::move(shown);
         };
     }
     auto read = [self, context, request, previous] {
