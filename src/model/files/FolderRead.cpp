@@ -410,10 +410,11 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     const bool gateHeld = request.fewProcessors && enumerator.readAhead();
     if (!gateHeld)
         early.gate.open();
-    // Told by the interface once the first rows are on the screen: the other records would take the
-    // processors from their painting.
+    // Told by the interface once the first rows are on the screen: until then one worker alone builds
+    // the other records, since all of them would take the processors from the rows' painting.
     const auto rowsShown = std::make_shared<std::atomic<bool>>(false);
     bool waitingForRows = false;
+    const int workers = pool.maxThreadCount();
     early.built = [&pieceMutex, &pieceDone] {
         // Taken once, so that the reader cannot miss this between its look at the work and its wait.
         {
@@ -507,7 +508,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     const auto grow = [&] {
         if (waitingForRows && (rowsShown->load() || sinceGrowth.elapsed() >= growthInterval.count())) {
             waitingForRows = false;
-            early.gate.open();
+            pool.setMaxThreadCount(workers);
         }
         if (!growth) {
             if (!request.grown || (seen < firstItemsThreshold && !ledByName))
@@ -542,8 +543,11 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         }
         request.grown(growth->items());
         handed = growth->size();
-        if (!grew && !waitingForRows)
+        if (!grew) {
+            if (waitingForRows)
+                pool.setMaxThreadCount(1);
             early.gate.open();
+        }
         grew = true;
         sinceGrowth.start();
     };

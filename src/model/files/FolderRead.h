@@ -47,8 +47,8 @@ struct FolderReadRequest
     bool fewProcessors = false;
     // With `fewProcessors`: called on the reading thread just before a folder read ahead at start
     // hands over its first rows, with what to call once they are on the screen (on any thread, at most
-    // once, even after the read has ended). Its other records wait for that call, or for a growth's
-    // interval without it.
+    // once, even after the read has ended). Until that call, or a growth's interval without it, one
+    // worker alone builds its other records.
     std::function<void(std::function<void()> shown)> firstRowsShown;
 };
 

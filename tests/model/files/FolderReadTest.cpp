@@ -11,13 +11,7 @@
 #include <QFile>
 #include <QMap>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
-
 #include <utility>
 
 #include <fcntl.h>
@@ -221,67 +215,41 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
     EXPECT_EQ(calls, 0);
 }
 
-// A start's large folder on few processors builds the records of its other entries only once the
-// interface says its first rows are on the screen, or a growth's interval after handing them over
-// without a word; a word that comes after the read harms nothing.
-TEST(FolderRead, aStartsLargeFolderBuildsItsOtherRecordsOnceItsFirstRowsAreShown)
+// A start's large folder on few processors asks to be told once its first rows are on the screen
+// before it hands them over, and lists the whole folder whether it is told while it reads, or only
+// after it has ended (when the word reaches nothing).
+TEST(FolderRead, aStartsLargeFolderIsListedWhetherOrNotItsFirstRowsAreSaidToBeShown)
 {
-    using Clock = std::chrono::steady_clock;
     TempDir dir;
     for (int i = 0; i < 5000; ++i)
         ASSERT_EQ(::close(::open(encodedFileName(dir.filePath(QStringLiteral("file %1").arg(i))).constData(),
                       O_CREAT | O_WRONLY | O_CLOEXEC, 0644)),
             0);
-    for (const bool told : {true, false}) {
-        SCOPED_TRACE(testing::Message() << "told " << told);
+    for (const bool toldWhileRead : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "told while read " << toldWhileRead);
         DirectoryReadAhead::start(dir.path());
         DirectoryReadAhead::waitUntilRead();
         FolderReadRequest request = requestFor(dir.path());
         request.fewProcessors = true;
-        std::mutex mutex;
-        std::condition_variable handedOver;
         std::function<void()> shown;
-        std::optional<Clock::time_point> handedAt;
-        bool shownBeforeHanding = false;
-        request.firstRowsShown = [&](std::function<void()> call) {
-            const std::lock_guard lock(mutex);
-            shown = std::move(call);
-        };
+        int handed = 0;
+        bool askedBeforeHanding = false;
+        request.firstRowsShown = [&](std::function<void()> call) { shown = std::move(call); };
         request.grown = [&](QList<FileItemPtr>) {
-            const std::lock_guard lock(mutex);
-            if (handedAt)
-                return;
-            handedAt = Clock::now();
-            shownBeforeHanding = bool(shown);
-            handedOver.notify_all();
+            if (handed++ == 0) {
+                askedBeforeHanding = bool(shown);
+                // Told at once, from the reading thread itself.
+                if (toldWhileRead && shown)
+                    shown();
+            }
         };
-        FolderReadResult result;
-        Clock::time_point endedAt;
-        std::thread reader([&] {
-            result = readLocalFolder(request, TaskHandle());
-            endedAt = Clock::now();
-        });
-        {
-            std::unique_lock lock(mutex);
-            handedOver.wait(lock, [&] { return handedAt.has_value(); });
-        }
-        EXPECT_TRUE(shownBeforeHanding);
-        Clock::time_point toldAt;
-        if (told && shown) {
-            // Time enough for the other records to be built, were they not waiting.
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            toldAt = Clock::now();
-            shown();
-        }
-        reader.join();
+        const FolderReadResult result = readLocalFolder(request, TaskHandle());
+        EXPECT_TRUE(askedBeforeHanding);
         EXPECT_EQ(result.items.size(), 5000);
-        // Ended after the word, or, on a machine slow enough for the test to miss the interval, after it.
-        const bool afterInterval = endedAt - *handedAt >= std::chrono::milliseconds(250);
-        if (told)
-            EXPECT_TRUE(endedAt >= toldAt || afterInterval);
-        else
-            EXPECT_TRUE(afterInterval);
-        if (!told && shown)
+        QList<FileItemPtr> resorted = result.items;
+        sortFileItems(resorted, request.sort);
+        EXPECT_TRUE(resorted == result.items);
+        if (!toldWhileRead && shown)
             shown();
     }
 }
