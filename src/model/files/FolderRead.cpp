@@ -540,14 +540,12 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         if (!grew && gateHeld && request.firstRowsShown) {
             request.firstRowsShown([rowsShown] { *rowsShown = true; });
             waitingForRows = true;
+            pool.setMaxThreadCount(1);
         }
         request.grown(growth->items());
         handed = growth->size();
-        if (!grew) {
-            if (waitingForRows)
-                pool.setMaxThreadCount(1);
+        if (!grew)
             early.gate.open();
-        }
         grew = true;
         sinceGrowth.start();
     };
