@@ -219,9 +219,13 @@ int ArvenzoApp::run(int argc, char** argv)
     MemoryAllocator::keepLargeBlocksApart();
     MemoryAllocator::shareHeapsAmongThreads();
     readFirstFolderAhead(parseCommandLine(commandLineArguments(argc, argv), workingFolder()));
-    // The session bus is connected to while the application object is made, since each waits on a
-    // server.
-    const std::jthread connectingToBus([] { QDBusConnection::sessionBus(); });
+    // The buses are connected to while the application object is made, since each waits on a
+    // server: the session bus for the instance's name, then the system bus, which the volumes'
+    // watch asks for before the first window.
+    const std::jthread connectingToBus([] {
+        QDBusConnection::sessionBus();
+        QDBusConnection::systemBus();
+    });
     // So are the font configuration files, which the first window's text needs.
     const std::jthread readingFonts([] { FontConfiguration::load(); });
     QApplication app(argc, argv);

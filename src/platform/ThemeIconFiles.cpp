@@ -41,12 +41,29 @@ struct Directory
     int threshold = 2;
 };
 
+// A picture of a theme: the icon's name in `folder`, with the extension of its kind.
+struct PictureFile
+{
+    int directory = 0;
+    int folder = 0;
+    bool vector = false;
+};
+
 struct Theme
 {
     QList<Directory> directories;
+    // The folders read, each a directory of the index under one of the theme's roots.
+    QStringList folders;
     QStringList parents;
-    // Each icon name's files with the index of their directory, in the order of the directories.
-    QHash<QString, QList<std::pair<int, QString>>> files;
+    // Each icon name's files, in the order of the directories. Their paths are put together only
+    // for the file a lookup picks: a theme has thousands of pictures and its reading is waited for.
+    QHash<QString, QList<PictureFile>> files;
+
+    QString path(const QString& name, const PictureFile& file) const
+    {
+        return folders.at(file.folder) + u'/' + name
+            + (file.vector ? QLatin1String(".svg") : QLatin1String(".png"));
+    }
 };
 
 // A theme's index: a few kilobytes, hicolor's some tens with hundreds of folders, of which a
@@ -94,6 +111,8 @@ void addPictureFiles(Theme& theme, int directory, const QString& folder, std::ve
     // The index names folders that not every root of the theme has.
     if (!fd.isValid())
         return;
+    const int folderNumber = int(theme.folders.size());
+    theme.folders.append(folder);
     const auto isFile = [&fd](const DirectoryRecordReader::Record& record) {
         if (record.type == DT_REG)
             return true;
@@ -124,15 +143,14 @@ void addPictureFiles(Theme& theme, int directory, const QString& folder, std::ve
             if ((png || name.endsWith(".svg")) && isFile(record)) {
                 if (png)
                     theme.files[decodedFileName(name.first(name.size() - 4).toByteArray())].append(
-                        {directory, folder + u'/' + decodedFileName(name.toByteArray())});
+                        {directory, folderNumber, false});
                 else
                     svgs.append(name.toByteArray());
             }
         }
     }
     for (const QByteArray& name : std::as_const(svgs))
-        theme.files[decodedFileName(name.first(name.size() - 4))].append(
-            {directory, folder + u'/' + decodedFileName(name)});
+        theme.files[decodedFileName(name.first(name.size() - 4))].append({directory, folderNumber, true});
 }
 
 std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
@@ -172,12 +190,18 @@ std::shared_ptr<const Theme> loadTheme(const QString& name, const Setup& setup)
             directory.type = Directory::Type::Fixed;
         else if (type == u"Scalable")
             directory.type = Directory::Type::Scalable;
-        directory.minSize
-            = sections.value(folder, QStringLiteral("MinSize"), QString::number(directory.size)).toInt();
-        directory.maxSize
-            = sections.value(folder, QStringLiteral("MaxSize"), QString::number(directory.size)).toInt();
-        directory.threshold
-            = sections.value(folder, QStringLiteral("Threshold"), QStringLiteral("2")).toInt();
+        // Only the keys of its type are asked: hicolor's index has hundreds of folders.
+        directory.minSize = directory.size;
+        directory.maxSize = directory.size;
+        if (directory.type == Directory::Type::Scalable) {
+            directory.minSize
+                = sections.value(folder, QStringLiteral("MinSize"), QString::number(directory.size)).toInt();
+            directory.maxSize
+                = sections.value(folder, QStringLiteral("MaxSize"), QString::number(directory.size)).toInt();
+        } else if (directory.type == Directory::Type::Threshold) {
+            directory.threshold
+                = sections.value(folder, QStringLiteral("Threshold"), QStringLiteral("2")).toInt();
+        }
         const int number = int(theme->directories.size());
         theme->directories.append(directory);
         // Each folder is read once, so that a lookup needs no file system call.
@@ -229,15 +253,18 @@ std::shared_ptr<const Theme> themeNamed(const QString& name, const Setup& setup)
     using Reading = ThemeReadings::Reading;
     const QString key = ThemeReadings::key(name, setup);
     std::promise<std::shared_ptr<const Theme>> reading;
+    std::optional<Reading> read;
     {
         const std::lock_guard guard(lock);
         const auto found = themes.constFind(key);
-        if (found != themes.constEnd()) {
-            const Reading read = *found;
-            return read.get();
-        }
-        themes.insert(key, reading.get_future().share());
+        if (found != themes.constEnd())
+            read = *found;
+        else
+            themes.insert(key, reading.get_future().share());
     }
+    // Waited for outside the lock, which a lookup of any other theme takes.
+    if (read)
+        return read->get();
     // Read outside the lock: the themes of one chain are read side by side, and a lookup of a theme
     // being read waits for that reading only.
     std::shared_ptr<const Theme> theme;
@@ -299,22 +326,22 @@ int sizeDistance(const Directory& dir, int size, int scale)
 }
 
 // The best of a theme's files of one name: one made for the size, else the closest.
-QString bestFile(const Theme& theme, const QList<std::pair<int, QString>>& files, int size, int scale)
+QString bestFile(const Theme& theme, const QString& name, const QList<PictureFile>& files, int size, int scale)
 {
-    for (const auto& [number, file] : files) {
-        if (matchesSize(theme.directories.at(number), size, scale))
-            return file;
+    for (const PictureFile& file : files) {
+        if (matchesSize(theme.directories.at(file.directory), size, scale))
+            return theme.path(name, file);
     }
     int closest = INT_MAX;
-    QString best;
-    for (const auto& [number, file] : files) {
-        const int distance = sizeDistance(theme.directories.at(number), size, scale);
+    const PictureFile* best = nullptr;
+    for (const PictureFile& file : files) {
+        const int distance = sizeDistance(theme.directories.at(file.directory), size, scale);
         if (distance < closest) {
             closest = distance;
-            best = file;
+            best = &file;
         }
     }
-    return best;
+    return best ? theme.path(name, *best) : QString();
 }
 
 // The name in the theme, else in its parents, depth first as Qt searches them.
@@ -329,7 +356,7 @@ QString findInTheme(const QString& themeName, const QString& name, int size, int
         return {};
     const auto found = theme->files.constFind(name);
     if (found != theme->files.constEnd())
-        return bestFile(*theme, *found, size, scale);
+        return bestFile(*theme, name, *found, size, scale);
     for (const QString& parent : theme->parents) {
         QString file = findInTheme(parent, name, size, scale, setup, visited);
         if (!file.isEmpty())
