@@ -35,6 +35,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FontConfiguration.h"
+#include "platform/LaunchModifiers.h"
 #include "platform/MemoryAllocator.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
@@ -229,6 +230,8 @@ int ArvenzoApp::run(int argc, char** argv)
     // So are the font configuration files, which the first window's text needs.
     const std::jthread readingFonts([] { FontConfiguration::load(); });
     QApplication app(argc, argv);
+    // Whether Shift is held is answered by the X server while the instance's name is claimed.
+    LaunchModifiers::ask();
     // The menu bar shows Source Control once git answers: it runs while the window is built.
     findGitInBackground();
     QCoreApplication::setOrganizationName(QLatin1String(AppIdentity::organization));
@@ -374,7 +377,7 @@ void ArvenzoApp::prepareLaunch()
     Preferences& preferences = Preferences::shared();
 
     // With Shift held the windows start fresh: the last window's locations are forgotten.
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+    if (LaunchModifiers::shiftHeld()) {
         DirsView::setRestoreSuppressedAtLaunch(true);
         UserDefaults::standard().set(QStringLiteral("lastDirPathIds1"), QString());
     }
