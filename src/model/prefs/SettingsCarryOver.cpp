@@ -65,14 +65,18 @@ void carryOverTreeOrder(Preferences& preferences)
     insertMissing(preferences,
         {QStringLiteral("trash"), QStringLiteral("Trash"), QStringLiteral("trash"), false, 0}, {});
 
-    // Stored labels follow the user's language; the list is stored even when nothing changed.
+    // Stored labels follow the user's language; the list is stored even when nothing changed, once:
+    // each storing is announced to the sidebar.
     QList<TreeOrderItem2> order = preferences.treeOrder();
+    bool relabelled = false;
     for (auto& item : order) {
         if (const auto label = treeSectionLabel(item.id)) {
             item.label = *label;
-            preferences.setTreeOrder(order);
+            relabelled = true;
         }
     }
+    if (relabelled)
+        preferences.setTreeOrder(std::move(order));
 }
 
 void carryOverServerHistory(Preferences& preferences)

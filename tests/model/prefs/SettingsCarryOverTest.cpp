@@ -51,6 +51,28 @@ TEST(SettingsCarryOver, theOlderSidebarOrderIsCarriedOverOnceAndCompleted)
     EXPECT_EQ(carriedIds(prefs.treeOrder()), carriedIds(reordered));
 }
 
+// Each storing of the order is announced, and the sidebar is built again for each announcement.
+TEST(SettingsCarryOver, aLaunchStoresTheSidebarOrderOnce)
+{
+    TestStore testStore;
+    UserDefaults& store = testStore.defaults;
+    Preferences prefs(store);
+    QList<TreeOrderItem2> order = prefs.treeOrder();
+    ASSERT_GT(order.size(), 2);
+    ASSERT_TRUE(treeSectionLabel(order.first().id));
+    order.first().label = QStringLiteral("old label");
+    prefs.setTreeOrder(order);
+    int stored = 0;
+    QObject::connect(&store, &UserDefaults::changed, [&stored](const QString& key) {
+        if (key == QLatin1String("treeOrderByType2"))
+            ++stored;
+    });
+    carryOverStoredSettings(prefs);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(prefs.treeOrder().first().label, treeSectionLabel(order.first().id).value());
+    EXPECT_EQ(carriedIds(prefs.treeOrder()), carriedIds(order));
+}
+
 TEST(SettingsCarryOver, missingSectionsAreInsertedWhereTheyBelong)
 {
     TestStore testStore;
