@@ -1,5 +1,6 @@
 #include "platform/ThemeIcons.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ThemeIconFiles.h"
 
@@ -665,7 +666,7 @@ void readIconThemeInBackground()
 {
     ensureFallbackTheme();
     ThemeIconFiles::preload(ThemeIconFiles::current(),
-        [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
+        [](std::function<void()> job) { backgroundPool().start(std::move(job)); });
 }
 
 namespace {
@@ -717,7 +718,7 @@ void whenImagePluginsLoaded(QObject* context, std::function<void()> done)
         runWhenStillThere(context, std::move(done));
     if (!start)
         return;
-    QThreadPool::globalInstance()->start([&load] {
+    backgroundPool().start([&load] {
         // Asking for the formats loads each plugin once for the whole process; the loader locks itself.
         QImageReader::supportedImageFormats();
         std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;

@@ -4,6 +4,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/ItemSizes.h"
+#include "platform/BackgroundPool.h"
 #include "platform/ThemeIcons.h"
 #include "platform/Diagnostics.h"
 #include "platform/TextDirection.h"
@@ -173,7 +174,7 @@ void ItemWidget::startThumbnail()
 {
     const std::weak_ptr<FileItem> weak = m_item;
     const QPointer<ItemWidget> self = this;
-    QThreadPool::globalInstance()->start([weak, self] {
+    backgroundPool().start([weak, self] {
         if (const FileItemPtr item = weak.lock())
             item->loadThumbnail(96, true, false, false);
         // The picture arrives on the main thread; this comes after it.
@@ -194,7 +195,7 @@ void ItemWidget::startCount()
     m_countCancelled = cancelled;
     const std::weak_ptr<FileItem> weak = m_item;
     const QPointer<ItemWidget> self = this;
-    QThreadPool::globalInstance()->start([weak, self, cancelled] {
+    backgroundPool().start([weak, self, cancelled] {
         const FileItemPtr item = weak.lock();
         if (!item)
             return;

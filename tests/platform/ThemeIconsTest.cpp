@@ -1,3 +1,4 @@
+#include "platform/BackgroundPool.h"
 #include "platform/ThemeIcons.h"
 #include "support/TestUtils.h"
 
@@ -117,7 +118,7 @@ TEST(ThemeIcons, theImagePluginsAreLoadedByAWorkerOfThePool)
                 std::exit(2);
             }
             ThemeIcons::loadImagePluginsInBackground();
-            QThreadPool::globalInstance()->waitForDone();
+            backgroundPool().waitForDone();
             std::exit(libraryMapped("imageformats/libqgif") && libraryMapped("imageformats/libqjpeg") ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

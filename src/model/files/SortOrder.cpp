@@ -2,6 +2,7 @@
 
 #include "model/prefs/FolderViewOptions.h"
 #include "model/utilities/NameCollation.h"
+#include "platform/BackgroundPool.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ template <class Less> void parallelStableSort(std::vector<qsizetype>& order, Les
 {
     constexpr size_t smallestRun = 8192;
     const size_t count = order.size();
-    const size_t threads = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const size_t threads = size_t(std::max(1, backgroundPool().maxThreadCount()));
     size_t runs = 1;
     while (runs < threads && count / (runs * 2) >= smallestRun)
         runs *= 2;
@@ -95,13 +96,13 @@ template <class Less> void parallelStableSort(std::vector<qsizetype>& order, Les
     std::iota(firsts.begin(), firsts.end(), size_t(0));
     const auto at = [&order](size_t offset) { return order.begin() + std::ptrdiff_t(offset); };
     QtConcurrent::blockingMap(
-        firsts, [&](size_t r) { std::stable_sort(at(bounds[r]), at(bounds[r + 1]), less); });
+        &backgroundPool(), firsts, [&](size_t r) { std::stable_sort(at(bounds[r]), at(bounds[r + 1]), less); });
     std::vector<qsizetype> merged(count);
     for (size_t width = 1; width < runs; width *= 2) {
         firsts.clear();
         for (size_t r = 0; r < runs; r += 2 * width)
             firsts.push_back(r);
-        QtConcurrent::blockingMap(firsts, [&](size_t r) {
+        QtConcurrent::blockingMap(&backgroundPool(), firsts, [&](size_t r) {
             const size_t begin = bounds[r];
             const size_t middle = bounds[r + width];
             const size_t end = bounds[r + 2 * width];
@@ -538,7 +539,7 @@ std::vector<FileSortKey> sortKeysOf(
         std::vector<qsizetype> starts;
         for (qsizetype start = 0; start < count; start += chunk)
             starts.push_back(start);
-        QtConcurrent::blockingMap(starts, [&](qsizetype start) { prepare(start); });
+        QtConcurrent::blockingMap(&backgroundPool(), starts, [&](qsizetype start) { prepare(start); });
     }
     return keys;
 }

@@ -8,6 +8,7 @@
 #include "model/operations/OperationDecisions.h"
 #include "model/prefs/States.h"
 #include "model/rename/VolumeCase.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FileSystem.h"
 #include "sheets/SheetParts.h"
 #include "views/rename/OpWidget.h"
@@ -277,7 +278,7 @@ void BatchRenameSheet::loadItems()
     // window. Until it answers, names that differ only in case count as the same (the careful rule).
     if (const DirItemPtr& dir = states->currDir(); dir && dir->destinationUrl.isLocalFile()) {
         const QPointer<BatchRenameSheet> sheet = this;
-        QThreadPool::globalInstance()->start([sheet, folder = localFilePath(dir->destinationUrl)] {
+        backgroundPool().start([sheet, folder = localFilePath(dir->destinationUrl)] {
             const bool sensitive = volumeHasCaseSensitiveNames(folder);
             QMetaObject::invokeMethod(qApp, [sheet, sensitive] {
                 if (!sheet || sheet->m_caseSensitive == sensitive)
@@ -306,7 +307,7 @@ void BatchRenameSheet::loadItems()
     if (audio.isEmpty())
         return;
     const QPointer<BatchRenameSheet> self = this;
-    QThreadPool::globalInstance()->start([self, audio] {
+    backgroundPool().start([self, audio] {
         const QSet<QString> keys {QStringLiteral("kMDItemAlbum"), QStringLiteral("kMDItemAuthors"),
             QStringLiteral("kMDItemTitle"), QStringLiteral("kMDItemAudioTrackNumber"),
             QStringLiteral("kMDItemRecordingYear")};
