@@ -326,7 +326,8 @@ int sizeDistance(const Directory& dir, int size, int scale)
 }
 
 // The best of a theme's files of one name: one made for the size, else the closest.
-QString bestFile(const Theme& theme, const QString& name, const QList<PictureFile>& files, int size, int scale)
+QString bestFile(
+    const Theme& theme, const QString& name, const QList<PictureFile>& files, int size, int scale)
 {
     for (const PictureFile& file : files) {
         if (matchesSize(theme.directories.at(file.directory), size, scale))

@@ -665,8 +665,8 @@ quint64 standInsDrawn()
 void readIconThemeInBackground()
 {
     ensureFallbackTheme();
-    ThemeIconFiles::preload(ThemeIconFiles::current(),
-        [](std::function<void()> job) { backgroundPool().start(std::move(job)); });
+    ThemeIconFiles::preload(
+        ThemeIconFiles::current(), [](std::function<void()> job) { backgroundPool().start(std::move(job)); });
 }
 
 namespace {

@@ -1,5 +1,5 @@
-#include "platform/BackgroundPool.h"
 #include "platform/ThemeIcons.h"
+#include "platform/BackgroundPool.h"
 #include "support/TestUtils.h"
 
 #include <QCoreApplication>

@@ -95,8 +95,8 @@ template <class Less> void parallelStableSort(std::vector<qsizetype>& order, Les
     std::vector<size_t> firsts(runs);
     std::iota(firsts.begin(), firsts.end(), size_t(0));
     const auto at = [&order](size_t offset) { return order.begin() + std::ptrdiff_t(offset); };
-    QtConcurrent::blockingMap(
-        &backgroundPool(), firsts, [&](size_t r) { std::stable_sort(at(bounds[r]), at(bounds[r + 1]), less); });
+    QtConcurrent::blockingMap(&backgroundPool(), firsts,
+        [&](size_t r) { std::stable_sort(at(bounds[r]), at(bounds[r + 1]), less); });
     std::vector<qsizetype> merged(count);
     for (size_t width = 1; width < runs; width *= 2) {
         firsts.clear();
