@@ -6,8 +6,9 @@
 // changed (from then on it showed what it shows once settled), how many different frames came
 // between, and, for the application, how many frames showed a window titled after another folder
 // than the one asked for.
-// Beside it, the same read of a minimal Qt Widgets program's empty window and of a plain
-// QFileSystemModel in a QTableView on the same folder.
+// Beside it, the same read of a minimal Qt Widgets program's empty window, of a plain
+// QFileSystemModel in a QTableView on the same folder, and of the window's parts made of Qt's own
+// widgets alone over the same folder (what Qt itself takes to show such a window).
 
 #include "SessionBus.h"
 #include "support/BenchFolders.h"
@@ -529,6 +530,11 @@ void Reference_QFileSystemModelTable(benchmark::State& state)
     readStarts(state, QStringLiteral(FILE_SYSTEM_MODEL_BINARY), {folderOf(files), QString::number(files)}, {});
 }
 
+void Reference_PlainBrowserWindow(benchmark::State& state)
+{
+    readStarts(state, QStringLiteral(PLAIN_BROWSER_BINARY), {folderOf(int(state.range(0)))}, {});
+}
+
 // Every start is read `runs` times, each one timed by the screen.
 void readEachStart(benchmark::internal::Benchmark* benchmark)
 {
@@ -554,6 +560,7 @@ BENCHMARK(Application_InView)
     ->Apply(readEachStart);
 BENCHMARK(Reference_EmptyQtWidgetsWindow)->Apply(readEachStart);
 BENCHMARK(Reference_QFileSystemModelTable)->Apply(onBothFolders);
+BENCHMARK(Reference_PlainBrowserWindow)->Apply(onBothFolders);
 
 int main(int argc, char** argv)
 {
