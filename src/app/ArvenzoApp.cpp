@@ -480,10 +480,13 @@ void ArvenzoApp::startBackgroundWork()
 {
     // The walk of the home folder for tags, device discovery, settings mirroring and the search
     // for 7-Zip each take a processor the first frame would otherwise share, and it shows none of
-    // what they find: they start once it is on the screen. So does the load of the image plugins,
-    // which holds the loader's lock that every new thread of the start would wait for.
+    // what they find: they start once it is on the screen. The load of the image plugins holds the
+    // loader's lock that every new thread of the start and each picture decoded here would wait for:
+    // it starts once the first window's rows are drawn.
     startTagSearchOnceListed();
-    ThemeIcons::loadImagePluginsInBackground();
+    loadImagePluginsOnceListed();
+    // A listing that takes long gets its first rows before this.
+    QTimer::singleShot(1000, this, [] { ThemeIcons::loadImagePluginsInBackground(); });
     IDeviceManager::shared().start();
     PreferencesSync::startInBackground();
     CompressMenu::lookUpToolsInBackground();
@@ -518,6 +521,13 @@ void ArvenzoApp::startTagSearchOnceListed()
         return;
     m_tagSearch = new TagSearch(this);
     m_tagSearch->start();
+}
+
+void ArvenzoApp::loadImagePluginsOnceListed()
+{
+    // Each picture the first rows decode here would wait for the loader's lock while the plugins load.
+    if (!m_firstListingPending)
+        DispatchQueue::main().asyncBehindPaints([] { ThemeIcons::loadImagePluginsInBackground(); });
 }
 
 void ArvenzoApp::startUpdateCheck()
@@ -589,11 +599,14 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
         // A window that never paints (closed at once) holds nothing up for long.
         QTimer::singleShot(2000, this, &ArvenzoApp::finishLaunch);
         m_firstListingPending = true;
+        ThemeIcons::holdImagePluginLoad();
         const auto listed = [self = QPointer<ArvenzoApp>(this)] {
             if (!self || !self->m_firstListingPending)
                 return;
             self->m_firstListingPending = false;
             self->startTagSearchOnceListed();
+            if (self->m_launchFinished)
+                self->loadImagePluginsOnceListed();
         };
         whenWindowListed(window, target, [listed](const QString&, bool) { listed(); });
         // Nor does a listing that never ends, or a window closed before it.

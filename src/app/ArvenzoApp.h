@@ -103,6 +103,7 @@ private:
     void finishLaunch();
     void startBackgroundWork();
     void startTagSearchOnceListed();
+    void loadImagePluginsOnceListed();
     void startUpdateCheck();
     void onLastWindowClosed();
     // Quits once no file operation runs and no window has opened since the last one closed.

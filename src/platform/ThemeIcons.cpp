@@ -674,6 +674,7 @@ namespace {
 struct ImagePluginLoad
 {
     std::mutex mutex;
+    bool held = false;
     bool started = false;
     bool done = false;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
@@ -695,8 +696,20 @@ void runWhenStillThere(QPointer<QObject> context, std::function<void()> done)
 
 } // namespace
 
+void holdImagePluginLoad()
+{
+    ImagePluginLoad& load = imagePluginLoad();
+    const std::lock_guard lock(load.mutex);
+    load.held = !load.started;
+}
+
 void loadImagePluginsInBackground()
 {
+    {
+        ImagePluginLoad& load = imagePluginLoad();
+        const std::lock_guard lock(load.mutex);
+        load.held = false;
+    }
     whenImagePluginsLoaded(nullptr, {});
 }
 
@@ -711,7 +724,7 @@ void whenImagePluginsLoaded(QObject* context, std::function<void()> done)
         if (!loaded) {
             if (done)
                 load.waiting.emplace_back(context, std::move(done));
-            start = !std::exchange(load.started, true);
+            start = !load.held && !std::exchange(load.started, true);
         }
     }
     if (loaded && done)

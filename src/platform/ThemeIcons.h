@@ -56,9 +56,13 @@ void readIconThemeInBackground();
 // picture Qt reads from a file loads every one of them, which takes the thread that reads it several
 // milliseconds. GUI thread.
 void loadImagePluginsInBackground();
+// Until loadImagePluginsInBackground is called, work asked for below waits for that call instead of
+// starting the load: while the plugins load, each picture the GUI thread decodes waits for the
+// loader's lock, so a start holds the load back until its first rows are drawn. GUI thread.
+void holdImagePluginLoad();
 // Runs `done` on the GUI thread once those plugins are loaded, unless `context` is gone by then; starts
-// their load when it has not started. For work that would load them itself (a look at the clipboard's
-// formats, say) and can wait for them instead. GUI thread.
+// their load when it has not started and is not held. For work that would load them itself (a look
+// at the clipboard's formats, say) and can wait for them instead. GUI thread.
 void whenImagePluginsLoaded(QObject* context, std::function<void()> done);
 
 // Theme names for a MIME type, most specific first: its own icon, its generic icon, then "unknown".

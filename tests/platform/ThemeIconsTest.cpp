@@ -124,6 +124,33 @@ TEST(ThemeIcons, theImagePluginsAreLoadedByAWorkerOfThePool)
         testing::ExitedWithCode(0), "");
 }
 
+// A held load does not start for the work that waits for it, and starts when asked for.
+TEST(ThemeIcons, aHeldPluginLoadStartsOnlyWhenAskedFor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QObject kept;
+            bool ran = false;
+            ThemeIcons::holdImagePluginLoad();
+            ThemeIcons::whenImagePluginsLoaded(&kept, [&ran] { ran = true; });
+            // Whatever was started is done after this.
+            backgroundPool().waitForDone();
+            QCoreApplication::processEvents();
+            if (ran || libraryMapped("imageformats/libqgif")) {
+                std::fputs("loaded while held\n", stderr);
+                std::exit(2);
+            }
+            ThemeIcons::loadImagePluginsInBackground();
+            if (!waitUntil([&ran] { return ran; })) {
+                std::fputs("the waiting work never ran\n", stderr);
+                std::exit(3);
+            }
+            std::exit(libraryMapped("imageformats/libqgif") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // Work that waits for the plugins runs on the GUI thread once they are in, whether it was asked for
 // before their load or after it, and not at all when its object went meanwhile.
 TEST(ThemeIcons, workWaitingForTheImagePluginsRunsOnTheGuiThreadOnceTheyAreLoaded)

@@ -4,6 +4,7 @@
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/ThemeIcons.h"
 #include "views/menus/CommandRouter.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -441,8 +443,13 @@ bool ContextToolbar::eventFilter(QObject* watched, QEvent* event)
             setOptPressed(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
         break;
     case QEvent::WindowActivate:
-        if (watched == window())
-            setOptPressed(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+        // Asking the window system is a round trip: the repaint that activation brings goes first.
+        if (watched == window()) {
+            DispatchQueue::main().asyncBehindPaints([bar = QPointer<ContextToolbar>(this)] {
+                if (bar)
+                    bar->setOptPressed(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+            });
+        }
         break;
     case QEvent::Paint:
         // Read once the frame with the bar is out, and once Qt's image plugins, which a look at the
