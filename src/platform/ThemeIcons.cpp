@@ -700,7 +700,8 @@ void holdImagePluginLoad()
 {
     ImagePluginLoad& load = imagePluginLoad();
     const std::lock_guard lock(load.mutex);
-    load.held = !load.started;
+    // A load begun already is not affected: only one not started waits for the hold.
+    load.held = true;
 }
 
 void loadImagePluginsInBackground()
