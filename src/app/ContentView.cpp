@@ -489,7 +489,10 @@ void ContentView::appear()
         requestMenuRefresh();
     }
     QTimer::singleShot(0, this, [this] { m_isVisible = true; });
-    // The Edit menu and its keys act on the files from the start, not on the sidebar.
+    // The Edit menu and its keys act on the files from the start, not on the sidebar. Asked now, the
+    // keyboard goes to them as the window is first activated, which may be before its first frame;
+    // asked again once the window's other showing is done.
+    focusFileList();
     QTimer::singleShot(0, this, &ContentView::focusFileList);
     handOverInterfaceContext(interfaceContext());
     // The remember switch starts receiving with the mirror's current value.

@@ -5,14 +5,66 @@
 #include "app/MainToolbar.h"
 #include "app/ToolbarCustomizationDialog.h"
 #include "app/WindowClosing.h"
+#include "model/dirs/DirItem.h"
 #include "model/dirs/MonitorServices.h"
 #include "model/prefs/MenuState.h"
+#include "model/prefs/States.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
+#include "platform/DisplayFocus.h"
+#include "views/area/FilesView.h"
 #include "views/menus/CommandRouter.h"
 
 #include <QApplication>
+#include <QWindow>
 
 namespace {
+
+// A folder of at most this many entries, read ahead at start, is all but listed once its window is
+// built: the rest of its read is waited for at most `smallFolderWait`.
+constexpr qsizetype smallFolderEntries = 5000;
+constexpr std::chrono::milliseconds smallFolderWait {30};
+
+void waitForSmallFolderRows(BrowserWindow* window)
+{
+    ContentView* content = window->currentContent();
+    auto* files = content ? qobject_cast<FilesView*>(content->fileArea()) : nullptr;
+    const DirItemPtr& dir = content ? content->states()->currDir() : DirItemPtr();
+    if (!files || !dir)
+        return;
+    const std::optional<qsizetype> entries = DirectoryReadAhead::entryCount(dir->path);
+    if (entries && *entries <= smallFolderEntries)
+        files->listing()->waitForOpeningRows(smallFolderWait);
+}
+
+// A window the display server focused by its first exposure paints that first frame active, as it
+// stays, instead of inactive and then once more whole when Qt comes to the server's focus-in.
+class ActiveFirstPaint : public QObject
+{
+public:
+    explicit ActiveFirstPaint(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* handle = static_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            if (!m_window->isActiveWindow() && displayFocusIsOn(handle))
+                QApplication::setActiveWindow(m_window);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
 
 QPointer<WindowGroup>& sharedGroup()
 {
@@ -57,8 +109,10 @@ BrowserWindow* WindowGroup::newWindow(const QList<TabSpec>& tabs, const QString&
     else
         window->openTabs(tabs);
     // A tab's listing read while the window was built shows its rows in the window's first frame.
+    waitForSmallFolderRows(window);
     DispatchQueue::main().runWaitingFirst();
     window->show();
+    new ActiveFirstPaint(window);
     return window;
 }
 

@@ -17,6 +17,8 @@
 struct DirectoryReadAhead::State
 {
     QString path;
+    // Which start it was, counted in the slot.
+    quint64 serial = 0;
     std::mutex mutex;
     std::condition_variable changed;
     // Set once the watch is placed and the folder opened (or either failed).
@@ -34,6 +36,7 @@ struct DirectoryReadAhead::State
     // The names of the entries that are folders (links not), while every entry told its type.
     std::vector<QByteArray> subfolders;
     bool typesTold = true;
+    qsizetype entries = 0;
     std::function<bool(QByteArrayView name)> noted;
     // Whether an entry was a link, or had a name `noted` picked.
     bool linkOrNoted = false;
@@ -63,6 +66,16 @@ struct Slot
     std::shared_ptr<DirectoryReadAhead::State> state;
     // The read ahead last taken, while its taker reads it.
     std::weak_ptr<DirectoryReadAhead::State> taken;
+    // The folder and entry count of the last read ahead that read its folder to the end, kept as
+    // long as a read ahead is (its taker may be done with it long before).
+    struct Count
+    {
+        quint64 read = 0;
+        QString path;
+        qsizetype entries = 0;
+    };
+    std::optional<Count> counted;
+    quint64 reads = 0;
 };
 
 Slot& slot()
@@ -123,6 +136,7 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
                 || (state->noted && state->noted(batch[i].name));
         {
             const std::lock_guard lock(state->mutex);
+            state->entries += qsizetype(batch.size());
             for (const DirectoryEntry& entry : batch) {
                 if (entry.type == DirectoryEntryType::Directory)
                     state->subfolders.push_back(entry.name);
@@ -134,6 +148,11 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
                 state->done = true;
                 state->complete = !error;
                 state->error = error;
+                if (!error) {
+                    const std::lock_guard slotLock(slot().mutex);
+                    if (slot().reads == state->serial)
+                        slot().counted = Slot::Count {state->serial, state->path, state->entries};
+                }
             } else {
                 state->batches.push_back(std::move(batch));
             }
@@ -149,10 +168,12 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
         }
         state->changed.notify_all();
     }
-    readQueue().asyncAfter(keptFor, [weak = std::weak_ptr(state)] {
+    readQueue().asyncAfter(keptFor, [weak = std::weak_ptr(state), serial = state->serial] {
         const std::lock_guard lock(slot().mutex);
         if (slot().state && slot().state == weak.lock())
             slot().state.reset();
+        if (slot().counted && slot().counted->read == serial)
+            slot().counted.reset();
     });
 }
 
@@ -168,6 +189,8 @@ void DirectoryReadAhead::start(const QString& path, std::function<bool(QByteArra
         if (slot().state)
             slot().state->abandoned = true;
         slot().state = state;
+        state->serial = ++slot().reads;
+        slot().counted.reset();
     }
     readQueue().async([state] { read(state); });
 }
@@ -196,7 +219,8 @@ namespace {
 
 // The state of the read ahead of `path`, taken or not, once it is at its end, while its entries
 // stand for the folder. Locked by `lock`.
-std::shared_ptr<DirectoryReadAhead::State> finishedRead(const QString& path, std::unique_lock<std::mutex>& lock)
+std::shared_ptr<DirectoryReadAhead::State> finishedRead(
+    const QString& path, std::unique_lock<std::mutex>& lock)
 {
     std::shared_ptr<DirectoryReadAhead::State> state;
     {
@@ -234,6 +258,14 @@ std::optional<bool> DirectoryReadAhead::holdsAny(const QString& path)
     if (!state || !state->noted)
         return std::nullopt;
     return !state->subfolders.empty() || state->linkOrNoted;
+}
+
+std::optional<qsizetype> DirectoryReadAhead::entryCount(const QString& path)
+{
+    const std::lock_guard lock(slot().mutex);
+    if (!slot().counted || slot().counted->path != path)
+        return std::nullopt;
+    return slot().counted->entries;
 }
 
 void DirectoryReadAhead::waitUntilRead()

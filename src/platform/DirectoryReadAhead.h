@@ -36,6 +36,10 @@ public:
     // its start's `noted` picked, as `subfolderNames` tells and waiting as it does. None too when
     // the start was given no `noted`.
     static std::optional<bool> holdsAny(const QString& path);
+    // How many entries the read ahead of `path` found, taken or not, once it read the folder to its
+    // end: a hint of the folder's size, not a listing (entries may have come or gone since). None
+    // while it reads, after an error, and for another folder. Does not wait. Any thread.
+    static std::optional<qsizetype> entryCount(const QString& path);
     // Waits until the folder of the read ahead, if any, is read to its end. Any thread.
     static void waitUntilRead();
 

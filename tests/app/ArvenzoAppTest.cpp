@@ -1,5 +1,6 @@
 #include "app/ArvenzoApp.h"
 
+#include "PrivateXServer.h"
 #include "SessionBus.h"
 #include "app/AppRequests.h"
 #include "app/AppWindows.h"
@@ -767,43 +768,6 @@ TEST_F(AppProcessTest, aLaterStartGivesUpOnARunningOneThatDoesNotAnswer)
 }
 
 namespace {
-
-// A private X server: the window system the desktop's menu bar needs, which the offscreen platform
-// of the other tests lacks. Xvfb picks a free display and tells it.
-class PrivateXServer
-{
-public:
-    PrivateXServer()
-    {
-        m_server.start(QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-        QByteArray number;
-        waitUntil(
-            [&] {
-                number += m_server.readAllStandardOutput();
-                return number.endsWith('\n') || m_server.state() == QProcess::NotRunning;
-            },
-            std::chrono::seconds(20));
-        bool isNumber = false;
-        number.trimmed().toInt(&isNumber);
-        if (isNumber)
-            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-    ~PrivateXServer()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(10000);
-    }
-
-    // Empty when no server could be started.
-    const QString& display() const { return m_display; }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
 
 // The desktop's side of a global menu: takes the windows that register their menus.
 class MenuRegistrar : public QDBusVirtualObject

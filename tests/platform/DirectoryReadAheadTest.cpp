@@ -104,7 +104,8 @@ TEST(DirectoryReadAhead, tellsWhetherItHoldsAFolderALinkOrANamePicked)
     const Case cases[] = {
         {"plain files", [](const TempDir&) {}, false},
         {"a subfolder", [](const TempDir& dir) { dir.mkdir(QStringLiteral("sub")); }, true},
-        {"a link", [](const TempDir& dir) { dir.symlink(QStringLiteral("/"), QStringLiteral("root")); }, true},
+        {"a link", [](const TempDir& dir) { dir.symlink(QStringLiteral("/"), QStringLiteral("root")); },
+            true},
         {"a name picked", [](const TempDir& dir) { dir.write(QStringLiteral("x.zip")); }, true},
         {"no names picked", [](const TempDir&) {}, std::nullopt, false},
     };
@@ -149,7 +150,32 @@ TEST(DirectoryReadAhead, ofAFolderThatCannotBeOpenedGivesNone)
     for (const QString& path : {dir.filePath(QStringLiteral("missing")), file}) {
         DirectoryReadAhead::start(path);
         EXPECT_FALSE(DirectoryReadAhead::take(path)) << path.toStdString();
+        DirectoryReadAhead::waitUntilRead();
+        EXPECT_FALSE(DirectoryReadAhead::entryCount(path)) << path.toStdString();
     }
+}
+
+// The count of a folder read to its end stays known once its taker has read it all, for that folder
+// alone, until the next start.
+TEST(DirectoryReadAhead, countsTheEntriesOfAFolderReadToItsEnd)
+{
+    TempDir dir;
+    const QString one = dir.mkdir(QStringLiteral("one"));
+    const QString two = dir.mkdir(QStringLiteral("two"));
+    for (int i = 0; i < 1500; ++i)
+        dir.write(QStringLiteral("one/%1").arg(i));
+    DirectoryReadAhead::start(one);
+    {
+        std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(one);
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(namesOf(*ahead).size(), 1500U);
+    }
+    EXPECT_EQ(DirectoryReadAhead::entryCount(one), 1500);
+    EXPECT_FALSE(DirectoryReadAhead::entryCount(two));
+    DirectoryReadAhead::start(two);
+    EXPECT_FALSE(DirectoryReadAhead::entryCount(one));
+    DirectoryReadAhead::waitUntilRead();
+    EXPECT_EQ(DirectoryReadAhead::entryCount(two), 0);
 }
 
 } // namespace

@@ -26,10 +26,12 @@
 
 #include <QDir>
 #include <QHash>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -237,6 +239,19 @@ struct FolderListing::LoadContext
     std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> pendingGrowth;
     // What the read waits for once the first rows it hands over are on the screen.
     std::function<void()> firstRowsShown;
+    // Set once the read handed its first rows or its listing to the interface thread, or ended
+    // without them.
+    std::mutex handedMutex;
+    std::condition_variable handedChanged;
+    bool handed = false;
+    void markHanded()
+    {
+        {
+            const std::lock_guard lock(handedMutex);
+            handed = true;
+        }
+        handedChanged.notify_all();
+    }
 };
 
 FolderListing::FolderListing(States* states, QObject* parent)
@@ -778,6 +793,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     // A location opened afresh shows no "empty" text before its read has said so.
     states.setListingUnderWay(clearList && !context->virtualListing);
     m_enumerationTask = context->task;
+    m_openingLoad = clearList && !context->virtualListing ? context : std::shared_ptr<LoadContext>();
     context->serial = ++m_loadSerial;
     QTimer::singleShot(loadingDelay, this,
         [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
@@ -814,6 +830,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
                 if (shown)
                     DispatchQueue::main().asyncBehindPaints(std::move(shown));
             });
+            context->markHanded();
         };
         request.firstRowsShown = [context](std::function<void()> shown) {
             const std::lock_guard lock(context->growthMutex);
@@ -821,6 +838,8 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         };
     }
     auto read = [self, context, request, previous] {
+        // Told once the listing is posted, or the read ended without one.
+        const auto handed = qScopeGuard([&context] { context->markHanded(); });
         std::optional<FileTime> modified;
         if (context->sidebarRead) {
             try {
@@ -886,6 +905,15 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
         watchFolder(dir);
         DirMonitor2::readOnceWatched(dir->destinationUrl, folderReadQueue(), std::move(read));
     }
+}
+
+void FolderListing::waitForOpeningRows(std::chrono::milliseconds limit)
+{
+    const std::shared_ptr<LoadContext> context = m_openingLoad.lock();
+    if (!context)
+        return;
+    std::unique_lock lock(context->handedMutex);
+    context->handedChanged.wait_for(lock, limit, [&context] { return context->handed; });
 }
 
 void FolderListing::watchFolder(const DirItemPtr& dir)

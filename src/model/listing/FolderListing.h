@@ -65,6 +65,11 @@ public:
     // its file area first shows; later calls do nothing.
     void start();
     bool isStarted() const { return m_started; }
+    // Waits at most `limit` for the read of the location opened afresh to hand over its rows, which
+    // DispatchQueue::main().runWaitingFirst() then shows: for a window about to show a folder known
+    // to be small, whose first frame then holds its rows instead of an empty list. Returns at once
+    // when no such read runs. Main thread; blocks.
+    void waitForOpeningRows(std::chrono::milliseconds limit);
 
     // Searches the names below `location` (the whole computer for the node that stands for it) for
     // the search field's words.
@@ -228,6 +233,8 @@ private:
     EntryList* m_archiveEntryList;
     int m_updater = 0;
     std::optional<TaskHandle> m_enumerationTask;
+    // The read of the location opened afresh, while it runs.
+    std::weak_ptr<LoadContext> m_openingLoad;
     bool m_isLoading = false;
     quint64 m_loadSerial = 0;
     // The load whose first rows are shown, growing.

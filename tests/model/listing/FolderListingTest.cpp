@@ -3,6 +3,7 @@
 #include "model/dirs/DirMonitor2.h"
 #include "model/files/TagChanges.h"
 #include "model/files/TagVocabulary.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
@@ -385,4 +386,31 @@ TEST_F(ListingFixture, theFirstRowsShownAreTheListingsFirstRows)
         for (const QStringList& rows : std::as_const(shown))
             EXPECT_EQ(rows.first(firstRows), listed.first(firstRows));
     }
+}
+
+// A window about to show waits for the read of the folder it opens to hand over its rows, and shows
+// them with no turn of the event loop: its first frame holds them. The wait ends when they are
+// handed, not at its limit, and with no such read under way it returns at once.
+TEST_F(ListingFixture, aWindowAboutToShowWaitsForTheRowsOfTheFolderItOpens)
+{
+    temp.write(QStringLiteral("b.txt"), "b");
+    temp.write(QStringLiteral("a.txt"), "a");
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(temp.path()));
+    listing = std::make_unique<FolderListing>(states.get());
+    listing->start();
+    const auto waited = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        listing->waitForOpeningRows(std::chrono::seconds(60));
+        return std::chrono::milliseconds(clock.elapsed());
+    };
+    EXPECT_LT(waited(), std::chrono::seconds(30));
+    DispatchQueue::main().runWaitingFirst();
+    EXPECT_EQ(rowNames(), (QStringList {"a.txt", "b.txt"}));
+
+    ASSERT_TRUE(waitForLoad());
+    listing->reload();
+    EXPECT_LT(waited(), std::chrono::seconds(30));
+    ASSERT_TRUE(waitForLoad());
 }
