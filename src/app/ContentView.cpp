@@ -113,6 +113,13 @@ ContentView::ContentView(
     const DirItemPtr start = folder.isEmpty() ? nullptr : DirsView::startNodeForPath(folder);
     startAt(*m_states, start);
     m_states->window = this;
+#ifdef ARVENZO_HAS_FILES_VIEW
+    // A tab that opens on a folder reads it while the rest of its window is built, the sidebar, the
+    // bars and the file views included: made first, its first rows may be in the window's first
+    // frame. It takes its place beside the info panel below.
+    m_fileArea
+        = new FilesView(m_states, this, start ? FilesView::Listing::AtOnce : FilesView::Listing::WhenShown);
+#endif
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -160,10 +167,6 @@ ContentView::ContentView(
     m_contextToolbarDivider = makeDivider(m_detailColumn);
     m_detailLayout->addWidget(m_contextToolbarDivider);
 #ifdef ARVENZO_HAS_FILES_VIEW
-    // A tab that opens on a folder reads it while the rest of its window is built, the file views
-    // included: its first rows may then be in the window's first frame.
-    m_fileArea = new FilesView(
-        m_states, m_detailColumn, start ? FilesView::Listing::AtOnce : FilesView::Listing::WhenShown);
     // The files and, beside them, the info panel; the shelf lies over both at their trailing edge.
     auto* filesAndInfo = new QSplitter(Qt::Horizontal, m_detailColumn);
     filesAndInfo->setChildrenCollapsible(false);
