@@ -107,7 +107,9 @@ TEST_F(WindowFixture, aWindowShownOnXPaintsItsFirstFrameAsItStays)
         env.insert("ARVENZO_TEST_ON_X", "1");
         // The X keyboard library reads the server's names up to their length, past no end: the
         // sanitizer's strict string checks would take that for an overflow.
-        env.insert("ASAN_OPTIONS", "strict_string_checks=0");
+        const QString sanitizer = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS",
+            (sanitizer.isEmpty() ? QString() : sanitizer + u':') + QStringLiteral("strict_string_checks=0"));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
