@@ -36,7 +36,6 @@ struct DirectoryReadAhead::State
     // The names of the entries that are folders (links not), while every entry told its type.
     std::vector<QByteArray> subfolders;
     bool typesTold = true;
-    qsizetype entries = 0;
     std::function<bool(QByteArrayView name)> noted;
     // Whether an entry was a link, or had a name `noted` picked.
     bool linkOrNoted = false;
@@ -120,6 +119,7 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
     }
     state->changed.notify_all();
     bool linkOrNoted = false;
+    qsizetype entries = 0;
     while (reader && !state->abandoned) {
         std::vector<DirectoryEntry> batch;
         bool end = false;
@@ -136,7 +136,7 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
                 || (state->noted && state->noted(batch[i].name));
         {
             const std::lock_guard lock(state->mutex);
-            state->entries += qsizetype(batch.size());
+            entries += qsizetype(batch.size());
             for (const DirectoryEntry& entry : batch) {
                 if (entry.type == DirectoryEntryType::Directory)
                     state->subfolders.push_back(entry.name);
@@ -151,7 +151,7 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
                 if (!error) {
                     const std::lock_guard slotLock(slot().mutex);
                     if (slot().reads == state->serial)
-                        slot().counted = Slot::Count {state->serial, state->path, state->entries};
+                        slot().counted = Slot::Count {state->serial, state->path, entries};
                 }
             } else {
                 state->batches.push_back(std::move(batch));
