@@ -19,6 +19,7 @@
 #include "model/operations/FavoriteLinks.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/operations/Updater.h"
+#include "model/prefs/DateFormatter.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/PreferencesSync.h"
@@ -60,6 +61,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -229,6 +231,8 @@ int ArvenzoApp::run(int argc, char** argv)
     });
     // So are the font configuration files, which the first window's text needs.
     const std::jthread readingFonts([] { FontConfiguration::load(); });
+    // And the locale's date data, which the first rows' dates wait for while the window paints.
+    const std::jthread readingDateForms([locale = QLocale().name()] { DateFormatter::warmUp(locale); });
     QApplication app(argc, argv);
     // Whether Shift is held is answered by the X server while the instance's name is claimed.
     LaunchModifiers::ask();

@@ -224,6 +224,7 @@ void FolderStatusLine::contextMenuEvent(QContextMenuEvent* event)
 
 MonitorFailureBanner::MonitorFailureBanner(QWidget* parent)
     : QWidget(parent)
+    , m_symbol(new QLabel(this))
     , m_text(new QLabel(this))
     , m_retry(new QPushButton(tr("Retry"), this))
     , m_hide(new QPushButton(tr("Hide"), this))
@@ -231,12 +232,11 @@ MonitorFailureBanner::MonitorFailureBanner(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(15, 0, 15, 0);
     layout->setSpacing(0);
-    auto* symbol = new QLabel(this);
     QFont small = font();
     small.setPointSizeF(11);
     const int size = QFontMetrics(small).height();
-    symbol->setPixmap(ThemeIcons::icon({QStringLiteral("dialog-warning")}).pixmap(size, size));
-    layout->addWidget(symbol);
+    m_symbol->setFixedSize(size, size);
+    layout->addWidget(m_symbol);
     layout->addSpacing(6);
     m_text->setFont(small);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -255,6 +255,11 @@ MonitorFailureBanner::MonitorFailureBanner(QWidget* parent)
 
 void MonitorFailureBanner::setFailure(const QString& failure)
 {
+    // Drawn once there is a failure to show: the banner of almost every window never shows.
+    if (m_symbol->pixmap().isNull()) {
+        const int size = m_symbol->width();
+        m_symbol->setPixmap(ThemeIcons::icon({QStringLiteral("dialog-warning")}).pixmap(size, size));
+    }
     m_text->setText(tr("The folder contents will not be updated automatically. File system event monitor "
                        "failed to start (%1).")
                         .arg(failure));

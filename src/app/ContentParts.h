@@ -81,6 +81,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QLabel* m_symbol;
     QLabel* m_text;
     QPushButton* m_retry;
     QPushButton* m_hide;

@@ -667,6 +667,13 @@ void readIconThemeInBackground()
     ensureFallbackTheme();
     ThemeIconFiles::preload(
         ThemeIconFiles::current(), [](std::function<void()> job) { backgroundPool().start(std::move(job)); });
+    // Qt loads its engine for vector pictures with the first one drawn, on the thread that draws
+    // the first window; its loader locks itself and hands the plugin to the GUI thread.
+    backgroundPool().start([] {
+        const QString picture = QStringLiteral(":/icons/arvenzo-pro.svg");
+        if (QFile::exists(picture))
+            QIcon(picture).isNull();
+    });
 }
 
 namespace {

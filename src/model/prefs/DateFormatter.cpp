@@ -69,6 +69,12 @@ std::shared_ptr<DateFormatter> DateFormatter::fixed(const QString& pattern)
     return formatter;
 }
 
+void DateFormatter::warmUp(const QString& localeName)
+{
+    const std::shared_ptr<DateFormatter> formatter = styled(localeName, Style::Medium, Style::Short, true);
+    formatter->string(QDateTime::currentDateTime());
+}
+
 DateFormatter::~DateFormatter() = default;
 
 QString DateFormatter::string(const QDateTime& date) const

@@ -18,6 +18,10 @@ public:
         const QString& localeName, Style dateStyle, Style timeStyle, bool relative);
     // A fixed pattern in the POSIX locale ("yyyy-MM-dd HH:mm:ss"), never relative.
     static std::shared_ptr<DateFormatter> fixed(const QString& pattern);
+    // Writes one date of the default form in `localeName` and drops the formatter: ICU loads a
+    // locale's calendar, patterns and time zone once for the process, and the first formatter made
+    // after this, on any thread, finds them loaded. Any thread.
+    static void warmUp(const QString& localeName);
 
     ~DateFormatter();
     DateFormatter(const DateFormatter&) = delete;

@@ -51,8 +51,31 @@ FilesEmptyState::FilesEmptyState(States* states, const QString& systemImage, QWi
     }
     layout->addStretch();
     if (states)
-        connect(states, &States::accessDeniedChanged, this, &FilesEmptyState::update);
-    update();
+        connect(states, &States::accessDeniedChanged, this, &FilesEmptyState::stateChanged);
+}
+
+void FilesEmptyState::setVisible(bool visible)
+{
+    // Before Qt lays it out for showing, so the texts get their sizes in the first frame.
+    if (visible && m_stale)
+        update();
+    QWidget::setVisible(visible);
+}
+
+void FilesEmptyState::showEvent(QShowEvent* event)
+{
+    // Shown with its parent, never told to show.
+    if (m_stale)
+        update();
+    QWidget::showEvent(event);
+}
+
+void FilesEmptyState::stateChanged()
+{
+    if (isVisible())
+        update();
+    else
+        m_stale = true;
 }
 
 bool FilesEmptyState::showsPermissionMessage() const
@@ -72,6 +95,7 @@ QStringList FilesEmptyState::texts() const
 
 void FilesEmptyState::update()
 {
+    m_stale = false;
     // Gray text, faint for an empty folder and stronger for the refusal; only the texts, so the
     // layer above the table stays see-through.
     const bool denied = showsPermissionMessage();

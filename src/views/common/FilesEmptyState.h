@@ -20,12 +20,21 @@ public:
     // The texts shown, top to bottom; for tests.
     QStringList texts() const;
 
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void update();
+    void stateChanged();
 
     QPointer<States> m_states;
     QString m_systemImage;
     QLabel* m_symbol;
     QLabel* m_title;
     QLabel* m_detail;
+    // Filled in as it first shows: most folders have items, and its picture and fonts took
+    // milliseconds of each window's construction.
+    bool m_stale = true;
 };

@@ -121,6 +121,13 @@ TEST_F(FilesViewFixture, anEmptyFolderShowsNothingToShowAndARefusalShowsWhy)
     states->setItemCount(-1);
     EXPECT_TRUE(view->tableHost()->loadingIndicator()->isVisible());
     EXPECT_FALSE(empty->isVisible());
+
+    // A refusal lifted while it is hidden is gone when it shows again.
+    states->setAccessDenied(false);
+    states->setItemCount(0);
+    ASSERT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->texts(), QStringList {QStringLiteral("Nothing to show")});
+    wholeTexts();
 }
 
 TEST_F(FilesViewFixture, aRefreshAddsAndRemovesRowsAndKeepsTheSelection)
