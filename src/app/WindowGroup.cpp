@@ -12,9 +12,11 @@
 #include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 #include "platform/DisplayFocus.h"
+#include "platform/ThemeIcons.h"
 #include "views/area/FilesView.h"
 #include "views/menus/CommandRouter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QWindow>
 
@@ -108,6 +110,11 @@ BrowserWindow* WindowGroup::newWindow(const QList<TabSpec>& tabs, const QString&
         window->addTab(std::nullopt, -1, folder);
     else
         window->openTabs(tabs);
+    // Workers draw the buttons' symbols while the rows are waited for and the window is shown.
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(window))
+            ThemeIcons::prepareSymbol(button->icon(), button->iconSize(), window->devicePixelRatioF());
+    }
     // A tab's listing read while the window was built shows its rows in the window's first frame.
     waitForSmallFolderRows(window);
     DispatchQueue::main().runWaitingFirst();

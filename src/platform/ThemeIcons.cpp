@@ -17,11 +17,13 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QSvgRenderer>
 #include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -291,6 +293,84 @@ private:
     quint64 m_standInsDrawn = 0;
 };
 
+// Shapes of one-colour symbols that buttons draw, decoded by a worker once their window tells
+// their sizes, ahead of its first paint. Keyed by the first name and the size in pixels: a shape is
+// decoded only when the theme has that first name, so it is the picture the whole list finds too.
+// Its picture is drawn the way Qt's vector icon engine draws it. GUI thread, but for the workers.
+class PreparedSymbols
+{
+public:
+    static PreparedSymbols& shared()
+    {
+        static PreparedSymbols symbols;
+        return symbols;
+    }
+
+    void prepare(const QString& name, int pixels)
+    {
+        ensureFallbackTheme();
+        const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
+        if (!(setup == m_setup)) {
+            m_setup = setup;
+            m_shapes.clear();
+        }
+        const QString key = name + u'@' + QString::number(pixels);
+        if (m_shapes.contains(key))
+            return;
+        auto decoded = std::make_shared<std::promise<QImage>>();
+        m_shapes.insert(key, decoded->get_future().share());
+        backgroundPool().start([decoded, name, pixels, setup] {
+            QImage shape;
+            const QString file = ThemeIconFiles::find(setup, {name}, pixels);
+            // Qt's lookup takes a theme's vector picture for a one-colour symbol; the others it draws itself.
+            if (file.endsWith(QLatin1String("-symbolic.svg"))) {
+                QSvgRenderer renderer(file);
+                QSize size = renderer.isValid() ? renderer.defaultSize() : QSize();
+                size.scale(pixels, pixels, Qt::KeepAspectRatio);
+                if (!size.isEmpty()) {
+                    shape = QImage(size, QImage::Format_ARGB32_Premultiplied);
+                    shape.fill(0);
+                    QPainter painter(&shape);
+                    renderer.render(&painter);
+                }
+            }
+            decoded->set_value(std::move(shape));
+        });
+    }
+
+    // The shape prepared for `name` at `pixels`, waiting for its worker a little; none when none
+    // was prepared, the theme has no vector picture for it, or the worker is late (then drawn the
+    // common way from then on, so that it never changes once drawn).
+    std::optional<QImage> shape(const QString& name, int pixels)
+    {
+        if (m_shapes.isEmpty() || !(ThemeIconFiles::current() == m_setup))
+            return std::nullopt;
+        const auto found = m_shapes.constFind(name + u'@' + QString::number(pixels));
+        if (found == m_shapes.constEnd())
+            return std::nullopt;
+        if (found->wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            // A busy machine: none of those not drawn yet is waited for.
+            m_shapes.removeIf([](const auto& entry) {
+                return entry.value().wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+            });
+            return std::nullopt;
+        }
+        if (found->get().isNull()) {
+            m_shapes.erase(found);
+            return std::nullopt;
+        }
+        ++m_drawn;
+        return found->get();
+    }
+
+    quint64 drawn() const { return m_drawn; }
+
+private:
+    ThemeIconFiles::Setup m_setup;
+    QHash<QString, std::shared_future<QImage>> m_shapes;
+    quint64 m_drawn = 0;
+};
+
 // Whether the theme draws the first of `names` it has with a one-colour picture. GUI thread.
 bool isSymbolic(const QStringList& names)
 {
@@ -489,9 +569,12 @@ public:
 private:
     QPixmap guiPixmap(const QSize& size, qreal scale, QIcon::Mode mode, QIcon::State state)
     {
-        if (symbolic())
-            return recoloured(
-                resolved(), size, scale, state, ThemeIcons::symbolColor(QGuiApplication::palette(), mode));
+        if (symbolic()) {
+            const QColor color = ThemeIcons::symbolColor(QGuiApplication::palette(), mode);
+            if (const auto shape = preparedShape(size, scale))
+                return tinted(*shape, color);
+            return recoloured(resolved(), size, scale, state, color);
+        }
         const int side = std::min(size.width(), size.height());
         if (hasGuiApplication()) {
             if (const auto picture = SizedPictures::shared().picture(m_names, side, scale)) {
@@ -504,6 +587,33 @@ private:
             }
         }
         return resolved().pixmap(size, scale, mode, state);
+    }
+
+    std::optional<QImage> preparedShape(const QSize& size, qreal scale)
+    {
+        if (scale != 1.0 || size.width() != size.height() || m_names.isEmpty())
+            return std::nullopt;
+        return PreparedSymbols::shared().shape(m_names.first(), size.width());
+    }
+
+    // A prepared shape in one colour; kept, so repaints cost a lookup.
+    QPixmap tinted(const QImage& shape, const QColor& color)
+    {
+        const QString key = QStringLiteral("arvenzo-prepared-symbol:%1@%2x%3:%4")
+                                .arg(m_names.first())
+                                .arg(shape.width())
+                                .arg(shape.height())
+                                .arg(color.rgba());
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap))
+            return pixmap;
+        pixmap = QPixmap::fromImage(shape);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(QPoint(0, 0), pixmap.size() + QSize(1, 1)), color);
+        painter.end();
+        QPixmapCache::insert(key, pixmap);
+        return pixmap;
     }
 
     // GUI thread only.
@@ -655,6 +765,26 @@ void ensureIconTheme()
             }
         }
     }
+}
+
+void prepareSymbol(const QIcon& icon, const QSize& size, double ratio)
+{
+    // Only ours draw symbols from the theme's files, and only at one pixel per point they draw them
+    // the way Qt's loader would.
+    if (ratio != 1.0 || size.width() != size.height() || size.isEmpty() || icon.isNull()
+        || !hasGuiApplication())
+        return;
+    // An icon tells its engine's names only by its name: ours gives its first theme name, under
+    // which its paint looks the shape up.
+    const QString name = icon.name();
+    if (name.isEmpty() || !isSymbolic({name}))
+        return;
+    PreparedSymbols::shared().prepare(name, size.width());
+}
+
+quint64 preparedSymbolsDrawn()
+{
+    return PreparedSymbols::shared().drawn();
 }
 
 quint64 standInsDrawn()

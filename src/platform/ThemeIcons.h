@@ -40,6 +40,13 @@ QIcon symbolic(const QIcon& icon);
 std::optional<QImage> image(
     const QStringList& names, int pixels, std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
+// Has a worker draw the shape of `icon` at `size` points (`ratio` pixels per point) now, when it is
+// one of the theme's one-colour symbols, for a button that will draw it there: its window's first
+// paint then only colours it. GUI thread.
+void prepareSymbol(const QIcon& icon, const QSize& size, double ratio);
+// How many times a prepared shape was drawn, so far. GUI thread.
+quint64 preparedSymbolsDrawn();
+
 // How many stand-ins have been drawn on widgets for pictures still being decoded, so far: a paint
 // that drew one is followed by a repaint of its widget once the picture arrives. GUI thread.
 quint64 standInsDrawn();

@@ -95,6 +95,34 @@ TEST(ThemeIcons, oneColourSymbolsTakeTheTextColourOfTheirState)
     QGuiApplication::setPalette(saved);
 }
 
+TEST(ThemeIcons, aSymbolPreparedByAWorkerIsDrawnAsItIsWithout)
+{
+    ThemeIcons::ensureIconTheme();
+    // Sizes and symbols no other case draws, so that each is drawn the common way first.
+    for (const int side : {18, 22}) {
+        for (const char* symbol : {"chevron.forward", "folder.badge.plus", "sidebar.leading", "square.grid.2x2"}) {
+            SCOPED_TRACE(testing::Message() << symbol << " " << side);
+            const QIcon icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(QLatin1String(symbol)));
+            const QImage common = icon.pixmap(QSize(side, side), 1.0).toImage();
+            ASSERT_FALSE(common.isNull());
+            const quint64 before = ThemeIcons::preparedSymbolsDrawn();
+            ThemeIcons::prepareSymbol(icon, QSize(side, side), 1.0);
+            backgroundPool().waitForDone();
+            const QImage prepared = icon.pixmap(QSize(side, side), 1.0).toImage();
+            EXPECT_EQ(ThemeIcons::preparedSymbolsDrawn(), before + 1);
+            EXPECT_EQ(prepared.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                common.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+    }
+    // A picture of its own colours is left to the common way.
+    const QIcon folder = ThemeIcons::icon({QStringLiteral("folder")});
+    const quint64 before = ThemeIcons::preparedSymbolsDrawn();
+    ThemeIcons::prepareSymbol(folder, QSize(18, 18), 1.0);
+    backgroundPool().waitForDone();
+    EXPECT_FALSE(folder.pixmap(QSize(18, 18), 1.0).isNull());
+    EXPECT_EQ(ThemeIcons::preparedSymbolsDrawn(), before);
+}
+
 namespace {
 
 // Whether a library whose file name holds `part` is mapped into this process.
