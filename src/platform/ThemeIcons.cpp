@@ -141,6 +141,19 @@ ImageCache& imageCache()
 // plugin about each PNG it reads. Those drawn this large or larger are decoded by a worker.
 constexpr int decodedAsideFrom = 32;
 
+// The threads that decode theme pictures for the GUI thread: idle at start, unlike the background
+// pool, which reads the themes and loads plugins then.
+QThreadPool& pictureWorkers()
+{
+    static QThreadPool pool;
+    static const bool limited = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    Q_UNUSED(limited);
+    return pool;
+}
+
 // Theme pictures at the sizes drawn, per names, pixel size and scale; GUI thread only. A picture
 // drawn on a widget for the first time is decoded by a worker: the generic document stands in for
 // it meanwhile, and the places that waited are repainted when it arrives.
@@ -182,7 +195,7 @@ public:
                 if (found == m_entries.end()) {
                     found = m_entries.insert(key, Entry());
                     found->waiters.append(widget);
-                    workers().start([key, names, side, scale, pixels, ratio, files] {
+                    pictureWorkers().start([key, names, side, scale, pixels, ratio, files] {
                         QImage image = load(files, names, side, scale, pixels, ratio);
                         QCoreApplication* app = QCoreApplication::instance();
                         if (!app)
@@ -222,17 +235,6 @@ private:
         QImage image = ThemeIconFiles::decode(ThemeIconFiles::find(setup, names, side, scale), pixels);
         image.setDevicePixelRatio(ratio);
         return image;
-    }
-
-    static QThreadPool& workers()
-    {
-        static QThreadPool pool;
-        static const bool limited = [] {
-            pool.setMaxThreadCount(2);
-            return true;
-        }();
-        Q_UNUSED(limited);
-        return pool;
     }
 
     const ThemeIconFiles::Setup& setup()
@@ -319,7 +321,7 @@ public:
             return;
         auto decoded = std::make_shared<std::promise<QImage>>();
         m_shapes.insert(key, decoded->get_future().share());
-        backgroundPool().start([decoded, name, pixels, setup] {
+        pictureWorkers().start([decoded, name, pixels, setup] {
             QImage shape;
             const QString file = ThemeIconFiles::find(setup, {name}, pixels);
             // Qt's lookup takes a theme's vector picture for a one-colour symbol; the others it draws itself.
@@ -338,9 +340,8 @@ public:
         });
     }
 
-    // The shape prepared for `name` at `pixels`, waiting for its worker a little; none when none
-    // was prepared, the theme has no vector picture for it, or the worker is late (then drawn the
-    // common way from then on, so that it never changes once drawn).
+    // The shape prepared for `name` at `pixels`; none when none was prepared, the theme has no
+    // vector picture for it, or its worker has not drawn it yet.
     std::optional<QImage> shape(const QString& name, int pixels)
     {
         if (m_shapes.isEmpty() || !(ThemeIconFiles::current() == m_setup))
@@ -348,14 +349,8 @@ public:
         const auto found = m_shapes.constFind(name + u'@' + QString::number(pixels));
         if (found == m_shapes.constEnd())
             return std::nullopt;
-        if (found->wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            // A busy machine: none of those not drawn yet is waited for.
-            m_shapes.removeIf([](const auto& entry) {
-                return entry.value().wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-            });
-            return std::nullopt;
-        }
-        if (found->get().isNull()) {
+        // Never waited for: one not drawn yet is drawn the common way, now and from then on.
+        if (found->wait_for(std::chrono::seconds(0)) != std::future_status::ready || found->get().isNull()) {
             m_shapes.erase(found);
             return std::nullopt;
         }
@@ -780,6 +775,11 @@ void prepareSymbol(const QIcon& icon, const QSize& size, double ratio)
     if (name.isEmpty() || !isSymbolic({name}))
         return;
     PreparedSymbols::shared().prepare(name, size.width());
+}
+
+void waitForPreparedSymbols()
+{
+    pictureWorkers().waitForDone();
 }
 
 quint64 preparedSymbolsDrawn()

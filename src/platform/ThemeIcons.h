@@ -44,6 +44,8 @@ std::optional<QImage> image(
 // one of the theme's one-colour symbols, for a button that will draw it there: its window's first
 // paint then only colours it. GUI thread.
 void prepareSymbol(const QIcon& icon, const QSize& size, double ratio);
+// Waits until the workers have drawn the shapes asked for so far; for tests. GUI thread.
+void waitForPreparedSymbols();
 // How many times a prepared shape was drawn, so far. GUI thread.
 quint64 preparedSymbolsDrawn();
 

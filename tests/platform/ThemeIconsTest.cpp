@@ -107,7 +107,7 @@ TEST(ThemeIcons, aSymbolPreparedByAWorkerIsDrawnAsItIsWithout)
             ASSERT_FALSE(common.isNull());
             const quint64 before = ThemeIcons::preparedSymbolsDrawn();
             ThemeIcons::prepareSymbol(icon, QSize(side, side), 1.0);
-            backgroundPool().waitForDone();
+            ThemeIcons::waitForPreparedSymbols();
             const QImage prepared = icon.pixmap(QSize(side, side), 1.0).toImage();
             EXPECT_EQ(ThemeIcons::preparedSymbolsDrawn(), before + 1);
             EXPECT_EQ(prepared.convertToFormat(QImage::Format_ARGB32_Premultiplied),
@@ -118,7 +118,7 @@ TEST(ThemeIcons, aSymbolPreparedByAWorkerIsDrawnAsItIsWithout)
     const QIcon folder = ThemeIcons::icon({QStringLiteral("folder")});
     const quint64 before = ThemeIcons::preparedSymbolsDrawn();
     ThemeIcons::prepareSymbol(folder, QSize(18, 18), 1.0);
-    backgroundPool().waitForDone();
+    ThemeIcons::waitForPreparedSymbols();
     EXPECT_FALSE(folder.pixmap(QSize(18, 18), 1.0).isNull());
     EXPECT_EQ(ThemeIcons::preparedSymbolsDrawn(), before);
 }
