@@ -261,8 +261,11 @@ void TreeViewController::reloadItem(const DirItemPtr& node, bool withChildren)
 void TreeViewController::updateDisclosure(const DirItemPtr& node)
 {
     const QModelIndex index = m_dataSource->indexOf(node);
-    if (index.isValid())
-        m_outlineView->update(index);
+    if (!index.isValid())
+        return;
+    // The whole row: an index's own rect leaves out the indentation, where its disclosure is drawn.
+    const QRect cell = m_outlineView->visualRect(index);
+    m_outlineView->viewport()->update(QRect(0, cell.top(), m_outlineView->viewport()->width(), cell.height()));
 }
 
 void TreeViewController::reloadPreservingExpansion(const DirItemPtr&)

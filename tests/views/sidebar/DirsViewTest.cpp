@@ -223,3 +223,31 @@ TEST_F(SidebarFixture, theTrashTypedInAnyFormOpensTheSidebarsTrash)
         ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
     }
 }
+
+TEST_F(SidebarFixture, aNodesDisclosureIsRepaintedWhenItsLookForChildrenEnds)
+{
+    QDir(temp.path()).mkpath(QStringLiteral("Inside"));
+    showSidebar();
+    const QModelIndex home = rowOf(homeNode());
+    ASSERT_TRUE(home.isValid());
+    // Where the disclosure is drawn: in the indentation, left of the row's own rect.
+    const QRect cell = outline()->visualRect(home);
+    const QPoint disclosure(cell.left() - outline()->indentation() / 2, cell.center().y());
+    ASSERT_GE(disclosure.x(), 0);
+
+    struct Painted : QObject
+    {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    spinEventLoop(std::chrono::milliseconds(50));
+    outline()->viewport()->installEventFilter(&painted);
+    view->controller()->updateDisclosure(homeNode());
+    EXPECT_TRUE(waitUntil([&] { return painted.region.contains(disclosure); }));
+    outline()->viewport()->removeEventFilter(&painted);
+}
