@@ -403,7 +403,24 @@ QPalette paletteOf(QPainter* painter)
     return QGuiApplication::palette();
 }
 
-// The shape of `source` in one colour; kept, so repaints cost a lookup.
+// The shape `draw` makes in one colour, kept under `key`, so repaints cost a lookup.
+QPixmap inOneColour(const QString& key, const std::function<QPixmap()>& draw, const QColor& color)
+{
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = draw();
+    if (pixmap.isNull())
+        return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize() + QSize(1, 1)), color);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+// The shape of `source` in one colour.
 QPixmap recoloured(QIcon& source, const QSize& size, qreal scale, QIcon::State state, const QColor& color)
 {
     const QString key = QStringLiteral("arvenzo-symbol:%1:%2x%3@%4:%5:%6")
@@ -413,18 +430,7 @@ QPixmap recoloured(QIcon& source, const QSize& size, qreal scale, QIcon::State s
                             .arg(scale)
                             .arg(int(state))
                             .arg(color.rgba());
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    pixmap = source.pixmap(size, scale, QIcon::Normal, state);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.deviceIndependentSize().toSize() + QSize(1, 1)), color);
-    painter.end();
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+    return inOneColour(key, [&] { return source.pixmap(size, scale, QIcon::Normal, state); }, color);
 }
 
 void paintRecoloured(
@@ -591,7 +597,7 @@ private:
         return PreparedSymbols::shared().shape(m_names.first(), size.width());
     }
 
-    // A prepared shape in one colour; kept, so repaints cost a lookup.
+    // A prepared shape in one colour.
     QPixmap tinted(const QImage& shape, const QColor& color)
     {
         const QString key = QStringLiteral("arvenzo-prepared-symbol:%1@%2x%3:%4")
@@ -599,16 +605,7 @@ private:
                                 .arg(shape.width())
                                 .arg(shape.height())
                                 .arg(color.rgba());
-        QPixmap pixmap;
-        if (QPixmapCache::find(key, &pixmap))
-            return pixmap;
-        pixmap = QPixmap::fromImage(shape);
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRect(QPoint(0, 0), pixmap.size() + QSize(1, 1)), color);
-        painter.end();
-        QPixmapCache::insert(key, pixmap);
-        return pixmap;
+        return inOneColour(key, [&] { return QPixmap::fromImage(shape); }, color);
     }
 
     // GUI thread only.
@@ -801,8 +798,11 @@ void readIconThemeInBackground()
     // the first window; its loader locks itself and hands the plugin to the GUI thread.
     backgroundPool().start([] {
         const QString picture = QStringLiteral(":/icons/arvenzo-pro.svg");
-        if (QFile::exists(picture))
-            QIcon(picture).isNull();
+        // Made from a file, an icon loads its engine at once.
+        if (QFile::exists(picture)) {
+            const QIcon loaded(picture);
+            Q_UNUSED(loaded);
+        }
     });
 }
 
