@@ -795,6 +795,14 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     m_enumerationTask = context->task;
     m_openingLoad = clearList && !context->virtualListing ? context : std::shared_ptr<LoadContext>();
     context->serial = ++m_loadSerial;
+    // Whether the folder is in a work tree shows in the window's bar with its first rows, not after
+    // the last of a large folder's entries: its git read begins with the listing.
+    m_gitAnswerForListing.reset();
+    m_gitDirOfListing.reset();
+    if (clearList && !context->virtualListing) {
+        m_gitDirOfListing = dir;
+        startGitOverlayFor(dir);
+    }
     QTimer::singleShot(loadingDelay, this,
         [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
 
@@ -1066,7 +1074,7 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task, context->extras);
     // Found files lie in many folders: a search result list never runs git.
     if (!context->virtualListing)
-        startGitOverlay();
+        gitOverlayAfterListing(context->dir);
     if (context->completion)
         context->completion();
     // A listing of the Trash is a fresh look at what Empty Trash has to do.
@@ -1099,6 +1107,8 @@ void FolderListing::failListing(const std::shared_ptr<LoadContext>& context, con
         m_states->endFolderRead(context->childrenSerial, std::nullopt);
     if (!endsCurrentLoad(context->serial, context->task, context->dir))
         return;
+    m_gitDirOfListing.reset();
+    m_gitAnswerForListing.reset();
     States& states = *m_states;
     emptyListAfterFailure(*context->dir, true);
     states.setItemCount(0);

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -44,9 +45,13 @@ constexpr std::chrono::milliseconds gitOverlayPause {500};
 
 void FolderListing::startGitOverlay()
 {
-    if (!m_states || !m_listedDir)
+    startGitOverlayFor(m_listedDir);
+}
+
+void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
+{
+    if (!m_states || !dir)
         return;
-    const DirItemPtr dir = m_listedDir;
     if (m_gitOverlayRunning && m_gitReadDir && *m_gitReadDir == *dir) {
         m_gitOverlayAgain = true;
         return;
@@ -84,6 +89,8 @@ void FolderListing::startGitOverlay()
             if (!self || self->m_gitReadSerial != serial)
                 return;
             self->m_gitOverlayRunning = false;
+            if (self->m_gitDirOfListing && *self->m_gitDirOfListing == *dir)
+                self->m_gitAnswerForListing = status;
             self->applyGitOverlay(dir, status);
             emit self->gitStatusApplied();
             if (!std::exchange(self->m_gitOverlayAgain, false))
@@ -110,12 +117,18 @@ void FolderListing::startGitOverlay()
 void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status)
 {
     // The window moved on meanwhile: the read that follows covers the new folder.
-    if (!m_states || !m_listedDir || !(*m_listedDir == *dir) || !m_states->currDir()
-        || !(*m_states->currDir() == *dir))
+    if (!m_states || !m_states->currDir() || !(*m_states->currDir() == *dir))
+        return;
+    const bool listed = m_listedDir && *m_listedDir == *dir;
+    if (!listed && !(m_gitDirOfListing && *m_gitDirOfListing == *dir))
         return;
     const std::shared_ptr<GitRepo>& repo = status.repo;
     const QHash<QString, GitItemStatus>& children = status.children;
     m_states->setGitRepo(repo);
+    // The rows shown may still be the previous folder's: its items are given theirs at the listing's
+    // end.
+    if (!listed && m_firstItemsSerial != m_loadSerial)
+        return;
     m_gitStates.clear();
     bool changed = false;
     for (const FileItemPtr& item : std::as_const(m_fileList->data)) {
@@ -139,6 +152,23 @@ void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus
     }
     if (changed)
         redraw(FileValue::GitState);
+}
+
+void FolderListing::gitOverlayAfterListing(const DirItemPtr& dir)
+{
+    const bool begunWithListing = m_gitDirOfListing && *m_gitDirOfListing == *dir;
+    m_gitDirOfListing.reset();
+    std::optional<FolderGitStatus> answer = std::exchange(m_gitAnswerForListing, std::nullopt);
+    if (!begunWithListing) {
+        startGitOverlay();
+    } else if (answer) {
+        // In before the listing: the items that came after it get their states now.
+        applyGitOverlay(dir, *answer);
+        emit gitStatusApplied();
+    } else if (!(m_gitOverlayRunning && m_gitReadDir && *m_gitReadDir == *dir)) {
+        startGitOverlay();
+    }
+    // Otherwise the read under way answers for the whole listing.
 }
 
 void FolderListing::forgetGitState()

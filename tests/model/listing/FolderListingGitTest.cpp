@@ -111,6 +111,51 @@ TEST_F(FolderListingGit, itemsShowTheirGitStateAndLoseItOutsideAWorkTree)
         EXPECT_EQ(markOf(name), GitMark {}) << name.toStdString();
 }
 
+// A folder opened afresh has its work tree read while it is listed, not after: the window can show
+// the work tree with a large folder's first rows. Every item ends with its state, whichever of git
+// and the listing ends first, and a folder left for another keeps none of the first one's.
+TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
+{
+    const QString large = repo.temp.mkdir(QStringLiteral("large"));
+    for (int i = 0; i < 6000; ++i)
+        repo.temp.write(QStringLiteral("large/Report %1").arg(i), "1");
+    repo.git({"add", "large/Report 7"});
+    repo.git({"commit", "-q", "-m", "second"});
+    repo.temp.write(QStringLiteral("large/Report 7"), "2");
+
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(large));
+    states->setIsKeyWindow(true);
+    listing = std::make_unique<FolderListing>(states.get());
+    listing->start();
+    EXPECT_TRUE(listing->isLoading());
+    EXPECT_TRUE(listing->isReadingGitStatus());
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(waitUntil([&] { return !listing->isReadingGitStatus(); }));
+    ASSERT_TRUE(states->gitRepo());
+    EXPECT_EQ(states->gitRepo()->root, QDir(repo.path()).canonicalPath());
+    const QList<FileItemPtr> items = listing->fileList()->filtered();
+    ASSERT_EQ(items.size(), 6000);
+    qsizetype untracked = 0;
+    for (const FileItemPtr& item : items) {
+        const GitMark expected = item->url.name() == u"Report 7"
+            ? GitMark {GitFileStatus::modified, false}
+            : GitMark {GitFileStatus::untracked, false};
+        untracked += GitMark {item->gitStatus, item->gitStaged} == expected;
+    }
+    EXPECT_EQ(untracked, 6000);
+
+    // Outside a work tree: the new folder's read says so, and its rows carry no state.
+    TempDir outside;
+    outside.write(QStringLiteral("plain.txt"), "1");
+    navigate(outside.path());
+    EXPECT_TRUE(listing->isReadingGitStatus());
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_TRUE(waitUntil([&] { return !states->gitRepo() && !listing->isReadingGitStatus(); }));
+    EXPECT_EQ(rowNames(), QStringList {QStringLiteral("plain.txt")});
+    EXPECT_EQ(markOf(QStringLiteral("plain.txt")), GitMark {});
+}
+
 // A file changed while its folder is shown gets its new state.
 TEST_F(FolderListingGit, aFileChangedWhileShownGetsItsNewState)
 {
