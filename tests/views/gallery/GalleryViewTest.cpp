@@ -577,6 +577,20 @@ TEST_F(GalleryFixture, aTextShowsItsTextOnASheet)
     EXPECT_EQ(darkIn(QRect(sheet.width() * 9 / 10, 0, sheet.width() / 10, sheet.height())), 0);
 }
 
+// A window opened in the gallery chooses its folder's first item as the rows come, with nothing else
+// moving the window to that folder first.
+TEST_F(GalleryFixture, aWindowOpenedInTheGalleryChoosesItsFoldersFirstItem)
+{
+    for (const char* name : {"other/o2.txt", "other/o1.txt", "other/o3.txt"})
+        temp.write(QString::fromLatin1(name), "x");
+    // New windows open in the view the last one chose.
+    showGallery();
+    showFolder(temp.filePath("other"));
+    ASSERT_TRUE(gallery()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"o1.txt"}; }));
+    EXPECT_TRUE(waitForPicture());
+}
+
 // A folder opened in the gallery selects its first item, and the one last selected there when the
 // window comes back to it.
 TEST_F(GalleryFixture, aFolderOpenedSelectsItsFirstItemOrTheOneLastSelectedThere)
