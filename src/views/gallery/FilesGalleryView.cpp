@@ -62,10 +62,10 @@ FilesGalleryView::FilesGalleryView(
     , m_loading(new LoadingIndicator(m_pane))
 {
     setObjectName(QStringLiteral("gallery"));
-    // Made before its window shows, the gallery opens the window's first folder: it chooses the
-    // first item as the rows come, not once the sidebar has found the folder in its tree. Made
-    // later, it is a switch of view, which selects nothing.
-    m_selectOnOpen = !window()->isVisible();
+    // Made before its files area shows (a new window or tab), the gallery opens their first folder:
+    // it chooses the first item as the rows come, not once the sidebar has found the folder in its
+    // tree. Made later, it is a switch of view, which selects nothing.
+    m_selectOnOpen = !parent || !parent->isVisible();
     setFocusProxy(m_strip);
     m_strip->setAttribute(Qt::WA_TranslucentBackground);
     connect(m_preview, &GalleryPreview::stateChanged, this, &FilesGalleryView::relayout);
