@@ -223,6 +223,31 @@ std::optional<QString> gitFolderPrefix(const QString& folder)
     return revParseLine(folder, QStringLiteral("--show-prefix"));
 }
 
+std::optional<GitFolderPlace> gitFolderPlace(const QString& folder)
+{
+    GitRunOptions options;
+    options.timeout = gitReadTimeout;
+    const GitRunResult result = runGit(
+        {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel"), QStringLiteral("--show-prefix")},
+        folder, options);
+    if (!result.ok)
+        return std::nullopt;
+    // Two lines, unless a name holds a line break: then each is asked on its own.
+    if (result.output.count('\n') != 2 || !result.output.endsWith('\n')) {
+        const std::optional<QString> root = gitTopLevel(folder);
+        const std::optional<QString> prefix = root ? gitFolderPrefix(folder) : std::nullopt;
+        if (!prefix)
+            return std::nullopt;
+        return GitFolderPlace {*root, *prefix};
+    }
+    const qsizetype lineBreak = result.output.indexOf('\n');
+    GitFolderPlace place {decodedFileName(result.output.left(lineBreak)),
+        decodedFileName(result.output.sliced(lineBreak + 1).chopped(1))};
+    if (place.root.isEmpty())
+        return std::nullopt;
+    return place;
+}
+
 GitStatusSnapshot parseGitStatus(const QByteArray& output)
 {
     GitStatusSnapshot snapshot;
@@ -372,16 +397,16 @@ FolderGitStatus readFolderGitStatus(const QString& folder)
     FolderGitStatus status;
     if (!gitAvailable())
         return status;
-    const std::optional<QString> root = gitTopLevel(folder);
-    const std::optional<QString> inRoot = root ? gitFolderPrefix(folder) : std::nullopt;
-    if (!inRoot)
+    const std::optional<GitFolderPlace> place = gitFolderPlace(folder);
+    if (!place)
         return status;
-    status.repo = loadGitRepo(*root);
+    const QString& inRoot = place->prefix;
+    status.repo = loadGitRepo(place->root);
     if (!status.repo)
         return status;
     for (auto it = status.repo->statusByRelPath.cbegin(); it != status.repo->statusByRelPath.cend(); ++it) {
-        if (it.key().startsWith(*inRoot) && it.key().indexOf(u'/', inRoot->size()) < 0)
-            status.children.insert(it.key().mid(inRoot->size()), it.value());
+        if (it.key().startsWith(inRoot) && it.key().indexOf(u'/', inRoot.size()) < 0)
+            status.children.insert(it.key().mid(inRoot.size()), it.value());
     }
     return status;
 }

@@ -103,6 +103,13 @@ GitRunResult runGit(const QStringList& arguments, const QString& folder, const G
 std::optional<QString> gitTopLevel(const QString& folder);
 // The path of `folder` below the top of its work tree, "" at the top, else ending in "/".
 std::optional<QString> gitFolderPrefix(const QString& folder);
+// Both of the above from one run of git (two where a name holds a line break).
+struct GitFolderPlace
+{
+    QString root;
+    QString prefix;
+};
+std::optional<GitFolderPlace> gitFolderPlace(const QString& folder);
 
 // The status of the work tree at `root` with its branch and whether it has a remote; null when git
 // fails. Reading it never runs a program the repository's own settings name (a file-system monitor,

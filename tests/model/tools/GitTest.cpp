@@ -111,6 +111,26 @@ TEST(GitRepo, findsTheWorkTreeOfAFolder)
     TempDir outside;
     EXPECT_FALSE(gitTopLevel(outside.path()));
     EXPECT_FALSE(gitTopLevel(outside.filePath(QStringLiteral("missing"))));
+
+    // Both from one run, a name with a line break (which splits git's lines) too.
+    repo.temp.mkdir(QStringLiteral("two\nlines/below"));
+    const struct
+    {
+        QString folder;
+        QString prefix;
+    } places[] = {
+        {repo.path(), QString()},
+        {repo.temp.filePath(QStringLiteral("deep/with space")), QStringLiteral("deep/with space/")},
+        {repo.temp.filePath(QStringLiteral("two\nlines/below")), QStringLiteral("two\nlines/below/")},
+    };
+    for (const auto& [folder, prefix] : places) {
+        const std::optional<GitFolderPlace> place = gitFolderPlace(folder);
+        ASSERT_TRUE(place) << folder.toStdString();
+        EXPECT_EQ(place->root, root);
+        EXPECT_EQ(place->prefix, prefix);
+    }
+    EXPECT_FALSE(gitFolderPlace(repo.temp.filePath(QStringLiteral(".git"))));
+    EXPECT_FALSE(gitFolderPlace(outside.path()));
 }
 
 TEST(GitRepo, loadsTheStateOfEveryChangedFileWithItsBranchAndRemote)
