@@ -10,6 +10,7 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/ThreadPriority.h"
 #include "model/tools/Git.h"
 #include "model/tools/GitRepo.h"
 
@@ -80,6 +81,9 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
     QPointer<FolderListing> self(this);
     DispatchQueue& queue = otherVolume ? otherVolumesGitQueue() : gitOverlayQueue();
     queue.async([self, dir, folder, serial, otherVolume, latest = m_gitLatestRead] {
+        // Git and what it starts take this thread's share: a read begun with a folder's listing never
+        // takes a processor from the window being built or the rows being read.
+        ThreadPriority::lowerForBulkWork();
         FolderGitStatus status;
         // Git is started on such a volume only once it answers a bounded probe: a dead share costs
         // the probe's two seconds, then nothing until it answers again.
