@@ -795,14 +795,13 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     m_enumerationTask = context->task;
     m_openingLoad = clearList && !context->virtualListing ? context : std::shared_ptr<LoadContext>();
     context->serial = ++m_loadSerial;
-    // Whether the folder is in a work tree shows in the window's bar with its first rows, not after
-    // the last of a large folder's entries: its git read begins with the listing.
+    // Whether the folder is in a work tree shows in the window's bar soon after its first rows, not
+    // after the last of a large folder's entries: its git read begins with the first rows, off their
+    // path, and a folder listed at once has it read after its listing, as before.
     m_gitAnswerForListing.reset();
     m_gitDirOfListing.reset();
-    if (clearList && !context->virtualListing) {
+    if (clearList && !context->virtualListing)
         m_gitDirOfListing = dir;
-        startGitOverlayFor(dir);
-    }
     QTimer::singleShot(loadingDelay, this,
         [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
 
@@ -979,6 +978,8 @@ void FolderListing::showGrowth(
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
     m_firstItemsSerial = context->serial;
+    if (m_gitDirOfListing && *m_gitDirOfListing == *context->dir)
+        startGitOverlayFor(context->dir);
     // The previous folder's count is not this one's: the count is unknown until the listing.
     m_states->setItemCount(-1);
     m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));

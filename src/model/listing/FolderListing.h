@@ -164,11 +164,11 @@ private:
         const QList<FileSortType>& alreadyRead);
     void onTableSettingsChanged();
 
-    // Git (FolderListingGit.cpp). When a local folder is opened afresh, or after it is listed or its
-    // entries read again, its work tree and status are read off the interface thread and each item
-    // gets its git state. One read of a folder runs at a time, a request meanwhile runs once it ends;
-    // a read for another folder starts at once, and the answer of every read but the newest is
-    // dropped.
+    // Git (FolderListingGit.cpp). When a large local folder opened afresh shows its first rows, or
+    // after a folder is listed or its entries read again, its work tree and status are read off the
+    // interface thread and each item gets its git state. One read of a folder runs at a time, a
+    // request meanwhile runs once it ends; a read for another folder starts at once, and the answer
+    // of every read but the newest is dropped.
     void startGitOverlay();
     void startGitOverlayFor(const DirItemPtr& dir);
     // At the listing's end: the answer of the read begun with it, or a read of its own.
@@ -268,8 +268,9 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_gitLatestRead = std::make_shared<std::atomic<quint64>>(0);
     DiscardConfirmation m_discardConfirmation;
     DirItemPtr m_gitReadDir;
-    // The folder opened afresh whose listing is under way, its git read begun with it, and that read's
-    // answer once in: the window shows the work tree at once, the items get their states as they come.
+    // The folder opened afresh whose listing is under way, its git read begun with its first rows, and
+    // that read's answer once in: the window shows the work tree at once, the items get their states
+    // as they come.
     DirItemPtr m_gitDirOfListing;
     std::optional<FolderGitStatus> m_gitAnswerForListing;
 };

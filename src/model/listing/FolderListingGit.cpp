@@ -81,8 +81,8 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
     QPointer<FolderListing> self(this);
     DispatchQueue& queue = otherVolume ? otherVolumesGitQueue() : gitOverlayQueue();
     queue.async([self, dir, folder, serial, otherVolume, latest = m_gitLatestRead] {
-        // Git and what it starts take this thread's share: a read begun with a folder's listing never
-        // takes a processor from the window being built or the rows being read.
+        // Git and what it starts take this thread's share: a read begun while a folder is listed never
+        // takes a processor from the rows being read or the window drawing them.
         ThreadPriority::lowerForBulkWork();
         FolderGitStatus status;
         // Git is started on such a volume only once it answers a bounded probe: a dead share costs

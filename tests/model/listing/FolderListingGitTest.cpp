@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <optional>
+
 namespace {
 
 struct GitMark
@@ -111,9 +113,10 @@ TEST_F(FolderListingGit, itemsShowTheirGitStateAndLoseItOutsideAWorkTree)
         EXPECT_EQ(markOf(name), GitMark {}) << name.toStdString();
 }
 
-// A folder opened afresh has its work tree read while it is listed, not after: the window can show
-// the work tree with a large folder's first rows. Every item ends with its state, whichever of git
-// and the listing ends first, and a folder left for another keeps none of the first one's.
+// A large folder opened afresh has its work tree read from its first rows on, not after its whole
+// listing: the window can show the work tree soon after the first rows. Every item ends with its
+// state, whichever of git and the listing ends first, and a folder left for another keeps none of
+// the first one's.
 TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
 {
     const QString large = repo.temp.mkdir(QStringLiteral("large"));
@@ -127,10 +130,16 @@ TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
     startAt(*states, folderNode(large));
     states->setIsKeyWindow(true);
     listing = std::make_unique<FolderListing>(states.get());
+    // Whether git is asked by the time the first rows show while the rest is read.
+    std::optional<bool> readingAtFirstRows;
+    QObject::connect(listing->fileList().get(), &FileList::filteredChanged, [&] {
+        if (!readingAtFirstRows && listing->isLoading() && listing->fileList()->count() > 0)
+            readingAtFirstRows = listing->isReadingGitStatus();
+    });
     listing->start();
-    EXPECT_TRUE(listing->isLoading());
-    EXPECT_TRUE(listing->isReadingGitStatus());
     ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(readingAtFirstRows.has_value());
+    EXPECT_TRUE(*readingAtFirstRows);
     ASSERT_TRUE(waitUntil([&] { return !listing->isReadingGitStatus(); }));
     ASSERT_TRUE(states->gitRepo());
     EXPECT_EQ(states->gitRepo()->root, QDir(repo.path()).canonicalPath());
@@ -149,7 +158,6 @@ TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
     TempDir outside;
     outside.write(QStringLiteral("plain.txt"), "1");
     navigate(outside.path());
-    EXPECT_TRUE(listing->isReadingGitStatus());
     ASSERT_TRUE(waitForLoad());
     EXPECT_TRUE(waitUntil([&] { return !states->gitRepo() && !listing->isReadingGitStatus(); }));
     EXPECT_EQ(rowNames(), QStringList {QStringLiteral("plain.txt")});
