@@ -129,8 +129,8 @@ void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus
     const std::shared_ptr<GitRepo>& repo = status.repo;
     const QHash<QString, GitItemStatus>& children = status.children;
     m_states->setGitRepo(repo);
-    // The rows shown may still be the previous folder's: its items are given theirs at the listing's
-    // end.
+    // The rows shown may be another read's (one begun before this listing): this listing's items are
+    // given theirs at its end.
     if (!listed && m_firstItemsSerial != m_loadSerial)
         return;
     m_gitStates.clear();
