@@ -164,6 +164,46 @@ enum class DirectoryEntryType {
     Socket
 };
 
+// An entry's attributes once it was stat'ed, held as an optional is, but apart from the entry: a
+// folder's entries are mostly listed without a stat, and each then takes a few words instead of the
+// whole record (a large folder's listing touches a quarter of the memory).
+class EntryAttributes
+{
+public:
+    EntryAttributes() = default;
+    EntryAttributes(const EntryAttributes& other)
+        : m_value(other.m_value ? std::make_unique<FileAttributes>(*other.m_value) : nullptr)
+    { }
+    EntryAttributes(EntryAttributes&&) noexcept = default;
+    EntryAttributes& operator=(const EntryAttributes& other)
+    {
+        if (this != &other)
+            m_value = other.m_value ? std::make_unique<FileAttributes>(*other.m_value) : nullptr;
+        return *this;
+    }
+    EntryAttributes& operator=(EntryAttributes&&) noexcept = default;
+    EntryAttributes& operator=(const FileAttributes& value)
+    {
+        m_value = std::make_unique<FileAttributes>(value);
+        return *this;
+    }
+    EntryAttributes& operator=(std::nullopt_t)
+    {
+        m_value.reset();
+        return *this;
+    }
+
+    bool has_value() const { return m_value != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const FileAttributes& operator*() const { return *m_value; }
+    FileAttributes& operator*() { return *m_value; }
+    const FileAttributes* operator->() const { return m_value.get(); }
+    FileAttributes* operator->() { return m_value.get(); }
+
+private:
+    std::unique_ptr<FileAttributes> m_value;
+};
+
 struct DirectoryEntry
 {
     // The name as the file system keeps it: any bytes but '/' and NUL.
@@ -171,7 +211,7 @@ struct DirectoryEntry
     uint64_t inode = 0;
     DirectoryEntryType type = DirectoryEntryType::Unknown;
     // Filled when the enumerator was asked to stat its entries (never following a final link).
-    std::optional<FileAttributes> attributes;
+    EntryAttributes attributes;
     // The errno of a stat of this entry that failed; ENOENT when the item vanished after it was listed.
     int statError = 0;
 

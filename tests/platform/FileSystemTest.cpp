@@ -310,6 +310,15 @@ TEST(FileSystem, enumeratorListsEveryKindOfEntryWithRawNames)
             EXPECT_TRUE(entry.attributes->isSymbolicLink());
         }
     }
+
+    // A copied entry has attributes of its own, and one listed without them copies as such.
+    DirectoryEntry copy = withAttributes.front();
+    ASSERT_TRUE(copy.attributes);
+    copy.attributes->size += 7;
+    EXPECT_EQ(copy.attributes->size, withAttributes.front().attributes->size + 7);
+    copy = entries.front();
+    EXPECT_FALSE(copy.attributes);
+    EXPECT_TRUE(withAttributes.front().attributes);
 }
 
 TEST(FileSystem, enumeratorOpensRelativeToAFolderWithoutFollowingLinks)
