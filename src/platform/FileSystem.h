@@ -184,12 +184,10 @@ public:
     EntryAttributes& operator=(EntryAttributes&&) noexcept = default;
     EntryAttributes& operator=(const FileAttributes& value)
     {
-        m_value = std::make_unique<FileAttributes>(value);
-        return *this;
-    }
-    EntryAttributes& operator=(std::nullopt_t)
-    {
-        m_value.reset();
+        if (m_value)
+            *m_value = value;
+        else
+            m_value = std::make_unique<FileAttributes>(value);
         return *this;
     }
 
