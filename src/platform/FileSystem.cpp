@@ -601,6 +601,9 @@ template <typename Visit> bool DirectoryEnumerator::forEachRecord(size_t length,
     }
 }
 
+// A large folder's listing makes one of these per entry: what is not about every entry stays out.
+static_assert(sizeof(DirectoryEntry) <= 64);
+
 std::vector<DirectoryEntry> DirectoryEnumerator::nextBatch()
 {
     std::vector<DirectoryEntry> entries;

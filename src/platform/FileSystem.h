@@ -165,8 +165,8 @@ enum class DirectoryEntryType {
 };
 
 // An entry's attributes once it was stat'ed, held as an optional is, but apart from the entry: a
-// folder's entries are mostly listed without a stat, and each then takes a few words instead of the
-// whole record (a large folder's listing touches a quarter of the memory).
+// folder's entries are mostly listed without a stat, and each then takes 56 bytes instead of 184
+// (a large folder's listing touches less than half the memory it did, its names counted).
 class EntryAttributes
 {
 public:
