@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OptionalApart.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -164,43 +166,10 @@ enum class DirectoryEntryType {
     Socket
 };
 
-// An entry's attributes once it was stat'ed, held as an optional is, but apart from the entry: a
-// folder's entries are mostly listed without a stat, and each then takes 56 bytes instead of 184
-// (a large folder's listing touches less than half the memory it did, its names counted).
-class EntryAttributes
-{
-public:
-    EntryAttributes() = default;
-    EntryAttributes(const EntryAttributes& other)
-        : m_value(other.m_value ? std::make_unique<FileAttributes>(*other.m_value) : nullptr)
-    { }
-    EntryAttributes(EntryAttributes&&) noexcept = default;
-    EntryAttributes& operator=(const EntryAttributes& other)
-    {
-        if (this != &other)
-            m_value = other.m_value ? std::make_unique<FileAttributes>(*other.m_value) : nullptr;
-        return *this;
-    }
-    EntryAttributes& operator=(EntryAttributes&&) noexcept = default;
-    EntryAttributes& operator=(const FileAttributes& value)
-    {
-        if (m_value)
-            *m_value = value;
-        else
-            m_value = std::make_unique<FileAttributes>(value);
-        return *this;
-    }
-
-    bool has_value() const { return m_value != nullptr; }
-    explicit operator bool() const { return has_value(); }
-    const FileAttributes& operator*() const { return *m_value; }
-    FileAttributes& operator*() { return *m_value; }
-    const FileAttributes* operator->() const { return m_value.get(); }
-    FileAttributes* operator->() { return m_value.get(); }
-
-private:
-    std::unique_ptr<FileAttributes> m_value;
-};
+// An entry's attributes once it was stat'ed, held apart: a folder's entries are mostly listed
+// without a stat, and each then takes 56 bytes instead of 184 (a large folder's listing touches less
+// than half the memory it did, its names counted).
+using EntryAttributes = OptionalApart<FileAttributes>;
 
 struct DirectoryEntry
 {

@@ -7,6 +7,7 @@
 #include "model/files/TaskHandle.h"
 #include "model/prefs/ViewEnums.h"
 #include "platform/FileSystem.h"
+#include "platform/OptionalApart.h"
 #include "platform/UniformType.h"
 #include "model/tools/GitFileStatus.h"
 
@@ -69,37 +70,7 @@ struct DecodedTags
 
 // An optional picture held in one pointer: most records of a large folder never get a thumbnail,
 // and an empty std::optional<QImage> costs 32 bytes on each of them.
-class ItemPicture
-{
-public:
-    ItemPicture() = default;
-    ItemPicture(const ItemPicture& other) { *this = other; }
-    ItemPicture(ItemPicture&&) noexcept = default;
-    ItemPicture& operator=(const ItemPicture& other)
-    {
-        if (this != &other)
-            m_image = other.m_image ? std::make_unique<QImage>(*other.m_image) : nullptr;
-        return *this;
-    }
-    ItemPicture& operator=(ItemPicture&&) noexcept = default;
-    ItemPicture& operator=(QImage image)
-    {
-        m_image = std::make_unique<QImage>(std::move(image));
-        return *this;
-    }
-
-    bool has_value() const { return m_image != nullptr; }
-    explicit operator bool() const { return has_value(); }
-    const QImage& operator*() const { return *m_image; }
-    QImage& operator*() { return *m_image; }
-    const QImage* operator->() const { return m_image.get(); }
-    QImage* operator->() { return m_image.get(); }
-    QImage value_or(const QImage& fallback) const { return m_image ? *m_image : fallback; }
-    void reset() { m_image.reset(); }
-
-private:
-    std::unique_ptr<QImage> m_image;
-};
+using ItemPicture = OptionalApart<QImage>;
 
 // A text that most records leave empty, held by one pointer instead of a QString's three words.
 // Reads as a const QString&; an empty text takes no room.
