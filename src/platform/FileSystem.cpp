@@ -1,7 +1,6 @@
 #include "platform/FileSystem.h"
 
 #include "platform/SystemError.h"
-#include "platform/ThreadHeap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -615,14 +614,9 @@ std::vector<DirectoryEntry> DirectoryEnumerator::nextBatch()
         // Counted first, so that the entries are built in place and never moved.
         DirectoryRecordReader::Record record;
         size_t records = 0;
-        size_t nameBytes = 0;
         for (DirectoryRecordReader counter(m_buffer.get(), length);
-             counter.next(record) == DirectoryRecordReader::Status::Record;) {
+             counter.next(record) == DirectoryRecordReader::Status::Record;)
             ++records;
-            nameBytes += record.nameLength;
-        }
-        // Each name is a block of its own, with its header and the allocator's.
-        ThreadHeap::expect(records * sizeof(DirectoryEntry) + nameBytes + records * 48);
         entries.reserve(records);
         forEachRecord(length, [&](const DirectoryRecordReader::Record& each) {
             DirectoryEntry& entry = entries.emplace_back();

@@ -5,7 +5,6 @@
 #include "platform/DirectoryReadAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
-#include "platform/ThreadHeap.h"
 #include "platform/ThreadPriority.h"
 #include "platform/Volumes.h"
 
@@ -97,10 +96,6 @@ constexpr qsizetype firstItemsChunk = 128;
 constexpr std::chrono::milliseconds growthInterval {250};
 // Records ordered into the growing rows at once, between two growths.
 constexpr qsizetype growthRun = 8192;
-// What a record takes on the heap as it is built, and what ordering a name takes for a while (the
-// name decoded, its sort key), for readying a worker's heap.
-constexpr size_t recordBytes = 600;
-constexpr size_t namingBytes = 160;
 
 // Counts some of a pool's work in flight, to wait for it alone.
 class PendingWork
@@ -241,7 +236,6 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
         ++early.pending;
         auto work = [&context, &early, &task, piece = std::move(piece)] {
             ThreadPriority::lowerForBulkWork();
-            ThreadHeap::expect(piece.size() * recordBytes);
             QList<FileItemPtr> records;
             records.reserve(qsizetype(piece.size()));
             buildRecords(
@@ -273,7 +267,6 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
         const bool isFirst = !std::exchange(firstAdded, true);
         std::function<void()> order = [&first, &naming, &buildEarly, &keptMutex, &kept, &afterFirst, dirFd,
                                           placed, offset, isFirst, batch = std::move(batch)]() mutable {
-            ThreadHeap::expect(batch.size() * namingBytes);
             QStringList names;
             names.reserve(qsizetype(batch.size()));
             std::vector<bool> folderLike(batch.size());
@@ -466,7 +459,6 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             const bool firstRows = before + start < firstItemsCount;
             auto work = [&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
                 ThreadPriority::lowerForBulkWork();
-                ThreadHeap::expect(size_t(end - start) * recordBytes);
                 buildRecords(std::span<const DirectoryEntry>(batch.entries)
                                  .subspan(size_t(start), size_t(end - start)),
                     context, task, [out, start](size_t i, FileItemPtr item) {
