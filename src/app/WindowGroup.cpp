@@ -112,7 +112,9 @@ BrowserWindow* WindowGroup::newWindow(const QList<TabSpec>& tabs, const QString&
         window->openTabs(tabs);
     // Workers draw the buttons' symbols while the rows are waited for and the window is shown.
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(window))
+        // A toolbar's overflow button shows the style's own picture, never one of ours: asking for it
+        // would read that picture, and Qt loads every image format's plugin for its first read.
+        if (button->isVisibleTo(window) && !button->inherits("QToolBarExtension"))
             ThemeIcons::prepareSymbol(button->icon(), button->iconSize(), window->devicePixelRatioF());
     }
     // A tab's listing read while the window was built shows its rows in the window's first frame.

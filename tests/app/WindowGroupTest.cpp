@@ -1,13 +1,19 @@
 #include "WindowFixture.h"
 
 #include "PrivateXServer.h"
+#include "app/ThemedStyles.h"
 #include "model/dirs/MonitorServices.h"
 #include "platform/DirectoryReadAhead.h"
+#include "platform/ThemeIcons.h"
 #include "views/area/FilesView.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QProcess>
+
+#include <cstdlib>
 
 // The window group made at start installs the change monitor's rules: a change notice refreshes the
 // group's menu mirror (once the open menu closes) and has a window that shows item information
@@ -153,4 +159,26 @@ TEST_F(WindowFixture, aWindowShownOnXPaintsItsFirstFrameAsItStays)
     // And it stays so.
     EXPECT_TRUE(waitUntil([&] { return view->hasFocus() && view->currentIndex().isValid(); }));
     EXPECT_TRUE(window->isActiveWindow());
+}
+
+// A start loads the image formats' plugins on a worker once its first rows are listed: building the
+// first window reads no picture, not even the style's own for the toolbar's overflow button. In a
+// child process, where nothing was read yet.
+TEST_F(WindowFixture, buildingAWindowLoadsNoImageFormatPlugin)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto pluginMapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("imageformats/libqgif");
+    };
+    EXPECT_EXIT(
+        {
+            QApplication::setStyle(makeApplicationStyle());
+            ThemeIcons::holdImagePluginLoad();
+            if (pluginMapped())
+                std::exit(2);
+            group->newWindow({}, temp.mkdir("Empty"));
+            std::exit(pluginMapped() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
