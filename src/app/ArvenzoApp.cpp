@@ -486,12 +486,13 @@ void ArvenzoApp::startBackgroundWork()
     // for 7-Zip each take a processor the first frame would otherwise share, and it shows none of
     // what they find: they start once it is on the screen. The load of the image plugins holds the
     // loader's lock that every new thread of the start and each picture decoded here would wait for:
-    // it starts once the first window's rows are drawn.
+    // it starts once the first window's rows are drawn. So do the walk and the device watch, which
+    // a large folder's first rows would share the processors with.
     startTagSearchOnceListed();
     loadImagePluginsOnceListed();
     // A listing that takes long gets its first rows before this.
     QTimer::singleShot(1000, this, [] { ThemeIcons::loadImagePluginsInBackground(); });
-    IDeviceManager::shared().start();
+    startDeviceWatchOnceListed();
     PreferencesSync::startInBackground();
     CompressMenu::lookUpToolsInBackground();
 
@@ -525,6 +526,16 @@ void ArvenzoApp::startTagSearchOnceListed()
         return;
     m_tagSearch = new TagSearch(this);
     m_tagSearch->start();
+}
+
+void ArvenzoApp::startDeviceWatchOnceListed()
+{
+    // Loading the device library, and the TLS library beneath it, takes a processor for 10 to 20 ms
+    // that a large folder's first rows, still to come after the first frame, would wait for.
+    if (!m_launchFinished || m_firstListingPending || m_deviceWatchStarted)
+        return;
+    m_deviceWatchStarted = true;
+    IDeviceManager::shared().start();
 }
 
 void ArvenzoApp::loadImagePluginsOnceListed()
@@ -609,6 +620,7 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
                 return;
             self->m_firstListingPending = false;
             self->startTagSearchOnceListed();
+            self->startDeviceWatchOnceListed();
             if (self->m_launchFinished)
                 self->loadImagePluginsOnceListed();
         };

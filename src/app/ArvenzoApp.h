@@ -84,6 +84,7 @@ public:
     Updater* clipboardWatcher() const { return m_clipboardWatcher.get(); }
     // The search for tagged items the sidebar lists: started once the first window shows.
     TagSearch* tagSearch() const { return m_tagSearch; }
+    bool deviceWatchStarted() const { return m_deviceWatchStarted; }
 
     // Opens one window for a target. Replaceable for tests of the request path alone.
     using WindowOpener = std::function<QWidget*(const WindowTarget& target)>;
@@ -103,6 +104,7 @@ private:
     void finishLaunch();
     void startBackgroundWork();
     void startTagSearchOnceListed();
+    void startDeviceWatchOnceListed();
     void loadImagePluginsOnceListed();
     void startUpdateCheck();
     void onLastWindowClosed();
@@ -123,6 +125,7 @@ private:
     bool m_firstFrameWatched = false;
     // The walk for tags waits for the first window's folder to be listed, or for a while at most.
     bool m_firstListingPending = false;
+    bool m_deviceWatchStarted = false;
     bool m_quitting = false;
     bool m_quitWhenDone = false;
     QPointer<QWidget> m_quitNote;

@@ -495,14 +495,15 @@ TEST_F(StartFolderTest, aFolderNoSidebarPlaceLeadsToIsReportedNotSwappedForHome)
     EXPECT_NE(shownIn(windows[0]).first, folder);
 }
 
-// The walk of the home folder for tagged items shares no processor with the first window's frame
-// or with the records of its folder: it starts once that frame has been drawn and the folder
-// listed, and the sidebar's tags follow from it.
-TEST_F(StartFolderTest, theSearchForTagsStartsOnceTheFirstWindowHasBeenDrawnAndListed)
+// The walk of the home folder for tagged items and the watch for devices share no processor with
+// the first window's frame or with the records of its folder: they start once that frame has been
+// drawn and the folder listed, and the sidebar's tags and devices follow from them.
+TEST_F(StartFolderTest, theSearchForTagsAndTheDeviceWatchStartOnceTheFirstWindowHasBeenDrawnAndListed)
 {
     auto app = makeApp(bus.connect(), true);
     ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
     bool searchingAtFirstPaint = true;
+    bool watchingAtFirstPaint = true;
     bool painted = false;
     QPointer<QWidget> first;
     QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(), [&](QWidget* window) {
@@ -510,6 +511,7 @@ TEST_F(StartFolderTest, theSearchForTagsStartsOnceTheFirstWindowHasBeenDrawnAndL
         auto* watcher = new FirstPaintProbe(window, [&] {
             painted = true;
             searchingAtFirstPaint = app->tagSearch() != nullptr;
+            watchingAtFirstPaint = app->deviceWatchStarted();
         });
         window->installEventFilter(watcher);
     });
@@ -521,6 +523,16 @@ TEST_F(StartFolderTest, theSearchForTagsStartsOnceTheFirstWindowHasBeenDrawnAndL
         auto* files = tab ? qobject_cast<FilesView*>(tab->fileArea()) : nullptr;
         listingWhenMade.insert(child, !files || files->isLoading());
     });
+    // Looked at between the events: whether the watch ever ran beside the listing.
+    bool watchingWhileListing = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        ContentView* tab = first ? tabOf(first) : nullptr;
+        auto* files = tab ? qobject_cast<FilesView*>(tab->fileArea()) : nullptr;
+        if (app->deviceWatchStarted() && (!files || files->isLoading()))
+            watchingWhileListing = true;
+    });
+    look.start(0);
     const QString start = outside.mkdir("Start");
     for (int i = 0; i < 3000; ++i)
         QFile(start + QStringLiteral("/file %1").arg(i)).open(QIODevice::WriteOnly);
@@ -528,9 +540,12 @@ TEST_F(StartFolderTest, theSearchForTagsStartsOnceTheFirstWindowHasBeenDrawnAndL
     EXPECT_EQ(app->tagSearch(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return painted; }));
     EXPECT_FALSE(searchingAtFirstPaint);
+    EXPECT_FALSE(watchingAtFirstPaint);
     ASSERT_TRUE(waitUntil([&] { return app->tagSearch() != nullptr; }));
     ASSERT_TRUE(listingWhenMade.contains(app->tagSearch()));
     EXPECT_FALSE(listingWhenMade.value(app->tagSearch()));
+    EXPECT_TRUE(app->deviceWatchStarted());
+    EXPECT_FALSE(watchingWhileListing);
 }
 
 // A restart does what the note under "Go to the last visited folder" says: one new window, on the
