@@ -486,8 +486,8 @@ void ArvenzoApp::startBackgroundWork()
     // for 7-Zip each take a processor the first frame would otherwise share, and it shows none of
     // what they find: they start once it is on the screen. The load of the image plugins holds the
     // loader's lock that every new thread of the start and each picture decoded here would wait for:
-    // it starts once the first window's rows are drawn. So do the walk and the device watch, which
-    // a large folder's first rows would share the processors with.
+    // it starts once the first window's rows are drawn. The walk and the device watch wait for the
+    // first window's listing as well: a large folder's first rows would share the processors with them.
     startTagSearchOnceListed();
     loadImagePluginsOnceListed();
     // A listing that takes long gets its first rows before this.
