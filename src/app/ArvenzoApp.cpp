@@ -488,11 +488,10 @@ void ArvenzoApp::startBackgroundWork()
     // loader's lock that every new thread of the start and each picture decoded here would wait for:
     // it starts once the first window's rows are drawn. The walk and the device watch wait for the
     // first window's listing as well: a large folder's first rows would share the processors with them.
-    startTagSearchOnceListed();
+    startWorkOnceListed();
     loadImagePluginsOnceListed();
     // A listing that takes long gets its first rows before this.
     QTimer::singleShot(1000, this, [] { ThemeIcons::loadImagePluginsInBackground(); });
-    startDeviceWatchOnceListed();
     PreferencesSync::startInBackground();
     CompressMenu::lookUpToolsInBackground();
 
@@ -518,24 +517,22 @@ void ArvenzoApp::startBackgroundWork()
     }
 }
 
-void ArvenzoApp::startTagSearchOnceListed()
+void ArvenzoApp::startWorkOnceListed()
 {
+    if (!m_launchFinished || m_firstListingPending)
+        return;
     // The walk reads every folder below Home, a large one the first window still lists among them:
     // it waits for that listing's records, which the rows wait for.
-    if (!m_launchFinished || m_firstListingPending || !m_options.buildSidebarRoots || m_tagSearch)
-        return;
-    m_tagSearch = new TagSearch(this);
-    m_tagSearch->start();
-}
-
-void ArvenzoApp::startDeviceWatchOnceListed()
-{
+    if (m_options.buildSidebarRoots && !m_tagSearch) {
+        m_tagSearch = new TagSearch(this);
+        m_tagSearch->start();
+    }
     // Loading the device library, and the TLS library beneath it, takes a processor for 10 to 20 ms
     // that a large folder's first rows, still to come after the first frame, would wait for.
-    if (!m_launchFinished || m_firstListingPending || m_deviceWatchStarted)
-        return;
-    m_deviceWatchStarted = true;
-    IDeviceManager::shared().start();
+    if (!m_deviceWatchStarted) {
+        m_deviceWatchStarted = true;
+        IDeviceManager::shared().start();
+    }
 }
 
 void ArvenzoApp::loadImagePluginsOnceListed()
@@ -619,8 +616,7 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
             if (!self || !self->m_firstListingPending)
                 return;
             self->m_firstListingPending = false;
-            self->startTagSearchOnceListed();
-            self->startDeviceWatchOnceListed();
+            self->startWorkOnceListed();
             if (self->m_launchFinished)
                 self->loadImagePluginsOnceListed();
         };

@@ -103,8 +103,8 @@ private:
     // The rest of the launch, once: after the first window's first frame.
     void finishLaunch();
     void startBackgroundWork();
-    void startTagSearchOnceListed();
-    void startDeviceWatchOnceListed();
+    // The walk for tags and the device watch, once the first window's folder is listed.
+    void startWorkOnceListed();
     void loadImagePluginsOnceListed();
     void startUpdateCheck();
     void onLastWindowClosed();
