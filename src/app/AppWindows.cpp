@@ -5,6 +5,7 @@
 #include "app/WindowGroup.h"
 #include "model/dirs/DirItem.h"
 #include "model/prefs/States.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "views/area/FilesView.h"
 #include "views/sidebar/DirsView.h"
@@ -16,6 +17,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -95,4 +97,25 @@ void whenWindowListed(
     // A small folder may be listed before its window shows.
     if (files->listing()->listedLocation())
         listed();
+}
+
+void whenWindowShowsRows(QWidget* window, const WindowTarget& target, std::function<void()> done)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto pending = std::make_shared<std::function<void()>>(std::move(done));
+    const auto finish = [connection, pending] {
+        QObject::disconnect(*connection);
+        if (std::function<void()> work = std::exchange(*pending, {}))
+            DispatchQueue::main().asyncBehindPaints(std::move(work));
+    };
+    auto* browser = qobject_cast<BrowserWindow*>(window);
+    if (ContentView* content = browser ? browser->currentContent() : nullptr) {
+        // The count so far is set with a growing folder's first rows.
+        States* states = content->states();
+        *connection = QObject::connect(states, &States::itemCountChanged, states, [states, finish] {
+            if (states->itemCountSoFar() > 0)
+                finish();
+        });
+    }
+    whenWindowListed(window, target, [finish](const QString&, bool) { finish(); });
 }

@@ -16,3 +16,7 @@ QWidget* openAppWindow(const WindowTarget& target);
 // rows listed, with the folder shown; or with `failed` set once the window could not go there.
 void whenWindowListed(
     QWidget* window, const WindowTarget& target, std::function<void(const QString& folder, bool failed)> done);
+
+// Runs `done` once the window's rows are on the screen: the first rows of a folder that grows as it
+// is read, or the whole listing; also once the window could not go to the target's folder.
+void whenWindowShowsRows(QWidget* window, const WindowTarget& target, std::function<void()> done);

@@ -7,6 +7,7 @@
 #include "app/AppAppearance.h"
 #include "app/AppMenus.h"
 #include "app/AppWindows.h"
+#include "app/ChangeMonitorStatus.h"
 #include "app/DesktopMenuBar.h"
 #include "app/HelpCommands.h"
 #include "app/ThemedStyles.h"
@@ -602,11 +603,23 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
 {
     if (m_quitting)
         return nullptr;
+    const bool firstWindow = !m_launchFinished && !m_firstFrameWatched;
+    // The change monitor's watches come behind the first window's rows; a window shown as it is made
+    // would otherwise start the monitor before the hold.
+    if (firstWindow)
+        ChangeMonitorStatus::shared().holdStart();
     QWidget* window = m_opener ? m_opener(target) : openAppWindow(target);
-    if (!window)
+    if (!window) {
+        if (firstWindow)
+            ChangeMonitorStatus::shared().releaseStart();
         return nullptr;
-    if (!m_launchFinished && !m_firstFrameWatched) {
+    }
+    if (firstWindow) {
         m_firstFrameWatched = true;
+        const auto watchChanges = [] { ChangeMonitorStatus::shared().releaseStart(); };
+        whenWindowShowsRows(window, target, watchChanges);
+        // Rows slow to come hold the watches a second at most.
+        QTimer::singleShot(1000, this, watchChanges);
         new FirstPaintWatcher(window, this, [this] { finishLaunch(); });
         // A window that never paints (closed at once) holds nothing up for long.
         QTimer::singleShot(2000, this, &ArvenzoApp::finishLaunch);

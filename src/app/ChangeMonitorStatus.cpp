@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 ChangeMonitorStatus& ChangeMonitorStatus::shared()
 {
@@ -19,7 +20,24 @@ void ChangeMonitorStatus::ensureStarted()
     if (m_started)
         return;
     m_started = true;
+    if (m_held) {
+        m_startWaiting = true;
+        return;
+    }
     runStart();
+}
+
+void ChangeMonitorStatus::holdStart()
+{
+    if (!m_started)
+        m_held = true;
+}
+
+void ChangeMonitorStatus::releaseStart()
+{
+    m_held = false;
+    if (std::exchange(m_startWaiting, false))
+        runStart();
 }
 
 void ChangeMonitorStatus::retry()
@@ -53,6 +71,8 @@ void ChangeMonitorStatus::resetForTesting()
 {
     m_starter = nullptr;
     m_started = false;
+    m_held = false;
+    m_startWaiting = false;
     if (m_failure) {
         m_failure.reset();
         emit failureChanged();

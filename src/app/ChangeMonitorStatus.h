@@ -16,8 +16,13 @@ class ChangeMonitorStatus : public QObject
 public:
     static ChangeMonitorStatus& shared();
 
-    // Makes and starts the monitor the first time; later calls do nothing.
+    // Makes and starts the monitor the first time; later calls do nothing. While the start is held,
+    // it waits for the release.
     void ensureStarted();
+    // Holds the start until releaseStart(): watching a large folder has the kernel walk its cached
+    // entries with the folder locked, which the examination of its first rows would wait for.
+    void holdStart();
+    void releaseStart();
     // Tries to start a monitor that failed; nothing while it runs.
     void retry();
     bool started() const { return m_started; }
@@ -38,5 +43,7 @@ private:
 
     Starter m_starter;
     bool m_started = false;
+    bool m_held = false;
+    bool m_startWaiting = false;
     std::optional<QString> m_failure;
 };

@@ -5,6 +5,7 @@
 #include "app/AppRequests.h"
 #include "app/AppWindows.h"
 #include "app/BrowserWindow.h"
+#include "app/ChangeMonitorStatus.h"
 #include "app/ContentView.h"
 #include "app/WindowClosing.h"
 #include "model/dirs/DirTree.h"
@@ -44,6 +45,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWidget>
@@ -546,6 +548,45 @@ TEST_F(StartFolderTest, theSearchForTagsAndTheDeviceWatchStartOnceTheFirstWindow
     EXPECT_FALSE(listingWhenMade.value(app->tagSearch()));
     EXPECT_TRUE(app->deviceWatchStarted());
     EXPECT_FALSE(watchingWhileListing);
+}
+
+// Watching a folder has the kernel walk the entries it holds of it with the folder locked, which
+// the examination of its rows would wait for: the change monitor starts once the first window shows
+// its rows, after its first frame, and only once.
+TEST_F(StartFolderTest, theChangeMonitorStartsOnceTheFirstWindowShowsItsRows)
+{
+    ChangeMonitorStatus& status = ChangeMonitorStatus::shared();
+    status.resetForTesting();
+    const auto restore = qScopeGuard([&status] { status.resetForTesting(); });
+    auto app = makeApp(bus.connect(), true);
+    ASSERT_EQ(app->claimInstance(), ArvenzoApp::Role::First);
+    QPointer<QWidget> first;
+    bool painted = false;
+    QObject::connect(app.get(), &ArvenzoApp::windowOpened, app.get(), [&](QWidget* window) {
+        first = window;
+        window->installEventFilter(new FirstPaintProbe(window, [&] { painted = true; }));
+    });
+    int starts = 0;
+    bool paintedWhenStarted = false;
+    bool rowsWhenStarted = false;
+    status.setStarterForTesting([&]() -> std::optional<QString> {
+        ++starts;
+        paintedWhenStarted = painted;
+        ContentView* tab = first ? tabOf(first) : nullptr;
+        auto* files = tab ? qobject_cast<FilesView*>(tab->fileArea()) : nullptr;
+        rowsWhenStarted = files && (tab->states()->itemCountSoFar() > 0 || !files->isLoading());
+        return std::nullopt;
+    });
+    const QString start = outside.mkdir("Watched");
+    for (int i = 0; i < 3000; ++i)
+        QFile(start + QStringLiteral("/file %1").arg(i)).open(QIODevice::WriteOnly);
+    app->launch(parseCommandLine({QStringLiteral("arvenzo"), start}, dir.path()));
+    ASSERT_TRUE(waitUntil([&] { return starts > 0; }));
+    EXPECT_TRUE(paintedWhenStarted);
+    EXPECT_TRUE(rowsWhenStarted);
+    // Neither the listing's end nor the second's fallback starts it again.
+    spinEventLoop(std::chrono::milliseconds(1200));
+    EXPECT_EQ(starts, 1);
 }
 
 // A restart does what the note under "Go to the last visited folder" says: one new window, on the
