@@ -22,6 +22,7 @@ void ChangeMonitorStatus::ensureStarted()
     m_started = true;
     if (m_held) {
         m_startWaiting = true;
+        DirMonitor2::setStartWaiting(true);
         return;
     }
     runStart();
@@ -36,8 +37,10 @@ void ChangeMonitorStatus::holdStart()
 void ChangeMonitorStatus::releaseStart()
 {
     m_held = false;
-    if (std::exchange(m_startWaiting, false))
-        runStart();
+    if (!std::exchange(m_startWaiting, false))
+        return;
+    runStart();
+    DirMonitor2::setStartWaiting(false);
 }
 
 void ChangeMonitorStatus::retry()
@@ -72,7 +75,8 @@ void ChangeMonitorStatus::resetForTesting()
     m_starter = nullptr;
     m_started = false;
     m_held = false;
-    m_startWaiting = false;
+    if (std::exchange(m_startWaiting, false))
+        DirMonitor2::setStartWaiting(false);
     if (m_failure) {
         m_failure.reset();
         emit failureChanged();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -154,6 +155,37 @@ void DirMonitor2::watchRegisteredNowShared(std::function<void()> watched)
         watched();
 }
 
+namespace {
+
+// The reads that wait for a start the application holds back.
+struct StartWait
+{
+    bool waiting = false;
+    std::vector<std::function<void()>> watched;
+};
+
+StartWait& startWait()
+{
+    static StartWait wait;
+    return wait;
+}
+
+} // namespace
+
+void DirMonitor2::setStartWaiting(bool waiting)
+{
+    StartWait& wait = startWait();
+    wait.waiting = waiting;
+    if (waiting)
+        return;
+    for (std::function<void()>& watched : std::exchange(wait.watched, {})) {
+        if (auto* monitor = shared())
+            monitor->watchRegisteredSoon(std::move(watched));
+        else
+            watched();
+    }
+}
+
 void DirMonitor2::readOnceWatched(const QUrl& folder, DispatchQueue& queue, std::function<void()> read)
 {
     constexpr std::chrono::milliseconds watchWait {2000};
@@ -171,6 +203,8 @@ void DirMonitor2::readOnceWatched(const QUrl& folder, DispatchQueue& queue, std:
     };
     if (auto* monitor = shared())
         monitor->watchRegisteredSoon(std::move(watched));
+    else if (startWait().waiting)
+        startWait().watched.push_back(std::move(watched));
     else
         watched();
     queue.asyncAfter(watchWait, [take] {

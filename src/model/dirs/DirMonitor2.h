@@ -80,6 +80,10 @@ public:
     // held up (by a share that stopped answering) the read starts after a while anyway, and the
     // folder is fired once it is watched.
     static void readOnceWatched(const QUrl& folder, DispatchQueue& queue, std::function<void()> read);
+    // While the shared instance's start waits (the application holds it back for a while), the reads
+    // that wait for their watches wait for the start too, and go once it is over, started or not.
+    // Main thread.
+    static void setStartWaiting(bool waiting);
 
     // Counted suspensions of paths during file operations; no instance needed.
     static void suspendPath(const QUrl& url);

@@ -3,6 +3,7 @@
 #include "model/prefs/MenuState.h"
 #include "model/prefs/States.h"
 
+#include "platform/DispatchQueue.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
@@ -13,6 +14,7 @@
 
 #include <sys/inotify.h>
 
+#include <atomic>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -72,6 +74,44 @@ TEST(DirMonitor2, liveChangesMarkTheMonitorOfTheShownFolderAndOfItsParent)
     QFile::remove(dir.filePath("Docs/renamed.txt"));
     spinEventLoop(400ms);
     EXPECT_EQ(monitor.folderDidChange(), frozen);
+}
+
+// While the application holds the monitor's start back, a read that waits for its folder's watch
+// waits for the start, and goes once the started monitor watches the folder; when the wait ends
+// with no monitor made, it goes at once.
+TEST(DirMonitor2, readsThatWaitForTheirWatchWaitForAHeldStart)
+{
+    MonitorTestState state;
+    TempDir dir;
+    const QString docs = dir.mkdir("Docs");
+    QObject owner;
+    FolderMonitor2 monitor;
+    monitor.url = folderUrl(docs);
+    monitor.registerMonitor(&owner);
+    std::atomic<bool> read {false};
+    std::atomic<bool> watchedWhenRead {false};
+    DirMonitor2::setStartWaiting(true);
+    DirMonitor2::readOnceWatched(folderUrl(docs), DispatchQueue::global(), [&] {
+        const DirMonitor2* shared = DirMonitor2::shared();
+        watchedWhenRead = shared && shared->stream() && shared->stream()->watchedPaths().contains(docs);
+        read = true;
+    });
+    spinEventLoop(300ms);
+    EXPECT_FALSE(read);
+    auto& shared = DirMonitor2::makeShared(QUrl::fromLocalFile("/"), fast());
+    ASSERT_FALSE(shared.start());
+    DirMonitor2::setStartWaiting(false);
+    ASSERT_TRUE(waitUntil([&] { return read.load(); }));
+    EXPECT_TRUE(watchedWhenRead);
+
+    DirMonitor2::destroySharedForTesting();
+    std::atomic<bool> readAlone {false};
+    DirMonitor2::setStartWaiting(true);
+    DirMonitor2::readOnceWatched(folderUrl(docs), DispatchQueue::global(), [&] { readAlone = true; });
+    spinEventLoop(100ms);
+    EXPECT_FALSE(readAlone);
+    DirMonitor2::setStartWaiting(false);
+    EXPECT_TRUE(waitUntil([&] { return readAlone.load(); }));
 }
 
 TEST(DirMonitor2, theShownFolderItselfDeletedOrMovedTellsItsMonitor)
