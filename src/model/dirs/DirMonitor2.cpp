@@ -186,7 +186,8 @@ void DirMonitor2::setStartWaiting(bool waiting)
     }
 }
 
-void DirMonitor2::readOnceWatched(const QUrl& folder, DispatchQueue& queue, std::function<void()> read)
+void DirMonitor2::readOnceWatched(
+    const QUrl& folder, DispatchQueue& queue, std::function<void()> read, bool afterHeldStart)
 {
     constexpr std::chrono::milliseconds watchWait {2000};
     auto pending = std::make_shared<std::function<void()>>(std::move(read));
@@ -203,7 +204,7 @@ void DirMonitor2::readOnceWatched(const QUrl& folder, DispatchQueue& queue, std:
     };
     if (auto* monitor = shared())
         monitor->watchRegisteredSoon(std::move(watched));
-    else if (startWait().waiting)
+    else if (afterHeldStart && startWait().waiting)
         startWait().watched.push_back(std::move(watched));
     else
         watched();

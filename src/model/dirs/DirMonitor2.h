@@ -79,10 +79,12 @@ public:
     // so that whatever changes after the read passed it comes as a notice. When the watch queue is
     // held up (by a share that stopped answering) the read starts after a while anyway, and the
     // folder is fired once it is watched.
-    static void readOnceWatched(const QUrl& folder, DispatchQueue& queue, std::function<void()> read);
-    // While the shared instance's start waits (the application holds it back for a while), the reads
-    // that wait for their watches wait for the start too, and go once it is over, started or not.
-    // Main thread.
+    // With `afterHeldStart`, a read asked for while the shared instance's start is held back waits for
+    // the start as well (a folder's own listing never does: the start may wait for its rows).
+    static void readOnceWatched(
+        const QUrl& folder, DispatchQueue& queue, std::function<void()> read, bool afterHeldStart = false);
+    // Whether the shared instance's start is held back (for a while, by the application); the reads
+    // waiting for it go once the hold is over, the instance started or not. Main thread.
     static void setStartWaiting(bool waiting);
 
     // Counted suspensions of paths during file operations; no instance needed.

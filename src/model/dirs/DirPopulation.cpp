@@ -337,10 +337,11 @@ void populateChildren(const DirItemPtr& node, bool reload, bool bounded)
                 reloadInTrees(node);
         });
     };
-    // A drawn folder is read once watched: a folder made while it is read comes as a change.
+    // A drawn folder is read once watched: a folder made while it is read comes as a change. While
+    // the first window's rows hold the watches back, so are these reads.
     const auto drawn = treeNodeURLs().find(node->key());
     if (drawn != treeNodeURLs().end() && drawn->second.isLocalFile())
-        DirMonitor2::readOnceWatched(drawn->second, queue, std::move(read));
+        DirMonitor2::readOnceWatched(drawn->second, queue, std::move(read), true);
     else
         queue.async(std::move(read));
 }

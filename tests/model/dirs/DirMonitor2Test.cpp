@@ -76,9 +76,9 @@ TEST(DirMonitor2, liveChangesMarkTheMonitorOfTheShownFolderAndOfItsParent)
     EXPECT_EQ(monitor.folderDidChange(), frozen);
 }
 
-// While the application holds the monitor's start back, a read that waits for its folder's watch
-// waits for the start, and goes once the started monitor watches the folder; when the wait ends
-// with no monitor made, it goes at once.
+// While the application holds the monitor's start back, a sidebar's read that waits for its
+// folder's watch waits for the start, and goes once the started monitor watches the folder; when
+// the wait ends with no monitor made, it goes at once. A folder's own listing goes at once.
 TEST(DirMonitor2, readsThatWaitForTheirWatchWaitForAHeldStart)
 {
     MonitorTestState state;
@@ -91,11 +91,18 @@ TEST(DirMonitor2, readsThatWaitForTheirWatchWaitForAHeldStart)
     std::atomic<bool> read {false};
     std::atomic<bool> watchedWhenRead {false};
     DirMonitor2::setStartWaiting(true);
-    DirMonitor2::readOnceWatched(folderUrl(docs), DispatchQueue::global(), [&] {
-        const DirMonitor2* shared = DirMonitor2::shared();
-        watchedWhenRead = shared && shared->stream() && shared->stream()->watchedPaths().contains(docs);
-        read = true;
-    });
+    DirMonitor2::readOnceWatched(
+        folderUrl(docs), DispatchQueue::global(),
+        [&] {
+            const DirMonitor2* shared = DirMonitor2::shared();
+            watchedWhenRead = shared && shared->stream() && shared->stream()->watchedPaths().contains(docs);
+            read = true;
+        },
+        true);
+    // A folder's own listing does not wait: the start may be waiting for its rows.
+    std::atomic<bool> listed {false};
+    DirMonitor2::readOnceWatched(folderUrl(docs), DispatchQueue::global(), [&] { listed = true; });
+    EXPECT_TRUE(waitUntil([&] { return listed.load(); }));
     spinEventLoop(300ms);
     EXPECT_FALSE(read);
     auto& shared = DirMonitor2::makeShared(QUrl::fromLocalFile("/"), fast());
@@ -107,7 +114,8 @@ TEST(DirMonitor2, readsThatWaitForTheirWatchWaitForAHeldStart)
     DirMonitor2::destroySharedForTesting();
     std::atomic<bool> readAlone {false};
     DirMonitor2::setStartWaiting(true);
-    DirMonitor2::readOnceWatched(folderUrl(docs), DispatchQueue::global(), [&] { readAlone = true; });
+    DirMonitor2::readOnceWatched(
+        folderUrl(docs), DispatchQueue::global(), [&] { readAlone = true; }, true);
     spinEventLoop(100ms);
     EXPECT_FALSE(readAlone);
     DirMonitor2::setStartWaiting(false);
