@@ -23,6 +23,19 @@
 
 namespace {
 
+// The reads that wait for a start the application holds back.
+struct StartWait
+{
+    bool waiting = false;
+    std::vector<std::function<void()>> watched;
+};
+
+StartWait& startWait()
+{
+    static StartWait wait;
+    return wait;
+}
+
 std::unique_ptr<DirMonitor2>& sharedInstance()
 {
     // Never destroyed at exit: the queue it waits on in its destructor is a static that may already be gone.
@@ -126,6 +139,9 @@ std::optional<QString> DirMonitor2::start()
     if (auto error = stream->start())
         return error;
     m_stream = std::move(stream);
+    // Reads held back with the start go once its first watches are placed.
+    for (std::function<void()>& watched : std::exchange(startWait().watched, {}))
+        m_pendingWatched.push_back(std::move(watched));
     updateWatches();
     return std::nullopt;
 }
@@ -154,23 +170,6 @@ void DirMonitor2::watchRegisteredNowShared(std::function<void()> watched)
     else if (watched)
         watched();
 }
-
-namespace {
-
-// The reads that wait for a start the application holds back.
-struct StartWait
-{
-    bool waiting = false;
-    std::vector<std::function<void()>> watched;
-};
-
-StartWait& startWait()
-{
-    static StartWait wait;
-    return wait;
-}
-
-} // namespace
 
 void DirMonitor2::setStartWaiting(bool waiting)
 {
