@@ -21,7 +21,6 @@ void ChangeMonitorStatus::ensureStarted()
         return;
     m_started = true;
     if (m_held) {
-        m_startWaiting = true;
         DirMonitor2::setStartWaiting(true);
         return;
     }
@@ -36,8 +35,8 @@ void ChangeMonitorStatus::holdStart()
 
 void ChangeMonitorStatus::releaseStart()
 {
-    m_held = false;
-    if (!std::exchange(m_startWaiting, false))
+    // A hold is only ever taken before the start was asked for: a start asked for since waits.
+    if (!std::exchange(m_held, false) || !m_started)
         return;
     runStart();
     DirMonitor2::setStartWaiting(false);
@@ -73,10 +72,9 @@ void ChangeMonitorStatus::setStarterForTesting(Starter starter)
 void ChangeMonitorStatus::resetForTesting()
 {
     m_starter = nullptr;
-    m_started = false;
-    m_held = false;
-    if (std::exchange(m_startWaiting, false))
+    if (std::exchange(m_held, false) && m_started)
         DirMonitor2::setStartWaiting(false);
+    m_started = false;
     if (m_failure) {
         m_failure.reset();
         emit failureChanged();

@@ -43,7 +43,7 @@ private:
 
     Starter m_starter;
     bool m_started = false;
+    // Taken only before the start was asked for; a start asked for while held waits for the release.
     bool m_held = false;
-    bool m_startWaiting = false;
     std::optional<QString> m_failure;
 };
