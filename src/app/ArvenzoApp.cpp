@@ -1,5 +1,6 @@
 #include "app/ArvenzoApp.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/DirectoryReadAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "views/network/MountCredentialsDialog.h"
@@ -220,9 +221,11 @@ int ArvenzoApp::run(int argc, char** argv)
 {
     // Asked before any other thread starts, so that Qt takes this one for its main thread.
     QThread::currentThread();
+    DirectoryReadAhead::takeHandedRead();
     MemoryAllocator::keepLargeBlocksApart();
     MemoryAllocator::shareHeapsAmongThreads();
     readFirstFolderAhead(parseCommandLine(commandLineArguments(argc, argv), workingFolder()));
+    DirectoryReadAhead::dropHandedRead();
     // The buses are connected to while the application object is made, since each waits on a
     // server: the session bus for the instance's name, then the system bus, which the volumes'
     // watch asks for before the first window.

@@ -1,6 +1,7 @@
 #include "platform/DirectoryReadAhead.h"
 
 #include "platform/DispatchQueue.h"
+#include "platform/HandedFolderRead.h"
 #include "platform/SystemError.h"
 
 #include <atomic>
@@ -9,14 +10,28 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct DirectoryReadAhead::State
 {
+    // A read started by the launcher: the watch its reader placed and its stream.
+    struct Handed
+    {
+        FileDescriptor changes;
+        FileDescriptor stream;
+    };
+
     QString path;
+    std::optional<Handed> handed;
     // Which start it was, counted in the slot.
     quint64 serial = 0;
     std::mutex mutex;
@@ -89,18 +104,70 @@ DispatchQueue& readQueue()
     return *queue;
 }
 
+std::optional<DirectoryReadAhead::State::Handed>& handedRead()
+{
+    static std::optional<DirectoryReadAhead::State::Handed> handed;
+    return handed;
+}
+
+bool readFully(int fd, void* into, size_t size)
+{
+    auto* at = static_cast<char*>(into);
+    while (size > 0) {
+        const ssize_t length = ::read(fd, at, size);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            return false;
+        at += length;
+        size -= size_t(length);
+    }
+    return true;
+}
+
+// The folder at `path`, opened, when the handed read is of it: its reader placed the watch and read
+// the folder that the path names now.
+FileDescriptor handedFolder(const DirectoryReadAhead::State::Handed& handed, const QString& path)
+{
+    uint32_t word = 1;
+    uint64_t identity[2] = {};
+    if (!readFully(handed.stream.get(), &word, sizeof word) || word != 0
+        || !readFully(handed.stream.get(), identity, sizeof identity))
+        return {};
+    FileDescriptor folder(::open(encodedFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat opened
+    {
+    };
+    if (!folder.isValid() || ::fstat(folder.get(), &opened) != 0 || uint64_t(opened.st_dev) != identity[0]
+        || uint64_t(opened.st_ino) != identity[1])
+        return {};
+    return folder;
+}
+
 void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
 {
-    // The watch goes first: whatever the listing misses after it began is then noted.
-    FileDescriptor changes(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    const bool watched = changes.isValid()
-        && ::inotify_add_watch(changes.get(), encodedFileName(state->path).constData(),
-               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
-                   | IN_ONLYDIR)
-            >= 0;
+    std::optional<DirectoryReadAhead::State::Handed> handed = std::exchange(state->handed, {});
+    FileDescriptor changes;
+    bool watched = false;
     std::unique_ptr<DirectoryEnumerator> enumerator;
     std::exception_ptr error;
-    if (watched) {
+    if (FileDescriptor folder = handed ? handedFolder(*handed, state->path) : FileDescriptor();
+        folder.isValid()) {
+        changes = std::move(handed->changes);
+        watched = true;
+        enumerator = std::make_unique<DirectoryEnumerator>(
+            std::move(folder), std::move(handed->stream), state->path);
+    } else {
+        handed.reset();
+        // The watch goes first: whatever the listing misses after it began is then noted.
+        changes.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        watched = changes.isValid()
+            && ::inotify_add_watch(changes.get(), encodedFileName(state->path).constData(),
+                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
+                       | IN_ONLYDIR)
+                >= 0;
+    }
+    if (watched && !enumerator) {
         try {
             enumerator = std::make_unique<DirectoryEnumerator>(state->path);
         } catch (const SystemError&) {
@@ -184,6 +251,8 @@ void DirectoryReadAhead::start(const QString& path, std::function<bool(QByteArra
     auto state = std::make_shared<State>();
     state->path = path;
     state->noted = std::move(noted);
+    // Read on when it turns out to be of this folder.
+    state->handed = std::exchange(handedRead(), {});
     {
         const std::lock_guard lock(slot().mutex);
         if (slot().state)
@@ -193,6 +262,42 @@ void DirectoryReadAhead::start(const QString& path, std::function<bool(QByteArra
         slot().counted.reset();
     }
     readQueue().async([state] { read(state); });
+}
+
+void DirectoryReadAhead::takeHandedRead()
+{
+    const char* value = std::getenv(HandedFolderRead::variable);
+    if (!value)
+        return;
+    int fds[2] = {-1, -1};
+    char end = 0;
+    const bool named = std::sscanf(value, "%d,%d%c", &fds[0], &fds[1], &end) == 2;
+    ::unsetenv(HandedFolderRead::variable);
+    if (!named)
+        return;
+    // Only descriptors of the kinds the launcher hands over, kept from the programs started later.
+    const auto kindOf = [](int fd) -> std::optional<mode_t> {
+        struct stat info
+        {
+        };
+        if (fd < 0 || ::fstat(fd, &info) != 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+            return std::nullopt;
+        return info.st_mode & S_IFMT;
+    };
+    const auto isWatch = [](int fd) {
+        char target[64] {};
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        return ::readlink(link.constData(), target, sizeof target - 1) > 0
+            && std::strcmp(target, "anon_inode:inotify") == 0;
+    };
+    if (fds[0] == fds[1] || !kindOf(fds[0]) || !isWatch(fds[0]) || kindOf(fds[1]) != S_IFIFO)
+        return;
+    handedRead() = State::Handed {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+}
+
+void DirectoryReadAhead::dropHandedRead()
+{
+    handedRead().reset();
 }
 
 std::unique_ptr<DirectoryReadAhead> DirectoryReadAhead::take(const QString& path)

@@ -20,7 +20,13 @@ public:
     // time: a start replaces the one before; one nobody takes is dropped after a few seconds. Any
     // thread.
     // `noted`, when given, picks the names of entries that `holdsAny` counts beside folders and links.
+    // The read the launcher handed over (HandedFolderRead), when it read that folder, is read on
+    // from where it is instead.
     static void start(const QString& path, std::function<bool(QByteArrayView name)> noted = {});
+    // Takes the read the launcher handed over from the environment, which then no longer names it,
+    // for the next `start`; `dropHandedRead` lets it go unread. Before any other thread starts.
+    static void takeHandedRead();
+    static void dropHandedRead();
     // The entries read ahead of `path`, once: when a start named it, the folder opened and no entry
     // came, went or was renamed since that start. A caller that watches the folder from before this
     // call then misses no change. None otherwise. May wait for the read to begin: not on the

@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/HandedFolderRead.h"
+
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -529,6 +531,13 @@ DirectoryEnumerator::DirectoryEnumerator(int dirFd, const QByteArray& name, Opti
         throw SystemError::file(errno, m_path, false);
 }
 
+DirectoryEnumerator::DirectoryEnumerator(FileDescriptor folder, FileDescriptor records, const QString& path)
+    : m_fd(std::move(folder))
+    , m_records(std::move(records))
+    , m_path(path)
+    , m_option(Option::None)
+{ }
+
 DirectoryEnumerator::~DirectoryEnumerator() = default;
 
 void DirectoryEnumerator::fillEntry(DirectoryEntry& entry, unsigned char type) const
@@ -560,6 +569,8 @@ size_t DirectoryEnumerator::readRecords(size_t wanted)
 {
     if (!m_buffer)
         m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    if (m_records.isValid())
+        return readHandedRecords();
     while (!m_atEnd) {
         const long length
             = ::syscall(SYS_getdents64, m_fd.get(), m_buffer.get(), std::min(wanted, bufferSize));
@@ -573,6 +584,41 @@ size_t DirectoryEnumerator::readRecords(size_t wanted)
         return size_t(length);
     }
     return 0;
+}
+
+size_t DirectoryEnumerator::readHandedRecords()
+{
+    static_assert(HandedFolderRead::largestBatch <= bufferSize);
+    if (m_atEnd)
+        return 0;
+    const auto readFully = [this](void* into, size_t size) {
+        auto* at = static_cast<char*>(into);
+        while (size > 0) {
+            const ssize_t got = ::read(m_records.get(), at, size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            // The reader went before the end of its stream.
+            if (got <= 0)
+                throw SystemError::file(got < 0 ? errno : EIO, m_path, false);
+            at += got;
+            size -= size_t(got);
+        }
+    };
+    uint32_t length = 0;
+    readFully(&length, sizeof length);
+    if (length == HandedFolderRead::failedWord) {
+        uint32_t error = 0;
+        readFully(&error, sizeof error);
+        throw SystemError::file(int(error), m_path, false);
+    }
+    if (length > HandedFolderRead::largestBatch)
+        throwMalformed();
+    readFully(m_buffer.get(), length);
+    if (length == 0) {
+        m_atEnd = true;
+        m_records.reset();
+    }
+    return length;
 }
 
 void DirectoryEnumerator::throwMalformed() const

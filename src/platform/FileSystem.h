@@ -199,6 +199,9 @@ public:
     explicit DirectoryEnumerator(const QString& path, Option option = Option::None);
     // Opens the folder `name` in the open folder `dirFd`; a symbolic link there is not followed (ENOTDIR).
     DirectoryEnumerator(int dirFd, const QByteArray& name, Option option = Option::None);
+    // The open folder `folder` at `path`, its records read from `records`, the stream of another
+    // process's read of it (HandedFolderRead's, past its first words) instead of from the folder.
+    DirectoryEnumerator(FileDescriptor folder, FileDescriptor records, const QString& path);
     ~DirectoryEnumerator();
     DirectoryEnumerator(const DirectoryEnumerator&) = delete;
     DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;
@@ -234,12 +237,14 @@ private:
     // The next batch of the kernel's records into the buffer, at most `wanted` bytes of it: their
     // length, 0 at the end.
     size_t readRecords(size_t wanted = bufferSize);
+    size_t readHandedRecords();
     [[noreturn]] void throwMalformed() const;
     // Hands each record of the buffer's first `length` bytes but "." and ".." to `visit` until it
     // returns false; whether every one was handed over.
     template <typename Visit> bool forEachRecord(size_t length, Visit&& visit) const;
 
     FileDescriptor m_fd;
+    FileDescriptor m_records;
     QString m_path;
     Option m_option;
     std::unique_ptr<char[]> m_buffer;

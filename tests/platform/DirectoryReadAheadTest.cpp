@@ -1,15 +1,25 @@
 #include "platform/DirectoryReadAhead.h"
 
+#include "platform/HandedFolderRead.h"
+
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +31,22 @@ std::set<QByteArray> namesOf(DirectoryReadAhead& ahead)
             names.insert(entry.name);
     }
     return names;
+}
+
+// The descriptors the launcher's read put in the environment, as it put them.
+std::vector<int> handedDescriptors()
+{
+    std::vector<int> fds;
+    for (const QByteArray& part : QByteArray(std::getenv(HandedFolderRead::variable)).split(','))
+        fds.push_back(part.toInt());
+    return fds;
+}
+
+// Bytes of a stream not read yet.
+int unread(int fd)
+{
+    int bytes = -1;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
 }
 
 std::set<QByteArray> listed(const QString& path)
@@ -43,17 +69,32 @@ struct ChangeCase
 
 class DirectoryReadAheadChanges : public testing::TestWithParam<ChangeCase>
 {
+protected:
+    void isGivenOnlyWhileItsNamesStand(bool handed);
 };
 
 // Names that came, went or were renamed after the read make it worthless; a file written in place
 // does not (its attributes are read after the read ahead is taken).
+// The same for a read the launcher started, whose watch was placed by its own reader.
 TEST_P(DirectoryReadAheadChanges, isGivenOnlyWhileItsNamesStand)
+{
+    for (const bool handed : {false, true}) {
+        SCOPED_TRACE(handed ? "handed over by the launcher" : "read by the program");
+        isGivenOnlyWhileItsNamesStand(handed);
+    }
+}
+
+void DirectoryReadAheadChanges::isGivenOnlyWhileItsNamesStand(bool handed)
 {
     TempDir dir;
     for (int i = 0; i < 300; ++i)
         dir.write(QStringLiteral("entry %1").arg(i), "x");
     dir.mkdir(QStringLiteral("sub"));
     dir.symlink(QStringLiteral("sub"), QStringLiteral("link to sub"));
+    if (handed) {
+        ASSERT_TRUE(HandedFolderRead::start(encodedFileName(dir.path()).constData()));
+        DirectoryReadAhead::takeHandedRead();
+    }
     DirectoryReadAhead::start(dir.path());
     DirectoryReadAhead::waitUntilRead();
     GetParam().change(dir);
@@ -141,6 +182,85 @@ TEST(DirectoryReadAhead, isGivenOnlyForItsOwnFolder)
     std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(one);
     ASSERT_TRUE(ahead);
     EXPECT_EQ(namesOf(*ahead), std::set<QByteArray> {"a"});
+}
+
+// The launcher's read is read on by the start for its own folder, and the environment no longer
+// names it; a start for another folder, or for another folder put at its path since, reads that
+// folder itself.
+TEST(DirectoryReadAhead, takesOverTheLaunchersReadOfItsOwnFolderAlone)
+{
+    TempDir dir;
+    const QString one = dir.mkdir(QStringLiteral("one"));
+    const QString two = dir.mkdir(QStringLiteral("two"));
+    for (int i = 0; i < 2000; ++i)
+        dir.write(QStringLiteral("one/%1").arg(i));
+    dir.write(QStringLiteral("two/b"));
+    enum class Start { SameFolder, OtherFolder, FolderReplaced };
+    for (const Start start : {Start::SameFolder, Start::OtherFolder, Start::FolderReplaced}) {
+        SCOPED_TRACE(int(start));
+        ASSERT_TRUE(HandedFolderRead::start(encodedFileName(one).constData()));
+        // A stream of its own onto the reader's, to see what the start left of it.
+        FileDescriptor stream(::dup(handedDescriptors().at(1)));
+        pollfd ready {stream.get(), POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10'000), 1) << "the reader began";
+        DirectoryReadAhead::takeHandedRead();
+        EXPECT_FALSE(std::getenv(HandedFolderRead::variable));
+        QString path = start == Start::OtherFolder ? two : one;
+        if (start == Start::FolderReplaced) {
+            ASSERT_EQ(::rename(encodedFileName(one).constData(),
+                          encodedFileName(dir.filePath(QStringLiteral("old"))).constData()),
+                0);
+            dir.mkdir(QStringLiteral("one"));
+            dir.write(QStringLiteral("one/new"));
+        }
+        DirectoryReadAhead::start(path);
+        std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(path);
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(namesOf(*ahead), listed(path));
+        if (start == Start::SameFolder)
+            EXPECT_EQ(unread(stream.get()), 0) << "read to its end";
+        else
+            EXPECT_GT(unread(stream.get()), 0) << "left unread";
+        if (start == Start::FolderReplaced) {
+            ahead.reset();
+            ASSERT_TRUE(QDir(one).removeRecursively());
+            ASSERT_EQ(::rename(encodedFileName(dir.filePath(QStringLiteral("old"))).constData(),
+                          encodedFileName(one).constData()),
+                0);
+        }
+    }
+}
+
+// What the environment names is taken only as the launcher's two descriptors, the second a stream
+// whose reader placed its watch: else the start reads the folder itself.
+TEST(DirectoryReadAhead, readsItselfWhatTheEnvironmentHandsOverAmiss)
+{
+    TempDir dir;
+    for (int i = 0; i < 100; ++i)
+        dir.write(QStringLiteral("%1").arg(i));
+    FileDescriptor changes(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    FileDescriptor stream(ends[0]);
+    FileDescriptor writer(ends[1]);
+    // A reader that could not place its watch.
+    const uint32_t refused = ENOSPC;
+    ASSERT_EQ(::write(writer.get(), &refused, sizeof refused), ssize_t(sizeof refused));
+    writer.reset();
+    // Handed over as the launcher hands them, to be closed by their taker.
+    const QByteArray both
+        = QByteArray::number(::dup(changes.get())) + ',' + QByteArray::number(::dup(stream.get()));
+    const QByteArray swapped = QByteArray::number(stream.get()) + ',' + QByteArray::number(changes.get());
+    for (const QByteArray& value : {QByteArray("7"), QByteArray("a,b"), swapped, both}) {
+        SCOPED_TRACE(value.toStdString());
+        ASSERT_EQ(::setenv(HandedFolderRead::variable, value.constData(), 1), 0);
+        DirectoryReadAhead::takeHandedRead();
+        EXPECT_FALSE(std::getenv(HandedFolderRead::variable));
+        DirectoryReadAhead::start(dir.path());
+        std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(dir.path());
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(namesOf(*ahead).size(), 100U);
+    }
 }
 
 TEST(DirectoryReadAhead, ofAFolderThatCannotBeOpenedGivesNone)
