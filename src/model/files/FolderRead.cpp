@@ -267,11 +267,11 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
         const bool isFirst = !std::exchange(firstAdded, true);
         std::function<void()> order = [&first, &naming, &buildEarly, &keptMutex, &kept, &afterFirst, dirFd,
                                           placed, offset, isFirst, batch = std::move(batch)]() mutable {
-            QStringList names;
-            names.reserve(qsizetype(batch.size()));
+            std::vector<QByteArrayView> names;
+            names.reserve(batch.size());
             std::vector<bool> folderLike(batch.size());
             for (size_t i = 0; i < batch.size(); ++i) {
-                names.append(decodedFileName(batch[i].name));
+                names.push_back(batch[i].name);
                 bool folder = batch[i].type == DirectoryEntryType::Directory;
                 // A link to a folder is placed with the folders, as its record will be.
                 if (batch[i].type == DirectoryEntryType::SymbolicLink && placed) {
@@ -282,7 +282,6 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
                 folderLike[i] = folder;
             }
             const std::vector<qsizetype> never = first.add(offset, names, folderLike);
-            names = {};
             std::vector<bool> givenUp(batch.size());
             std::vector<NamedEntry> piece;
             for (const qsizetype position : never) {

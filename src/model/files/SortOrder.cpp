@@ -3,6 +3,7 @@
 #include "model/prefs/FolderViewOptions.h"
 #include "model/utilities/NameCollation.h"
 #include "platform/BackgroundPool.h"
+#include "platform/FileSystem.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -628,14 +629,22 @@ FirstItemsByName::FirstItemsByName(SortOptions options, qsizetype count)
 FirstItemsByName::~FirstItemsByName() = default;
 
 std::vector<qsizetype> FirstItemsByName::add(
-    qsizetype offset, const QStringList& names, const std::vector<bool>& folderLike)
+    qsizetype offset, std::span<const QByteArrayView> names, const std::vector<bool>& folderLike)
 {
-    const qsizetype total = names.size();
+    const qsizetype total = qsizetype(names.size());
     std::vector<FileSortKey> keys(static_cast<size_t>(total));
     for (qsizetype i = 0; i < total; ++i) {
         keys[size_t(i)].folderLike = folderLike[size_t(i)];
-        keys[size_t(i)].dotName = names[i].startsWith(u'.');
+        keys[size_t(i)].dotName = names[size_t(i)].startsWith('.');
     }
+    // Decoded only for a key, or for an order the bytes do not tell.
+    std::vector<QString> decoded(static_cast<size_t>(total));
+    const auto nameAt = [&](qsizetype i) -> const QString& {
+        QString& name = decoded[size_t(i)];
+        if (name.isNull())
+            name = decodedFileName(QByteArray::fromRawData(names[size_t(i)].data(), names[size_t(i)].size()));
+        return name;
+    };
     // Compared with a copy of the cut: the other batches move it meanwhile, only ever forward.
     std::optional<Candidate> cut;
     {
@@ -649,8 +658,11 @@ std::vector<qsizetype> FirstItemsByName::add(
         if (!cut)
             return true;
         const std::optional<bool> cutFirst = orderByName(cut->key, keys[size_t(i)], m_options.ascending,
-            m_options.foldersFirst, m_options.foldersLast,
-            [&] { return -NameCollation::compareWithFolded(names[i], cut->foldedName); });
+            m_options.foldersFirst, m_options.foldersLast, [&] {
+                const std::optional<int> order
+                    = NameCollation::compareAsciiWithFolded(names[size_t(i)], cut->foldedName);
+                return -(order ? *order : NameCollation::compareWithFolded(nameAt(i), cut->foldedName));
+            });
         return cutFirst ? !*cutFirst : offset + i < cut->position;
     };
     std::vector<qsizetype> order;
@@ -663,7 +675,7 @@ std::vector<qsizetype> FirstItemsByName::add(
     std::vector<qsizetype> ends;
     ends.reserve(order.size());
     for (const qsizetype i : order) {
-        NameCollation::appendSortKey(names[i], block);
+        NameCollation::appendSortKey(nameAt(i), block);
         ends.push_back(block.size());
     }
     for (size_t k = 0, from = 0; k < order.size(); from = size_t(ends[k]), ++k)
@@ -676,7 +688,7 @@ std::vector<qsizetype> FirstItemsByName::add(
     chosen.reserve(order.size());
     std::vector<bool> kept(static_cast<size_t>(total));
     for (const qsizetype i : order) {
-        chosen.push_back(Candidate::holding(offset + i, keys[size_t(i)], NameCollation::folded(names[i])));
+        chosen.push_back(Candidate::holding(offset + i, keys[size_t(i)], NameCollation::folded(nameAt(i))));
         kept[size_t(i)] = true;
     }
     std::vector<qsizetype> never;

@@ -15,6 +15,7 @@ struct FolderViewOptions;
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The order of items in a folder view. Every key an order needs is computed once per item before a
@@ -134,11 +135,12 @@ public:
     FirstItemsByName(SortOptions options, qsizetype count);
     ~FirstItemsByName();
 
-    // The names of the items at positions `offset` on, and which of them stand for folders. Any
-    // thread, several at once. Gives the positions of those that can never be among the first
-    // `count` (ascending): they sort after that many of the items added so far.
+    // The names of the items at positions `offset` on, as the file system gives them, and which of
+    // them stand for folders. Any thread, several at once. Gives the positions of those that can
+    // never be among the first `count` (ascending): they sort after that many of the items added so
+    // far. Most names are told without being decoded.
     std::vector<qsizetype> add(
-        qsizetype offset, const QStringList& names, const std::vector<bool>& folderLike);
+        qsizetype offset, std::span<const QByteArrayView> names, const std::vector<bool>& folderLike);
     // The positions of the first `count` items of all that were added, first first.
     std::vector<qsizetype> take();
 

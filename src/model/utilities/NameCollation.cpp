@@ -41,12 +41,22 @@ public:
     // either is not plain printable ASCII, or they differ in leading zeros alone.
     std::optional<int> compare(const QString& a, const QString& b) const
     {
-        if (!plain(a) || !plain(b))
+        return compare(reinterpret_cast<const char16_t*>(a.utf16()), a.size(),
+            reinterpret_cast<const char16_t*>(b.utf16()), b.size());
+    }
+    // The same for `a` given as its bytes, which stand for those characters when they are plain ASCII.
+    std::optional<int> compare(QByteArrayView a, const QString& b) const
+    {
+        return compare(reinterpret_cast<const unsigned char*>(a.data()), a.size(),
+            reinterpret_cast<const char16_t*>(b.utf16()), b.size());
+    }
+
+private:
+    template <class X, class Y>
+    std::optional<int> compare(const X* x, qsizetype xs, const Y* y, qsizetype ys) const
+    {
+        if (!plain(x, xs) || !plain(y, ys))
             return std::nullopt;
-        const auto* x = reinterpret_cast<const char16_t*>(a.utf16());
-        const auto* y = reinterpret_cast<const char16_t*>(b.utf16());
-        const qsizetype xs = a.size();
-        const qsizetype ys = b.size();
         qsizetype i = 0;
         qsizetype j = 0;
         bool zerosDiffer = false;
@@ -88,18 +98,16 @@ public:
         return 0;
     }
 
-private:
     // Longer digit runs are split by the collator into several numbers.
     static constexpr qsizetype longestNumber = 40;
 
-    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-    static bool plain(const QString& text)
+    static bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+    template <class Unit> static bool plain(const Unit* text, qsizetype size)
     {
-        return std::all_of(
-            text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+        return std::all_of(text, text + size, [](Unit c) { return c >= 0x20 && c < 0x7f; });
     }
     static char16_t folded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
-    static qsizetype runEnd(const char16_t* text, qsizetype from, qsizetype size)
+    template <class Unit> static qsizetype runEnd(const Unit* text, qsizetype from, qsizetype size)
     {
         while (from < size && isDigit(text[from]))
             ++from;
@@ -260,6 +268,13 @@ public:
         return collate(text, foldedOther);
     }
 
+    std::optional<int> compareAsciiWithFolded(QByteArrayView name, const QString& foldedOther) const
+    {
+        if (!m_ascii)
+            return std::nullopt;
+        return m_ascii->compare(name, foldedOther);
+    }
+
     static const ThreadCollator& current()
     {
         thread_local const ThreadCollator collator;
@@ -308,6 +323,11 @@ QString folded(const QString& name)
 int compareWithFolded(const QString& name, const QString& foldedOther)
 {
     return ThreadCollator::current().compareWithFolded(name, foldedOther);
+}
+
+std::optional<int> compareAsciiWithFolded(QByteArrayView name, const QString& foldedOther)
+{
+    return ThreadCollator::current().compareAsciiWithFolded(name, foldedOther);
 }
 
 } // namespace NameCollation

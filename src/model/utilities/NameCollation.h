@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The one order of names in the application, shared by the file views, the sidebar and the groups:
 // the user's locale (the ICU root order when it names none, as the C locale does), letter case
 // ignored, digit runs by numeric value. Any thread: each thread has a collator of its own.
@@ -18,5 +20,8 @@ int compare(const QString& a, const QString& b);
 QString folded(const QString& name);
 // compare(name, other) for an `other` already folded: one name against many, without making keys.
 int compareWithFolded(const QString& name, const QString& foldedOther);
+// The same for a name given as its bytes, when they are plain printable ASCII (the same characters in
+// any encoding) and the locale orders such text simply: without decoding the name. None otherwise.
+std::optional<int> compareAsciiWithFolded(QByteArrayView name, const QString& foldedOther);
 
 } // namespace NameCollation

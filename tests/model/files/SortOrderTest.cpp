@@ -1,6 +1,7 @@
 #include "model/files/SortOrder.h"
 
 #include "model/utilities/NameCollation.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -364,11 +365,14 @@ TEST(SortOrder, earlierKeysBreakTiesBeforeTheName)
 // order.
 TEST(SortOrder, theFirstItemsByNameAreFoundAndTheRestGivenUpAsTheyCome)
 {
-    // Names in no order, with case-only ties, names beginning with "." and a few folders.
+    // Names in no order, with case-only ties, names beginning with "." and a few folders; some not
+    // plain ASCII, or whose numbers differ in leading zeros alone, which the bytes alone do not order.
     QList<FileItemPtr> items;
     for (int i = 0; i < 6000; ++i) {
         const int n = (i * 7919) % 6000;
         const QString pattern = n % 13 == 0 ? QStringLiteral(".file %1")
+            : n % 11 == 0                   ? QStringLiteral("été %1")
+            : n % 17 == 0                   ? QStringLiteral("file 00%1")
             : n % 5 == 0                    ? QStringLiteral("File %1")
                                             : QStringLiteral("file %1");
         items.append(named(pattern.arg(n / 2), n % 97 == 0));
@@ -391,12 +395,13 @@ TEST(SortOrder, theFirstItemsByNameAreFoundAndTheRestGivenUpAsTheyCome)
         qsizetype givenUp = 0;
         qsizetype givenUpOfTheLast = 0;
         for (qsizetype offset = 0; offset < items.size(); offset += 1000) {
-            QStringList names;
+            std::vector<QByteArray> encoded;
             std::vector<bool> folders;
             for (qsizetype i = offset; i < offset + 1000; ++i) {
-                names.append(items[i]->fileName);
+                encoded.push_back(encodedFileName(items[i]->fileName));
                 folders.push_back(items[i]->isDirectory);
             }
+            const std::vector<QByteArrayView> names(encoded.begin(), encoded.end());
             const std::vector<qsizetype> never = first.add(offset, names, folders);
             ASSERT_TRUE(std::is_sorted(never.begin(), never.end()));
             for (const qsizetype position : never) {

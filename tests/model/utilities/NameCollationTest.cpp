@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -101,6 +103,7 @@ TEST(NameCollation, directComparisonAgreesWithTheKeysInEveryLocale)
     for (const char* locale : {"C", "en_US", "de_DE", "cs_CZ", "da_DK", "lt_LT", "sv_SE", "ja_JP"}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
         int mismatches = 0;
+        int toldByBytes = 0;
         QString example;
         // A thread of its own: each thread's collator takes the locale of its first use.
         std::thread other([&] {
@@ -108,18 +111,26 @@ TEST(NameCollation, directComparisonAgreesWithTheKeysInEveryLocale)
                 const int byKey = sign(NameCollation::sortKey(a).compare(NameCollation::sortKey(b)));
                 const int direct = sign(NameCollation::compare(a, b));
                 const int withFolded = sign(NameCollation::compareWithFolded(a, NameCollation::folded(b)));
-                if (direct != byKey || withFolded != byKey) {
+                // Told from the name's bytes where they are plain ASCII, else left to the others.
+                const std::optional<int> fromBytes
+                    = NameCollation::compareAsciiWithFolded(a.toUtf8(), NameCollation::folded(b));
+                toldByBytes += fromBytes.has_value();
+                const int byBytes = fromBytes ? sign(*fromBytes) : byKey;
+                if (direct != byKey || withFolded != byKey || byBytes != byKey) {
                     if (mismatches++ == 0)
-                        example = QStringLiteral("'%1' '%2': key %3, compare %4, with folded %5")
+                        example = QStringLiteral("'%1' '%2': key %3, compare %4, with folded %5, bytes %6")
                                       .arg(a, b)
                                       .arg(byKey)
                                       .arg(direct)
-                                      .arg(withFolded);
+                                      .arg(withFolded)
+                                      .arg(byBytes);
                 }
             }
         });
         other.join();
         EXPECT_EQ(mismatches, 0) << locale << ": " << example.toStdString();
+        if (std::strcmp(locale, "C") == 0)
+            EXPECT_GT(toldByBytes, 3000) << "most of these names are plain ASCII";
     }
     QLocale::setDefault(before);
 }
