@@ -92,6 +92,9 @@ constexpr qsizetype firstItemsThreshold = 4000;
 // small pieces, on every worker at once.
 constexpr qsizetype firstItemsCount = 1000;
 constexpr qsizetype firstItemsChunk = 128;
+// In the order by name those first rows are handed over once this many of them are built, a screen
+// and more, and the rest of them as soon as they are: the screen's rows wait for no others.
+constexpr qsizetype firstScreenCount = 2 * firstItemsChunk;
 // Between two growths of a large folder's rows: the interface thread takes each in one short turn.
 constexpr std::chrono::milliseconds growthInterval {250};
 // Records ordered into the growing rows at once, between two growths.
@@ -490,6 +493,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     QList<FileItemPtr> ready;
     size_t nextPiece = 0;
     bool grew = false;
+    // Handed over in part, in the order by name: the rest of the first rows goes at once when built.
+    bool firstRowsLeft = false;
     qsizetype handed = 0;
     QElapsedTimer sinceGrowth;
     const auto takeReady = [&](qsizetype upTo) {
@@ -504,6 +509,11 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
                 *piece.slotsOfBatch = {};
         }
     };
+    // How many entries the first `count` pieces examined.
+    const auto examinedUpTo = [&pieces](size_t count) {
+        return std::accumulate(pieces.begin(), pieces.begin() + std::ptrdiff_t(count), qsizetype(0),
+            [](qsizetype sum, const Piece& piece) { return sum + piece.count; });
+    };
     const auto grow = [&] {
         if (waitingForRows && (rowsShown->load() || sinceGrowth.elapsed() >= growthInterval.count())) {
             waitingForRows = false;
@@ -517,19 +527,21 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         if (!grew) {
             // The first rows: those of the first entries, as soon as they are built.
             takeReady(firstItemsCount);
-            const bool firstDone = nextPiece == pieces.size()
-                || std::accumulate(pieces.begin(), pieces.begin() + std::ptrdiff_t(nextPiece), qsizetype(0),
-                       [](qsizetype sum, const Piece& piece) { return sum + piece.count; })
-                    >= firstItemsCount;
-            if (!firstDone)
+            const qsizetype built = examinedUpTo(nextPiece);
+            if (nextPiece < pieces.size() && built < (ledByName ? firstScreenCount : firstItemsCount))
                 return;
+            firstRowsLeft = nextPiece < pieces.size() && built < firstItemsCount;
         } else {
             takeReady(std::numeric_limits<qsizetype>::max());
             ready.append(early.take());
             // Ordered in as they come, so that little is left to order once the last is built.
             if (ready.size() >= growthRun)
                 growth->add(std::exchange(ready, {}));
-            if (sinceGrowth.elapsed() < growthInterval.count()
+            const bool firstRowsBuilt
+                = firstRowsLeft && (nextPiece == pieces.size() || examinedUpTo(nextPiece) >= firstItemsCount);
+            if (firstRowsBuilt)
+                firstRowsLeft = false;
+            else if (sinceGrowth.elapsed() < growthInterval.count()
                 || (ready.isEmpty() && growth->size() == handed))
                 return;
         }
