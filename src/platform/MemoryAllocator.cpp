@@ -39,4 +39,11 @@ void shareHeapsAmongThreads()
 #endif
 }
 
+void releaseFreePages()
+{
+#if defined(__GLIBC__) && !defined(ARVENZO_SANITIZED_ALLOCATOR)
+    ::malloc_trim(0);
+#endif
+}
+
 } // namespace MemoryAllocator

@@ -1,7 +1,7 @@
 #pragma once
 
-// Settings of the C library's allocator for the whole process. Call once at the start, before any
-// thread is started.
+// Settings of the C library's allocator for the whole process. Call the first two once at the start,
+// before any thread is started.
 namespace MemoryAllocator {
 
 // Blocks of a megabyte and more (the lists of a large folder's records, made again while its rows
@@ -14,5 +14,10 @@ void keepLargeBlocksApart();
 // of its own, up to eight per processor, and what a pool thread frees stays resident in its heap,
 // unused by the threads that build a large folder's records next.
 void shareHeapsAmongThreads();
+
+// Gives the pages of every heap that hold nothing back to the system: after a burst of blocks made by
+// one thread and freed by others (a large folder's entries read ahead at once), which no later
+// block of that thread takes again. Any thread; takes each heap's lock in turn.
+void releaseFreePages();
 
 } // namespace MemoryAllocator

@@ -4,6 +4,7 @@
 #include "model/files/MergedListings.h"
 #include "platform/DirectoryReadAhead.h"
 #include "platform/FileSystem.h"
+#include "platform/MemoryAllocator.h"
 #include "platform/SystemError.h"
 #include "platform/ThreadPriority.h"
 #include "platform/Volumes.h"
@@ -353,6 +354,10 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
         return false;
     }
     naming.wait();
+    // The batches read ahead at a start all came at once and are gone now: their pages would stay in
+    // the reading thread's heap beside every record built next.
+    if (enumerator.readAhead())
+        MemoryAllocator::releaseFreePages();
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<bool> taken(kept.size());
     entries.clear();
