@@ -1,7 +1,8 @@
 // The program users and other programs start as "arvenzo". It loads the C library alone, so that a
 // start pays nothing before the full program: with no instance holding the instance lock it becomes
-// arvenzo-app at once, which asks the bus itself, and the folder it names is read meanwhile. Otherwise, and
-// for the help text, which needs no display, arvenzo-forward hands the start over the session bus.
+// arvenzo-app at once, which asks the bus itself, and the folder it names is read meanwhile.
+// Otherwise, and for the help text, which needs no display, arvenzo-forward hands the start over the
+// session bus.
 
 #include "launcher/ProgramPath.h"
 #include "platform/HandedFolderRead.h"

@@ -110,36 +110,19 @@ std::optional<DirectoryReadAhead::State::Handed>& handedRead()
     return handed;
 }
 
-bool readFully(int fd, void* into, size_t size)
-{
-    auto* at = static_cast<char*>(into);
-    while (size > 0) {
-        const ssize_t length = ::read(fd, at, size);
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length <= 0)
-            return false;
-        at += length;
-        size -= size_t(length);
-    }
-    return true;
-}
-
 // The folder at `path`, opened, when the handed read is of it: its reader placed the watch and read
 // the folder that the path names now.
 FileDescriptor handedFolder(const DirectoryReadAhead::State::Handed& handed, const QString& path)
 {
-    uint32_t word = 1;
-    uint64_t identity[2] = {};
-    if (!readFully(handed.stream.get(), &word, sizeof word) || word != 0
-        || !readFully(handed.stream.get(), identity, sizeof identity))
+    const std::optional<HandedFolderRead::Folder> read = HandedFolderRead::readOpening(handed.stream.get());
+    if (!read)
         return {};
     FileDescriptor folder(::open(encodedFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat opened
     {
     };
-    if (!folder.isValid() || ::fstat(folder.get(), &opened) != 0 || uint64_t(opened.st_dev) != identity[0]
-        || uint64_t(opened.st_ino) != identity[1])
+    if (!folder.isValid() || ::fstat(folder.get(), &opened) != 0 || opened.st_dev != read->device
+        || opened.st_ino != read->inode)
         return {};
     return folder;
 }

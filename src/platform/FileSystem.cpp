@@ -1,7 +1,6 @@
 #include "platform/FileSystem.h"
 
 #include "platform/HandedFolderRead.h"
-
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -591,18 +590,10 @@ size_t DirectoryEnumerator::readHandedRecords()
     static_assert(HandedFolderRead::largestBatch <= bufferSize);
     if (m_atEnd)
         return 0;
+    // The reader may go before the end of its stream.
     const auto readFully = [this](void* into, size_t size) {
-        auto* at = static_cast<char*>(into);
-        while (size > 0) {
-            const ssize_t got = ::read(m_records.get(), at, size);
-            if (got < 0 && errno == EINTR)
-                continue;
-            // The reader went before the end of its stream.
-            if (got <= 0)
-                throw SystemError::file(got < 0 ? errno : EIO, m_path, false);
-            at += got;
-            size -= size_t(got);
-        }
+        if (!HandedFolderRead::readFully(m_records.get(), into, size))
+            throw SystemError::file(errno, m_path, false);
     };
     uint32_t length = 0;
     readFully(&length, sizeof length);

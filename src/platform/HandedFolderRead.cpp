@@ -98,6 +98,33 @@ bool keepOverExec(int fd)
 
 namespace HandedFolderRead {
 
+bool readFully(int stream, void* into, size_t size)
+{
+    auto* at = static_cast<char*>(into);
+    while (size > 0) {
+        const ssize_t got = ::read(stream, at, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        at += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+std::optional<Folder> readOpening(int stream)
+{
+    uint32_t word = 1;
+    uint64_t identity[2] = {};
+    if (!readFully(stream, &word, sizeof word) || word != 0 || !readFully(stream, identity, sizeof identity))
+        return std::nullopt;
+    return Folder {identity[0], identity[1]};
+}
+
 bool start(const char* path)
 {
     const int changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 // The first folder of a start read by a process of its own from the launcher's first moment, while
 // the full program is still being loaded (tens of milliseconds on one processor, the others idle):
 // the launcher starts the reader and hands the program, over exec, the watch of the folder's entries
@@ -24,5 +27,16 @@ inline constexpr unsigned largestBatch = 256 * 1024;
 // open or set, when no process can be started for it. The reader is no child of the caller's
 // (nothing waits for it) and ends once its stream is read to its end or closed.
 bool start(const char* path);
+
+// The program's side of the stream.
+struct Folder
+{
+    unsigned long long device;
+    unsigned long long inode;
+};
+// The stream's first words: the folder read, or none when its reader could not read it or ended.
+std::optional<Folder> readOpening(int stream);
+// Reads all `size` bytes; false at an error, or with errno EIO at the stream's end before them.
+bool readFully(int stream, void* into, size_t size);
 
 } // namespace HandedFolderRead
