@@ -36,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -59,6 +60,7 @@ public:
                 || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             m_name = QStringLiteral(":%1").arg(number);
+            endWithThisProgram(m_server);
             m_server.start(QStringLiteral("Xvfb"),
                 {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), QStringLiteral("-nolisten"),
@@ -383,12 +385,16 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
     process.setProcessEnvironment(w.environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
+    endWithThisProgram(process);
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
     // Without an event loop the process stays "starting" until asked.
     if (!process.waitForStarted(10'000))
         return std::nullopt;
+    // Without an event loop the process's end is seen only when asked for.
+    const auto ended
+        = [&process] { return process.state() == QProcess::NotRunning || process.waitForFinished(0); };
     Frames frames;
     const QString framesFolder = qEnvironmentVariable("ARVENZO_FRAMES_DIR");
     static int starts = 0;
@@ -402,8 +408,7 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
     bool keptAll = true;
     while (clock.elapsed() < 30'000) {
         if (!w.display.waitForChange(100)) {
-            if ((lastChange >= 0 && clock.nsecsElapsed() - lastChange > 2'000'000'000LL)
-                || process.state() == QProcess::NotRunning)
+            if ((lastChange >= 0 && clock.nsecsElapsed() - lastChange > 2'000'000'000LL) || ended())
                 break;
             continue;
         }
@@ -440,7 +445,7 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
         } else if (lastChange >= 0 && at - lastChange > 2'000'000'000LL) {
             break;
         }
-        if (process.state() == QProcess::NotRunning)
+        if (ended())
             break;
     }
     const bool settled = process.state() == QProcess::Running && lastChange >= 0
@@ -463,16 +468,20 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
     return frames;
 }
 
-void readStarts(benchmark::State& state, const QString& program, const QStringList& arguments, const QString& title)
+// `key` names the benchmark whose repetition this is.
+void readStarts(benchmark::State& state, const std::string& key, const QString& program,
+    const QStringList& arguments, const QString& title)
 {
     if (!world().display.isValid()) {
         state.SkipWithError("no private X server (Xvfb) could be started");
         return;
     }
+    if (skippedEarlier(state, key))
+        return;
     for (auto _ : state) {
         const std::optional<Frames> frames = readStart(program, arguments, title);
         if (!frames) {
-            state.SkipWithError("the program's screen did not settle within 30 s");
+            skipRepetitions(state, key, "the program ended or its screen did not settle within 30 s");
             break;
         }
         state.SetIterationTime(frames->settledMs / 1000.0);
@@ -492,12 +501,17 @@ const QString& folderOf(int files)
     return files == 1'000 ? world().thousand : largeFolder();
 }
 
-void Application(benchmark::State& state)
+void readApplicationStarts(benchmark::State& state, const std::string& key)
 {
     const QString& folder = folderOf(int(state.range(0)));
     // ARVENZO_FRAMES_PROGRAM names another build's command to read beside this one's, run by run.
-    readStarts(state, qEnvironmentVariable("ARVENZO_FRAMES_PROGRAM", QStringLiteral(ARVENZO_BINARY)), {folder},
-        QFileInfo(folder).fileName());
+    readStarts(state, key, qEnvironmentVariable("ARVENZO_FRAMES_PROGRAM", QStringLiteral(ARVENZO_BINARY)),
+        {folder}, QFileInfo(folder).fileName());
+}
+
+void Application(benchmark::State& state)
+{
+    readApplicationStarts(state, "Application/" + std::to_string(state.range(0)));
 }
 
 // The same start with the window's view chosen beforehand, as a user's saved setting does.
@@ -515,24 +529,26 @@ void Application_InView(benchmark::State& state)
                               "<key>fileView</key><string>")
         + views[state.range(1)] + "</string></dict></plist>\n");
     settings.close();
-    Application(state);
+    readApplicationStarts(state, std::string("Application_InView/") + views[state.range(1)]);
     settings.remove();
 }
 
 void Reference_EmptyQtWidgetsWindow(benchmark::State& state)
 {
-    readStarts(state, QStringLiteral(EMPTY_WINDOW_BINARY), {}, {});
+    readStarts(state, "Reference_EmptyQtWidgetsWindow", QStringLiteral(EMPTY_WINDOW_BINARY), {}, {});
 }
 
 void Reference_QFileSystemModelTable(benchmark::State& state)
 {
     const int files = int(state.range(0));
-    readStarts(state, QStringLiteral(FILE_SYSTEM_MODEL_BINARY), {folderOf(files), QString::number(files)}, {});
+    readStarts(state, "Reference_QFileSystemModelTable/" + std::to_string(files),
+        QStringLiteral(FILE_SYSTEM_MODEL_BINARY), {folderOf(files), QString::number(files)}, {});
 }
 
 void Reference_PlainBrowserWindow(benchmark::State& state)
 {
-    readStarts(state, QStringLiteral(PLAIN_BROWSER_BINARY), {folderOf(int(state.range(0)))}, {});
+    readStarts(state, "Reference_PlainBrowserWindow/" + std::to_string(state.range(0)),
+        QStringLiteral(PLAIN_BROWSER_BINARY), {folderOf(int(state.range(0)))}, {});
 }
 
 // Every start is read `runs` times, each one timed by the screen.

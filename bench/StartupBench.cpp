@@ -135,6 +135,7 @@ std::optional<double> timeOneStart(const QString& program, const QStringList& ar
         return std::nullopt;
     QProcess process;
     process.setProcessEnvironment(w.environment);
+    endWithThisProgram(process);
     QByteArray output;
     const qint64 started = monotonicNanoseconds();
     process.start(program, arguments);
@@ -147,10 +148,12 @@ std::optional<double> timeOneStart(const QString& program, const QStringList& ar
 
 void FirstStartUntilRowsListed(benchmark::State& state)
 {
+    if (skippedEarlier(state, __func__))
+        return;
     for (auto _ : state) {
         const std::optional<double> seconds = timeOneStart(QStringLiteral(ARVENZO_BINARY), {world().first}, world().first);
         if (!seconds) {
-            state.SkipWithError("the application did not show the folder");
+            skipRepetitions(state, __func__, "the application did not show the folder");
             break;
         }
         state.SetIterationTime(*seconds);
@@ -160,10 +163,12 @@ void FirstStartUntilRowsListed(benchmark::State& state)
 
 void EmptyQtWidgetsWindow(benchmark::State& state)
 {
+    if (skippedEarlier(state, __func__))
+        return;
     for (auto _ : state) {
         const std::optional<double> seconds = timeOneStart(QStringLiteral(EMPTY_WINDOW_BINARY), {}, {});
         if (!seconds) {
-            state.SkipWithError("the empty window program did not show its window");
+            skipRepetitions(state, __func__, "the empty window program did not show its window");
             break;
         }
         state.SetIterationTime(*seconds);
@@ -175,29 +180,33 @@ void EmptyQtWidgetsWindow(benchmark::State& state)
 void SecondStartUntilShownByTheRunningOne(benchmark::State& state)
 {
     StartupWorld& w = world();
+    if (skippedEarlier(state, __func__))
+        return;
     if (!w.waitUntilNameIsFree()) {
-        state.SkipWithError("an earlier instance did not end");
+        skipRepetitions(state, __func__, "an earlier instance did not end");
         return;
     }
     QProcess running;
     running.setProcessEnvironment(w.environment);
+    endWithThisProgram(running);
     QByteArray runningOutput;
     running.start(QStringLiteral(ARVENZO_BINARY), {w.first});
     if (!waitForWindowShown(running, runningOutput, w.first)) {
         stopProgram(running);
-        state.SkipWithError("the running instance did not start");
+        skipRepetitions(state, __func__, "the running instance did not start");
         return;
     }
     for (auto _ : state) {
         QProcess later;
         later.setProcessEnvironment(w.environment);
+        endWithThisProgram(later);
         const qint64 started = monotonicNanoseconds();
         later.start(QStringLiteral(ARVENZO_BINARY), {w.second});
         const std::optional<qint64> shown = waitForWindowShown(running, runningOutput, w.second);
         if (!later.waitForFinished(10'000))
             stopProgram(later);
         if (!shown || later.exitCode() != 0) {
-            state.SkipWithError("the running instance did not show the second start's folder");
+            skipRepetitions(state, __func__, "the running instance did not show the second start's folder");
             break;
         }
         state.SetIterationTime(double(*shown - started) / 1e9);
@@ -245,6 +254,7 @@ std::optional<qint64> peakOnceQuiet(
         return std::nullopt;
     QProcess process;
     process.setProcessEnvironment(w.environment);
+    endWithThisProgram(process);
     QByteArray output;
     process.start(program, arguments);
     if (!waitForWindowShown(process, output, folder)) {
@@ -277,6 +287,9 @@ const QString& emptyFolder()
 
 void peakBytesPerListedItem(benchmark::State& state, const QString& program, bool countArgument)
 {
+    const std::string key = program.toStdString();
+    if (skippedEarlier(state, key))
+        return;
     const QString& large = largeFolder();
     const auto arguments = [&](const QString& folder, int count) {
         QStringList list {folder};
@@ -290,7 +303,7 @@ void peakBytesPerListedItem(benchmark::State& state, const QString& program, boo
         const std::optional<qint64> listed
             = peakOnceQuiet(program, arguments(large, largeFolderEntryCount), large);
         if (!empty || !listed) {
-            state.SkipWithError("the program did not show the folder");
+            skipRepetitions(state, key, "the program did not show the folder");
             break;
         }
         state.counters["peak_empty_MiB"] = double(*empty) / (1024 * 1024);

@@ -8,7 +8,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
+
+namespace {
+
+std::map<std::string, std::string>& skippedRepetitions()
+{
+    static std::map<std::string, std::string> skipped;
+    return skipped;
+}
+
+} // namespace
 
 int runBenchmarks(
     int argc, char** argv, BenchApplication application, const std::function<void()>& beforeExit)
@@ -40,4 +51,19 @@ void useOwnSettingsIn(const QString& folder)
         QDir().mkpath(path);
         qputenv(variable, QFile::encodeName(path));
     }
+}
+
+void skipRepetitions(benchmark::State& state, const std::string& key, const std::string& message)
+{
+    skippedRepetitions().emplace(key, message);
+    state.SkipWithError(message.c_str());
+}
+
+bool skippedEarlier(benchmark::State& state, const std::string& key)
+{
+    const auto skipped = skippedRepetitions().find(key);
+    if (skipped == skippedRepetitions().end())
+        return false;
+    state.SkipWithError(skipped->second.c_str());
+    return true;
 }

@@ -4,7 +4,21 @@
 #include <QFile>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+void endWithThisProgram(QProcess& process)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Ended before the request was made: nothing would kill it later.
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+}
 
 SessionBus::SessionBus()
 {
@@ -32,6 +46,7 @@ SessionBus::SessionBus()
                      .toUtf8());
     config.close();
     m_daemon = std::make_unique<QProcess>();
+    endWithThisProgram(*m_daemon);
     m_daemon->start(QStringLiteral("dbus-daemon"),
         {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
             QStringLiteral("--print-address=1")});

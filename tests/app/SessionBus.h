@@ -6,6 +6,10 @@
 
 #include <memory>
 
+// Has the program `process` starts next killed when this one ends, stopped by hand or crashed, so
+// that no bus, server or program of a test or benchmark outlives it.
+void endWithThisProgram(QProcess& process);
+
 // A private session bus for one test: a dbus-daemon with a configuration of the test's own, in a
 // temporary folder. Connections made here have names of their own, so several "processes" can
 // meet on it within one test program; child processes get it through DBUS_SESSION_BUS_ADDRESS.

@@ -178,7 +178,9 @@ TEST_F(WindowFixture, buildingAWindowLoadsNoImageFormatPlugin)
             if (pluginMapped())
                 std::exit(2);
             group->newWindow({}, temp.mkdir("Empty"));
-            std::exit(pluginMapped() ? 1 : 0);
+            const bool mapped = pluginMapped();
+            temp.remove();
+            std::exit(mapped ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -74,6 +74,11 @@ TempDir::TempDir(const QString& parent)
 
 TempDir::~TempDir()
 {
+    remove();
+}
+
+void TempDir::remove() const
+{
     const std::filesystem::path path(QFile::encodeName(m_path).toStdString());
     makeRemovable(path);
     std::error_code error;

@@ -16,6 +16,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const QString& path() const { return m_path; }
+    // Removes the folder now, as the object's end does: for a death test's child, which exits
+    // without ending its objects.
+    void remove() const;
     QString filePath(const QString& relative) const;
 
     // Each creates what it names (and missing parent folders) and returns its absolute path.
