@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,29 +18,85 @@
 
 namespace {
 
-// The reader's buffer, allocated before it starts: a process forked from one with threads may not
-// allocate.
-char batch[HandedFolderRead::largestBatch];
+// The reader's batch, aligned as getdents64's records are.
+alignas(8) char batch[HandedFolderRead::largestBatch];
 
-bool writeAll(int fd, const void* data, size_t size)
+// What the reader has read and the program not yet taken, held in the reader while the stream is
+// full: it reads on instead of waiting for the program, which takes nothing while it loads (the
+// stream holds a fraction of a large folder). Mapped, not allocated: a process forked from one with
+// threads may not allocate. Its pages are only used as they are written.
+class Pending
 {
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, at, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+public:
+    // Room for some 2 million entries before the reader waits on the program.
+    static constexpr size_t room = size_t(64) << 20;
+
+    bool map()
+    {
+        void* at = ::mmap(
+            nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at == MAP_FAILED)
             return false;
-        }
-        at += written;
-        size -= size_t(written);
+        m_data = static_cast<char*>(at);
+        return true;
     }
-    return true;
-}
+    // Room for `size` more bytes at the end, once the rest is sent (waiting for the program when
+    // it must); none when the stream is closed.
+    char* reserve(int stream, size_t size)
+    {
+        if (m_end + size > room) {
+            if (!send(stream, true))
+                return nullptr;
+        }
+        return m_data + m_end;
+    }
+    void add(size_t size) { m_end += size; }
+    void addWord(int stream, uint32_t word)
+    {
+        if (char* at = reserve(stream, sizeof word)) {
+            std::memcpy(at, &word, sizeof word);
+            add(sizeof word);
+        }
+    }
+    // Writes what the stream takes now, or, `waiting`, all of it. False once the stream is closed.
+    bool send(int stream, bool waiting)
+    {
+        while (m_start < m_end) {
+            if (waiting)
+                waitUntilWritable(stream);
+            const ssize_t written = ::write(stream, m_data + m_start, m_end - m_start);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN && !waiting)
+                    return true;
+                if (errno == EAGAIN)
+                    continue;
+                return false;
+            }
+            m_start += size_t(written);
+        }
+        m_start = m_end = 0;
+        return true;
+    }
 
-bool writeWord(int fd, uint32_t word)
+private:
+    static void waitUntilWritable(int stream)
+    {
+        pollfd writable {stream, POLLOUT, 0};
+        while (::poll(&writable, 1, -1) < 0 && errno == EINTR) { }
+    }
+
+    char* m_data = nullptr;
+    size_t m_start = 0;
+    size_t m_end = 0;
+};
+
+// Sends the rest, waiting for the program as long as it reads, and ends the reader.
+[[noreturn]] void finish(Pending& pending, int stream)
 {
-    return writeAll(fd, &word, sizeof word);
+    pending.send(stream, true);
+    ::_exit(0);
 }
 
 [[noreturn]] void readFolder(int changes, int stream, const char* path)
@@ -46,17 +105,21 @@ bool writeWord(int fd, uint32_t word)
     ::signal(SIGPIPE, SIG_IGN);
     for (int fd = 0; fd <= 2; ++fd)
         ::close(fd);
+    Pending pending;
+    const int flags = ::fcntl(stream, F_GETFL);
+    if (!pending.map() || flags < 0 || ::fcntl(stream, F_SETFL, flags | O_NONBLOCK) != 0)
+        ::_exit(0);
     // As the program's own read ahead: the watch first, so that whatever the read misses is noted.
     if (::inotify_add_watch(changes, path,
             IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR)
         < 0) {
-        writeWord(stream, uint32_t(errno));
-        ::_exit(0);
+        pending.addWord(stream, uint32_t(errno));
+        finish(pending, stream);
     }
     const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
-        writeWord(stream, uint32_t(errno));
-        ::_exit(0);
+        pending.addWord(stream, uint32_t(errno));
+        finish(pending, stream);
     }
     // The watch is on what the path named then: the folder opened must be that one.
     struct stat opened
@@ -67,23 +130,37 @@ bool writeWord(int fd, uint32_t word)
     };
     if (::fstat(folder, &opened) != 0 || ::stat(path, &named) != 0 || opened.st_dev != named.st_dev
         || opened.st_ino != named.st_ino) {
-        writeWord(stream, ESTALE);
-        ::_exit(0);
+        pending.addWord(stream, ESTALE);
+        finish(pending, stream);
     }
     const uint64_t identity[2] = {uint64_t(opened.st_dev), uint64_t(opened.st_ino)};
-    if (!writeWord(stream, 0) || !writeAll(stream, identity, sizeof identity))
-        ::_exit(0);
+    pending.addWord(stream, 0);
+    if (char* at = pending.reserve(stream, sizeof identity)) {
+        std::memcpy(at, identity, sizeof identity);
+        pending.add(sizeof identity);
+    }
     for (;;) {
         const long length = ::syscall(SYS_getdents64, folder, batch, sizeof batch);
         if (length < 0 && errno == EINTR)
             continue;
         if (length < 0) {
             const int error = errno;
-            if (writeWord(stream, HandedFolderRead::failedWord))
-                writeWord(stream, uint32_t(error));
-            ::_exit(0);
+            pending.addWord(stream, HandedFolderRead::failedWord);
+            pending.addWord(stream, uint32_t(error));
+            finish(pending, stream);
         }
-        if (!writeWord(stream, uint32_t(length)) || length == 0 || !writeAll(stream, batch, size_t(length)))
+        pending.addWord(stream, uint32_t(length));
+        if (length == 0) {
+            // Read to its end: the folder is let go of while the program takes the rest.
+            ::close(folder);
+            finish(pending, stream);
+        }
+        char* at = pending.reserve(stream, size_t(length));
+        if (!at)
+            ::_exit(0);
+        std::memcpy(at, batch, size_t(length));
+        pending.add(size_t(length));
+        if (!pending.send(stream, false))
             ::_exit(0);
     }
 }
@@ -135,7 +212,7 @@ bool start(const char* path)
         ::close(changes);
         return false;
     }
-    // Room for much of a large folder before the program, still loading, reads on.
+    // Fewer, larger writes of the reader's batches while the program takes them.
     ::fcntl(stream[1], F_SETPIPE_SZ, 1 << 20);
     const pid_t child = ::fork();
     if (child == 0) {

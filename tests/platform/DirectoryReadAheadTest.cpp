@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -229,6 +231,71 @@ TEST(DirectoryReadAhead, takesOverTheLaunchersReadOfItsOwnFolderAlone)
                 0);
         }
     }
+}
+
+// Whether the process other than this one that holds the stream `stream` has `folder` open; none
+// while no such process is found.
+std::optional<bool> writerHolds(int stream, const QByteArray& folder)
+{
+    struct stat pipe
+    {
+    };
+    if (::fstat(stream, &pipe) != 0)
+        return std::nullopt;
+    const QByteArray pipeLink = "pipe:[" + QByteArray::number(qulonglong(pipe.st_ino)) + ']';
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid == self || !pid.front().isDigit())
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        bool writes = false;
+        bool holds = false;
+        // Links to folders are told apart from links to files by their targets: all are taken.
+        for (const QString& fd :
+            QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char link[4096];
+            const ssize_t length
+                = ::readlink(encodedFileName(fds + u'/' + fd).constData(), link, sizeof link);
+            const QByteArrayView target(link, length > 0 ? length : 0);
+            writes = writes || target == pipeLink;
+            holds = holds || target == folder;
+        }
+        if (writes)
+            return holds;
+    }
+    return std::nullopt;
+}
+
+// The launcher's reader reads on while the program, still loading, takes nothing: a folder larger
+// than the stream holds is read to its end, and let go of, before any of it is taken.
+TEST(DirectoryReadAhead, theLaunchersReaderReadsOnWhileNothingIsTaken)
+{
+    TempDir dir;
+    // Some 1.3 MB of records, where the stream holds 1 MiB at most.
+    const QString longName(240, u'n');
+    constexpr int files = 5000;
+    for (int i = 0; i < files; ++i)
+        dir.write(longName + QString::number(i));
+    ASSERT_TRUE(HandedFolderRead::start(encodedFileName(dir.path()).constData()));
+    const int stream = handedDescriptors().at(1);
+    // Its opening words come once it holds the folder.
+    pollfd opened {stream, POLLIN, 0};
+    ASSERT_EQ(::poll(&opened, 1, 10'000), 1) << "the reader began";
+    std::optional<bool> holds;
+    // A bound on the wait, not a measure: a reader that waits for the program never lets go.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (holds != false && std::chrono::steady_clock::now() < giveUp) {
+        holds = writerHolds(stream, encodedFileName(dir.path()));
+        if (holds != false)
+            ::usleep(10'000);
+    }
+    ASSERT_EQ(holds, false) << "the folder read to its end";
+    DirectoryReadAhead::takeHandedRead();
+    DirectoryReadAhead::start(dir.path());
+    std::unique_ptr<DirectoryReadAhead> ahead = DirectoryReadAhead::take(dir.path());
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(namesOf(*ahead), listed(dir.path()));
+    EXPECT_EQ(listed(dir.path()).size(), size_t(files));
 }
 
 // What the environment names is taken only as the launcher's two descriptors, the second a stream
