@@ -354,10 +354,6 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
         return false;
     }
     naming.wait();
-    // The batches read ahead at a start all came at once and are gone now: their pages would stay in
-    // the reading thread's heap beside every record built next.
-    if (enumerator.readAhead())
-        MemoryAllocator::releaseFreePages();
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<bool> taken(kept.size());
     entries.clear();
@@ -442,6 +438,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
 
     // The folder is large by its names, whatever number of entries is left to examine.
     bool ledByName = false;
+    bool releaseAfterFirstRows = false;
     qsizetype seen = 0;
     const auto submit = [&](Batch& batch) {
         const qsizetype count = qsizetype(batch.entries.size());
@@ -562,6 +559,11 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         handed = growth->size();
         if (!grew)
             early.gate.open();
+        // The batches read ahead at a start all came at once and are gone now: their pages would
+        // stay in the reading thread's heap beside every record built next. Given back once the
+        // first rows are on their way, which they would otherwise wait for.
+        if (std::exchange(releaseAfterFirstRows, false))
+            MemoryAllocator::releaseFreePages();
         grew = true;
         sinceGrowth.start();
     };
@@ -574,6 +576,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     // entries examined as soon as the names are in.
     if (request.grown && request.sort.sorting == FileSortType::Name)
         ledByName = readLeadingFirstByName(enumerator, first, request.sort, context, early, pool, task);
+    releaseAfterFirstRows = ledByName && enumerator.readAhead();
     submit(batches.emplace_back(std::move(first)));
     while (!task.isCancelled()) {
         grow();
