@@ -372,15 +372,19 @@ std::optional<double> finalScreenMs(const std::vector<KeptFrame>& kept, const QI
 }
 
 // Starts `program` and reads the screen until it has stayed the same for two seconds (30 s at most).
-// `title`, when given, is the name the application's window must carry from its first frame.
-std::optional<Frames> readStart(const QString& program, const QStringList& arguments, const QString& title)
+// `title`, when given, is the name the application's window must carry from its first frame. None,
+// with what went wrong in `failure`, when the start did not settle.
+std::optional<Frames> readStart(
+    const QString& program, const QStringList& arguments, const QString& title, std::string& failure)
 {
     FramesWorld& w = world();
     QImage emptyImage;
     w.display.forgetChanges();
     const std::optional<quint64> empty = w.display.frame({}, &emptyImage);
-    if (!empty)
+    if (!empty) {
+        failure = "the private X server's screen could not be read";
         return std::nullopt;
+    }
     QProcess process;
     process.setProcessEnvironment(w.environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -390,8 +394,10 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
     clock.start();
     process.start(program, arguments);
     // Without an event loop the process stays "starting" until asked.
-    if (!process.waitForStarted(10'000))
+    if (!process.waitForStarted(10'000)) {
+        failure = "the program could not be started";
         return std::nullopt;
+    }
     // Without an event loop the process's end is seen only when asked for.
     const auto ended
         = [&process] { return process.state() == QProcess::NotRunning || process.waitForFinished(0); };
@@ -448,8 +454,17 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
         if (ended())
             break;
     }
-    const bool settled = process.state() == QProcess::Running && lastChange >= 0
-        && clock.nsecsElapsed() - lastChange > 2'000'000'000LL;
+    const bool endedItself = ended();
+    const bool settled
+        = !endedItself && lastChange >= 0 && clock.nsecsElapsed() - lastChange > 2'000'000'000LL;
+    if (!settled && endedItself) {
+        failure = process.exitStatus() == QProcess::CrashExit
+            ? "the program was killed or crashed"
+            : "the program ended with status " + std::to_string(process.exitCode());
+    } else if (!settled) {
+        failure = lastChange < 0 ? "the program showed nothing within 30 s"
+                                 : "the program's screen still changed after 30 s";
+    }
     stopProgram(process);
     // The next start begins on an empty screen again.
     QElapsedTimer gone;
@@ -457,9 +472,10 @@ std::optional<Frames> readStart(const QString& program, const QStringList& argum
     while (gone.elapsed() < 10'000 && w.display.frame() != empty)
         QThread::msleep(10);
     if (!settled) {
-        std::fprintf(stderr, "not settled: %d frames read, first change at %.0f ms, last change %.0f ms ago, %s\n",
-            frames.framesRead, frames.firstFrameMs, double(clock.nsecsElapsed() - lastChange) / 1e6,
-            process.state() == QProcess::Running ? "running" : "ended");
+        failure += " (" + std::to_string(frames.framesRead) + " frames read, "
+            + std::to_string(frames.changes + (lastChange < 0 ? 0 : 1)) + " of them new)";
+        std::fprintf(stderr, "not settled: %s, first change at %.0f ms, last change %.0f ms ago\n",
+            failure.c_str(), frames.firstFrameMs, double(clock.nsecsElapsed() - lastChange) / 1e6);
         return std::nullopt;
     }
     frames.settledMs = double(lastChange) / 1e6;
@@ -479,9 +495,10 @@ void readStarts(benchmark::State& state, const std::string& key, const QString& 
     if (skippedEarlier(state, key))
         return;
     for (auto _ : state) {
-        const std::optional<Frames> frames = readStart(program, arguments, title);
+        std::string failure;
+        const std::optional<Frames> frames = readStart(program, arguments, title, failure);
         if (!frames) {
-            skipRepetitions(state, key, "the program ended or its screen did not settle within 30 s");
+            skipRepetitions(state, key, failure);
             break;
         }
         state.SetIterationTime(frames->settledMs / 1000.0);
