@@ -305,7 +305,9 @@ void MyOutlineView::drawBranches(QPainter* painter, const QRect& rect, const QMo
         painter->restore();
         return;
     }
-    if (node->isPopulating())
+    // Dimmed while its first listing runs; a row listed before keeps its look while a change has it
+    // listed again, or a folder changing often would blink.
+    if (node->isPopulating() && !node->children)
         color.setAlphaF(0.35);
     const double half = s * 0.7 * 0.28;
     QPainterPath chevron;

@@ -72,6 +72,31 @@ TEST_F(SidebarFixture, aNameReadsInItsOwnDirectionInARightToLeftSidebar)
     EXPECT_LT(share, 0.25);
 }
 
+// A row's disclosure is dimmed while its first listing runs, and keeps its look while a row listed
+// before is listed again (as every change in its folder has it).
+TEST_F(SidebarFixture, aListedRowsDisclosureKeepsItsLookWhileListedAgain)
+{
+    temp.mkdir(QStringLiteral("Projects/Inner"));
+    showSidebar();
+    const DirItemPtr projects = nodeAt(temp.filePath(QStringLiteral("Projects")));
+    ASSERT_TRUE(projects);
+    ASSERT_TRUE(waitUntil([&] { return projects->children && !projects->isPopulating(); }));
+    const auto disclosure = [&] {
+        spinEventLoop(std::chrono::milliseconds(30));
+        QRect row = outline()->visualRect(rowOf(projects));
+        row.setLeft(0);
+        row.setWidth(outline()->indentation() * 2);
+        return outline()->viewport()->grab(row).toImage();
+    };
+    const QImage listed = disclosure();
+    projects->setIsPopulating(true);
+    EXPECT_EQ(disclosure(), listed) << "listed again";
+    const std::optional<DirItemList> children = std::exchange(projects->children, std::nullopt);
+    EXPECT_NE(disclosure(), listed) << "listed for the first time";
+    projects->children = children;
+    projects->setIsPopulating(false);
+}
+
 struct DirectionCase
 {
     Qt::LayoutDirection direction;
