@@ -412,6 +412,8 @@ std::optional<Frames> readStart(
     constexpr size_t keptAtMost = 64;
     std::vector<KeptFrame> kept;
     bool keptAll = true;
+    // The frames to write to ARVENZO_FRAMES_DIR, and their files' paths.
+    std::vector<std::pair<QString, QImage>> toWrite;
     while (clock.elapsed() < 30'000) {
         if (!w.display.waitForChange(100)) {
             if ((lastChange >= 0 && clock.nsecsElapsed() - lastChange > 2'000'000'000LL) || ended())
@@ -421,18 +423,28 @@ std::optional<Frames> readStart(
         // A frame counts from the moment the server reported it.
         const qint64 at = clock.nsecsElapsed();
         QImage image;
-        const std::optional<quint64> now = w.display.frame({}, keptAll ? &image : nullptr, last);
+        const std::optional<quint64> now
+            = w.display.frame({}, keptAll || !framesFolder.isEmpty() ? &image : nullptr, last);
         if (!now)
             break;
         ++frames.framesRead;
         if (*now != last) {
-            // ARVENZO_FRAMES_DIR names a folder to keep each new frame in, read again.
-            if (!framesFolder.isEmpty())
-                w.display.frame(QStringLiteral("%1/start-%2-frame-%3-%4ms.png")
-                                    .arg(framesFolder)
-                                    .arg(startNumber, 2, 10, QLatin1Char('0'))
-                                    .arg(frames.changes + (lastChange < 0 ? 0 : 1), 3, 10, QLatin1Char('0'))
-                                    .arg(at / 1'000'000));
+            // ARVENZO_FRAMES_DIR names a folder to keep each new frame in. They are written once the
+            // start is over: writing one takes about as long as a frame, on the processors the
+            // program runs on, and would put off the frames that follow. A start that changes the
+            // screen more often than the frames held has its later ones written at once.
+            if (!framesFolder.isEmpty()) {
+                const QString path
+                    = QStringLiteral("%1/start-%2-frame-%3-%4ms.png")
+                          .arg(framesFolder)
+                          .arg(startNumber, 2, 10, QLatin1Char('0'))
+                          .arg(frames.changes + (lastChange < 0 ? 0 : 1), 3, 10, QLatin1Char('0'))
+                          .arg(at / 1'000'000);
+                if (toWrite.size() < keptAtMost)
+                    toWrite.emplace_back(path, image);
+                else
+                    image.save(path);
+            }
             if (keptAll && kept.size() < keptAtMost)
                 kept.push_back({at, std::move(image)});
             else
@@ -466,6 +478,8 @@ std::optional<Frames> readStart(
                                  : "the program's screen still changed after 30 s";
     }
     stopProgram(process);
+    for (const auto& [path, frame] : toWrite)
+        frame.save(path);
     // The next start begins on an empty screen again.
     QElapsedTimer gone;
     gone.start();
