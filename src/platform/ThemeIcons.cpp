@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -140,6 +141,26 @@ ImageCache& imageCache()
 // picture (often 512 px) on the GUI thread and keep it for each kind, and it asks every image
 // plugin about each PNG it reads. Those drawn this large or larger are decoded by a worker.
 constexpr int decodedAsideFrom = 32;
+
+// The GUI thread's DecodingHere in force: how many, and until when.
+struct DecodingHereState
+{
+    int depth = 0;
+    QElapsedTimer clock;
+    qint64 budgetNs = 0;
+};
+
+DecodingHereState& decodingHereState()
+{
+    static DecodingHereState state;
+    return state;
+}
+
+bool decodingHere()
+{
+    const DecodingHereState& state = decodingHereState();
+    return state.depth > 0 && state.clock.nsecsElapsed() < state.budgetNs;
+}
 
 // The threads that decode theme pictures for the GUI thread: idle at start, unlike the background
 // pool, which reads the themes and loads plugins then.
@@ -507,6 +528,7 @@ public:
                 QPaintDevice* device = painter->device();
                 // A widget (a QObject too) is repainted when its picture arrives; other devices wait.
                 QObject* widget = side >= decodedAsideFrom && device && device->devType() == QInternal::Widget
+                        && !decodingHere()
                     ? dynamic_cast<QObject*>(device)
                     : nullptr;
                 const auto picture = SizedPictures::shared().picture(
@@ -782,6 +804,25 @@ void waitForPreparedSymbols()
 quint64 preparedSymbolsDrawn()
 {
     return PreparedSymbols::shared().drawn();
+}
+
+DecodingHere::DecodingHere(bool active, std::chrono::milliseconds budget)
+    : m_active(active && onGuiThread())
+{
+    if (!m_active)
+        return;
+    DecodingHereState& state = decodingHereState();
+    // An inner one keeps the outer one's budget.
+    if (state.depth++ == 0) {
+        state.clock.start();
+        state.budgetNs = std::chrono::nanoseconds(budget).count();
+    }
+}
+
+DecodingHere::~DecodingHere()
+{
+    if (m_active)
+        --decodingHereState().depth;
 }
 
 quint64 standInsDrawn()

@@ -53,6 +53,22 @@ quint64 preparedSymbolsDrawn();
 // that drew one is followed by a repaint of its widget once the picture arrives. GUI thread.
 quint64 standInsDrawn();
 
+// While an active one lives, the pictures drawn on widgets are decoded on the GUI thread at once,
+// until `budget` has gone by since it was made, instead of by a worker behind a stand-in: a new
+// location's first rows then show with their pictures in their first paint, not after a paint that
+// is covered and another once the workers answered. GUI thread.
+class DecodingHere
+{
+public:
+    DecodingHere(bool active, std::chrono::milliseconds budget);
+    ~DecodingHere();
+    DecodingHere(const DecodingHere&) = delete;
+    DecodingHere& operator=(const DecodingHere&) = delete;
+
+private:
+    bool m_active;
+};
+
 // Makes sure icons come from a full theme: without a desktop session Qt names only "hicolor", which
 // has almost no icons; the first installed of the common themes is taken then. GUI thread.
 void ensureIconTheme();

@@ -8,6 +8,9 @@ namespace {
 
 // Longer than the decoding of a screen's pictures takes, short enough not to be waited for.
 constexpr std::chrono::milliseconds longestWait {250};
+// About what a covered paint, the workers' answer and another paint take on a busy machine: a screen
+// of a few kinds of items decodes well within it.
+constexpr std::chrono::milliseconds decodedHereAtMost {50};
 
 } // namespace
 
@@ -27,6 +30,11 @@ void FirstPictures::expect()
 {
     m_expecting = true;
     m_limit.start();
+}
+
+ThemeIcons::DecodingHere FirstPictures::decodeHere() const
+{
+    return ThemeIcons::DecodingHere(m_expecting, decodedHereAtMost);
 }
 
 quint64 FirstPictures::mark() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ThemeIcons.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +19,9 @@ public:
     void expect();
     // Taken before a paint of rows, and given to hides() after it.
     quint64 mark() const;
+    // Made for a paint of rows: while the first rows are awaited their pictures are decoded there,
+    // for a while, instead of behind stand-ins that a covered paint and another one later would take.
+    ThemeIcons::DecodingHere decodeHere() const;
     // Whether what the paint since `mark` drew must be covered: it drew some rows (`paintedRows`)
     // with a stand-in while the first rows are awaited. A paint of rows with none ends the wait.
     bool hides(quint64 mark, bool paintedRows);

@@ -432,6 +432,8 @@ void GalleryStripe::paintEvent(QPaintEvent* event)
     const bool focused = hasFocus();
     QItemSelectionModel* selection = selectionModel();
     const auto [first, last] = positionsIn(dirty.left() + offset, dirty.right() + 1 + offset);
+    // A new location's first rows decode their pictures here.
+    const ThemeIcons::DecodingHere decoding = m_firstPictures.decodeHere();
     const quint64 pictures = m_firstPictures.mark();
     bool paintedRows = false;
     for (int position = first; position < last; ++position) {

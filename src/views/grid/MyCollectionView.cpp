@@ -312,6 +312,8 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
         for (const FileItemPtr& item : std::as_const(affectedItems))
             menuURLs.insert(item->url);
     const std::optional<int> editedRow = m_editLabel->row();
+    // A new location's first rows decode their pictures here.
+    const ThemeIcons::DecodingHere decoding = m_firstPictures.decodeHere();
     const quint64 pictures = m_firstPictures.mark();
     bool paintedRows = false;
     for (const GridLayout::Run& run : m_layout.itemsIn(area)) {
