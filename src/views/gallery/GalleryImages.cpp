@@ -186,6 +186,16 @@ QImage imageOnBackground(const QImage& image, BackgroundColor color)
     return result;
 }
 
+std::optional<Picture> pictureWithoutReading(const FileItem& item)
+{
+    // What pictureOfFile gives a folder: nothing of its own, so its icon.
+    if (!item.isDirectory || item.isOnIDevice)
+        return std::nullopt;
+    QImage icon = iconOf(item);
+    const QSize size = icon.isNull() ? QSize() : QSize(512, 512);
+    return Picture {std::move(icon), size, false, std::nullopt};
+}
+
 void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function<void(Picture)> done)
 {
     const Source source = sourceOf(*item);

@@ -72,6 +72,10 @@ bool hasAlpha(const QImage& image);
 // The picture drawn over opaque white (`white`) or black (anything else).
 QImage imageOnBackground(const QImage& image, BackgroundColor color);
 
+// The picture of an item whose picture is its icon whatever its file holds (a folder on this
+// computer), made at once; none for any other item. Interface thread.
+std::optional<Picture> pictureWithoutReading(const FileItem& item);
+
 // Loads the item's picture off the interface thread and hands it to `done` on the interface thread
 // while `context` lives; never fails (the icon at worst).
 void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function<void(Picture)> done);

@@ -249,24 +249,32 @@ void GalleryPreview::reloadSingle(bool resetView)
     if (!m_item)
         return;
     const quint64 generation = m_generation;
-    m_loading = true;
     const FileItemPtr item = m_item;
+    const auto show = [this, resetView](const GalleryImages::Picture& picture) {
+        m_loading = false;
+        applyPicture(picture);
+        if (resetView) {
+            m_offset = m_savedOffset = QSizeF();
+        }
+        updateActualZoom();
+        refitOffset(false);
+        ensureResolution();
+        updateLiveText();
+        update();
+        emit stateChanged();
+    };
+    // A folder's picture is its icon: shown with the selection, not a paint after it.
+    if (const std::optional<GalleryImages::Picture> picture = GalleryImages::pictureWithoutReading(*item)) {
+        show(*picture);
+        return;
+    }
+    m_loading = true;
     GalleryImages::load(
-        item, decodeBounds(), this, [this, generation, resetView, item](GalleryImages::Picture picture) {
+        item, decodeBounds(), this, [this, generation, item, show](GalleryImages::Picture picture) {
             // Only the load of the selection still shown is applied.
             if (generation != m_generation || m_item != item)
                 return;
-            m_loading = false;
-            applyPicture(picture);
-            if (resetView) {
-                m_offset = m_savedOffset = QSizeF();
-            }
-            updateActualZoom();
-            refitOffset(false);
-            ensureResolution();
-            updateLiveText();
-            update();
-            emit stateChanged();
+            show(picture);
         });
 }
 

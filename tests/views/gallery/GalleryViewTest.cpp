@@ -381,6 +381,31 @@ TEST_F(GalleryFixture, brokenAndHostilePicturesShowTheIconWithoutHarm)
     }
 }
 
+// A folder's picture is its icon, there with the selection that chose it, not a paint after it; a
+// picture file's still comes off the interface thread.
+TEST_F(GalleryFixture, aFoldersIconIsShownWithItsSelection)
+{
+    temp.mkdir("Reports");
+    writeJpeg(temp.filePath("photo.jpg"), QSize(200, 100));
+    showGallery();
+    QStringList states;
+    QObject::connect(preview(), &GalleryPreview::stateChanged, preview(), [&] {
+        states << QStringLiteral("%1 %2").arg(preview()->isLoading()).arg(preview()->originalImage().isNull());
+    });
+    const QModelIndex folder = model()->index(rowOf("Reports"), 0);
+    model()->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("Reports")}; }));
+    // Every state the preview announced since held the icon.
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.first(), QStringLiteral("0 0")) << states.join(u',').toStdString();
+    EXPECT_FALSE(preview()->isLoading());
+    EXPECT_EQ(preview()->imageSize(), QSizeF(512, 512));
+
+    select({"photo.jpg"});
+    ASSERT_TRUE(waitForPicture());
+    EXPECT_EQ(preview()->imageSize(), QSizeF(200, 100));
+}
+
 TEST_F(GalleryFixture, turningAPictureRewritesItsFileWithUndo)
 {
     // The earlier picture is kept for undo in a private trash of the test's own.
