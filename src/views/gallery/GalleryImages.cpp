@@ -186,14 +186,24 @@ QImage imageOnBackground(const QImage& image, BackgroundColor color)
     return result;
 }
 
+namespace {
+
+// The picture of an item that has none of its own: its icon; an item gone gives an empty picture.
+Picture iconPicture(const FileItem* item)
+{
+    QImage icon = item ? iconOf(*item) : QImage();
+    const QSize size = icon.isNull() ? QSize() : QSize(512, 512);
+    return Picture {std::move(icon), size, false, std::nullopt};
+}
+
+} // namespace
+
 std::optional<Picture> pictureWithoutReading(const FileItem& item)
 {
     // What pictureOfFile gives a folder: nothing of its own, so its icon.
     if (!item.isDirectory || item.isOnIDevice)
         return std::nullopt;
-    QImage icon = iconOf(item);
-    const QSize size = icon.isNull() ? QSize() : QSize(512, 512);
-    return Picture {std::move(icon), size, false, std::nullopt};
+    return iconPicture(&item);
 }
 
 void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function<void(Picture)> done)
@@ -215,11 +225,9 @@ void load(const FileItemPtr& item, QSize bounds, QObject* context, std::function
                 done(*picture);
                 return;
             }
-            // The icon of the item still listed; a deleted item gives an empty picture.
+            // The icon of the item still listed.
             const FileItemPtr item = weak.lock();
-            QImage icon = item ? iconOf(*item) : QImage();
-            const QSize size = icon.isNull() ? QSize() : QSize(512, 512);
-            done(Picture {std::move(icon), size, false, std::nullopt});
+            done(iconPicture(item.get()));
         });
     });
 }
