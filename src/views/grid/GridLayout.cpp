@@ -8,7 +8,7 @@ void GridLayout::prepare(Input input)
     m_input = std::move(input);
     const Input& in = m_input;
     const double w = std::max(in.itemSize.width(), 1.0);
-    const double available = std::max(in.viewportWidth - 2 * in.inset, 0.0);
+    const double available = std::max(in.viewportWidth - in.scrollBarWidth - 2 * in.inset, 0.0);
     m_columns = std::max(int(std::floor((available + in.spacing) / (w + in.spacing))), 1);
     m_columnGap = m_columns > 1 ? std::max((available - w * m_columns) / (m_columns - 1), in.spacing) : 0;
 

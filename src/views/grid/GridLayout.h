@@ -29,6 +29,9 @@ public:
         // Above each section when grouped; 0 when not.
         double headerHeight = 0;
         bool rightToLeft = false;
+        // Kept free for a scroll bar about to come, on its side of the view (taken back, when negative,
+        // from one about to go): the items stand where they will once it came.
+        double scrollBarWidth = 0;
         std::vector<int> sectionCounts;
     };
 

@@ -26,6 +26,7 @@
 #include <QMetaMethod>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -168,7 +169,24 @@ void MyCollectionView::ensureLayout() const
     input.headerHeight = m_source.isGrouped() ? CollectionItem::fontSizeSetting() + 24 : 0;
     input.rightToLeft = isRightToLeft();
     input.sectionCounts = m_source.sectionCounts();
-    m_layout.prepare(std::move(input));
+    // The scroll bar comes and goes on a later turn: the width it will take or give back is laid out
+    // now, so that the columns do not move sideways once it came or went.
+    const QScrollBar* bar = verticalScrollBar();
+    const bool barShown = bar->isVisibleTo(this);
+    const double barWidth
+        = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar) ? 0 : bar->sizeHint().width();
+    const double height = viewport()->height();
+    m_layout.prepare(input);
+    if (barWidth > 0 && !barShown && m_layout.contentSize().height() > height) {
+        input.scrollBarWidth = barWidth;
+        m_layout.prepare(std::move(input));
+    } else if (barWidth > 0 && barShown && m_layout.contentSize().height() <= height) {
+        GridLayout wider;
+        input.scrollBarWidth = -barWidth;
+        wider.prepare(std::move(input));
+        if (wider.contentSize().height() <= height)
+            m_layout = std::move(wider);
+    }
     m_layoutValid = true;
 }
 
@@ -191,7 +209,9 @@ void MyCollectionView::dataChanged(
     // The rows drawn again as one (the model's notice updates the viewport): every row of a large
     // folder changes when another view takes over, and walking them held the interface.
     passChangedRows(*this, topLeft, bottomRight, state() == EditingState,
-        [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
+        [&](const QModelIndex& first, const QModelIndex& last) {
+            QAbstractItemView::dataChanged(first, last, roles);
+        });
 }
 
 QRect MyCollectionView::visualRect(const QModelIndex& index) const
@@ -274,6 +294,8 @@ void MyCollectionView::scrollContentsBy(int dx, int dy)
 
 void MyCollectionView::resizeEvent(QResizeEvent* event)
 {
+    // The base sets the scroll range: from the layout for the new size, not the old one.
+    m_layoutValid = false;
     QAbstractItemView::resizeEvent(event);
     // Live resizing ends a rename without renaming.
     m_editLabel->cancel();

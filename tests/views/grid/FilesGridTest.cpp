@@ -26,6 +26,9 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class FilesGridTest : public FilesViewFixture
@@ -756,6 +759,65 @@ TEST_F(FilesGridTest, rowsThatAskToStartAtTheTopScrollTheGridUp)
     states->setSortOrder(FileOrderType::Ascending);
     EXPECT_TRUE(waitUntil([&] { return rowNames().value(0) == numbered(0); }));
     EXPECT_EQ(bar->value(), kept);
+}
+
+TEST_F(FilesGridTest, theFirstRowStaysWhereItIsWhenTheScrollBarComesOrGoes)
+{
+    for (int i = 0; i < 60; ++i)
+        temp.write(QStringLiteral("many/") + numbered(i), "x");
+    temp.write(QStringLiteral("few/") + numbered(0), "x");
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        showFolder(temp.filePath(QStringLiteral("few")));
+        states->setViewType(FileViewType::Icons);
+        view->setLayoutDirection(direction);
+        QScrollBar* bar = grid()->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([&] { return grid()->isVisible() && !bar->isVisible(); }));
+        // The first row in the grid's own frame, which stays still when the viewport narrows; looked at
+        // each time the bar's range changes, which comes a turn before the bar itself.
+        struct Look
+        {
+            // Where each item's frame begins, or -1 for one not listed yet.
+            std::vector<int> firstRow;
+            bool barShown = false;
+        };
+        const auto look = [&] {
+            Look seen {{}, bar->isVisible()};
+            for (int i = 0; i < 4; ++i) {
+                const QRect rect = grid()->visualRect(indexOfName(numbered(i)));
+                seen.firstRow.push_back(
+                    rect.isNull() ? -1 : grid()->viewport()->mapTo(grid(), rect.topLeft()).x());
+            }
+            return seen;
+        };
+        std::vector<Look> looks;
+        const QMetaObject::Connection connection
+            = QObject::connect(bar, &QScrollBar::rangeChanged, [&] { looks.push_back(look()); });
+        const auto firstRowStays = [&](bool barShown) {
+            const Look final = look();
+            ASSERT_EQ(final.barShown, barShown);
+            // Looks at a part of the folder without the first row's items do not count.
+            std::erase_if(looks, [](const Look& seen) { return std::ranges::count(seen.firstRow, -1) > 0; });
+            ASSERT_TRUE(std::any_of(
+                looks.begin(), looks.end(), [&](const Look& seen) { return seen.barShown != barShown; }));
+            for (const Look& seen : looks)
+                EXPECT_EQ(seen.firstRow, final.firstRow) << "looked at with the bar shown: " << seen.barShown;
+        };
+        // The bar comes with the folder of 60, and goes once the grid is tall enough for all of them.
+        const int width = grid()->width();
+        navigate(temp.filePath(QStringLiteral("many")));
+        ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 60 && bar->isVisible(); }));
+        ASSERT_EQ(grid()->width(), width);
+        firstRowStays(true);
+        looks.clear();
+        view->resize(800, 2000);
+        ASSERT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+        ASSERT_EQ(grid()->width(), width);
+        firstRowStays(false);
+        QObject::disconnect(connection);
+        tester.reset();
+        view.reset();
+    }
 }
 
 TEST_F(FilesGridTest, eachLineOfANameReadsInTheNamesDirectionInARightToLeftGrid)
