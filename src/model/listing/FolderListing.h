@@ -173,6 +173,9 @@ private:
     void startGitOverlayFor(const DirItemPtr& dir);
     // At the listing's end: the answer of the read begun with it, or a read of its own.
     void gitOverlayAfterListing(const DirItemPtr& dir);
+    // Whether a git read's answer for `dir` is for what the window shows.
+    bool isGitReadShown(const DirItemPtr& dir) const;
+    void showGitWorkTree(const DirItemPtr& dir);
     void applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status);
     // The commands the window's git request flags ask for. Git runs off the interface thread; stage,
     // unstage and discard register an undo step.

@@ -6,13 +6,13 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
+#include "model/tools/Git.h"
+#include "model/tools/GitRepo.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/ThreadPriority.h"
-#include "model/tools/Git.h"
-#include "model/tools/GitRepo.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -87,8 +87,16 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
         FolderGitStatus status;
         // Git is started on such a volume only once it answers a bounded probe: a dead share costs
         // the probe's two seconds, then nothing until it answers again.
+        // The Source Control button comes once the work tree is found, with the first rows, not
+        // once its whole status has been read.
+        const auto inWorkTree = [self, dir, serial] {
+            DispatchQueue::main().async([self, dir, serial] {
+                if (self && self->m_gitReadSerial == serial)
+                    self->showGitWorkTree(dir);
+            });
+        };
         if (latest->load() == serial && (!otherVolume || volumeIsResponsive(folder)))
-            status = readFolderGitStatus(folder);
+            status = readFolderGitStatus(folder, inWorkTree);
         DispatchQueue::main().async([self, dir, status, serial] {
             if (!self || self->m_gitReadSerial != serial)
                 return;
@@ -118,17 +126,30 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
     });
 }
 
-void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status)
+bool FolderListing::isGitReadShown(const DirItemPtr& dir) const
 {
     // The window moved on meanwhile: the read that follows covers the new folder.
     if (!m_states || !m_states->currDir() || !(*m_states->currDir() == *dir))
+        return false;
+    return (m_listedDir && *m_listedDir == *dir) || (m_gitDirOfListing && *m_gitDirOfListing == *dir);
+}
+
+void FolderListing::showGitWorkTree(const DirItemPtr& dir)
+{
+    if (isGitReadShown(dir) && !m_states->inGitWorkTree())
+        m_states->setInGitWorkTree(true);
+}
+
+void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status)
+{
+    if (!isGitReadShown(dir))
         return;
     const bool listed = m_listedDir && *m_listedDir == *dir;
-    if (!listed && !(m_gitDirOfListing && *m_gitDirOfListing == *dir))
-        return;
     const std::shared_ptr<GitRepo>& repo = status.repo;
     const QHash<QString, GitItemStatus>& children = status.children;
     m_states->setGitRepo(repo);
+    if (m_states->inGitWorkTree() != (repo != nullptr))
+        m_states->setInGitWorkTree(repo != nullptr);
     // The rows shown may be another read's (one begun before this listing): this listing's items are
     // given theirs at its end.
     if (!listed && m_firstItemsSerial != m_loadSerial)
@@ -178,8 +199,11 @@ void FolderListing::gitOverlayAfterListing(const DirItemPtr& dir)
 void FolderListing::forgetGitState()
 {
     m_gitStates.clear();
-    if (m_states)
+    if (m_states) {
         m_states->setGitRepo(nullptr);
+        if (m_states->inGitWorkTree())
+            m_states->setInGitWorkTree(false);
+    }
 }
 
 std::optional<GitItemStatus> FolderListing::gitStateOf(const FileItem& item) const

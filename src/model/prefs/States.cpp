@@ -166,6 +166,7 @@ void States::setFirstDir(const DirItemPtr& value, const FolderFacts& facts)
     X(bool, setHideExhaustiveSearchWarning, hideExhaustiveSearchWarning) \
     X(bool, setHideSpotlightSearchWarning, hideSpotlightSearchWarning) \
     X(const GitRepoPtr&, setGitRepo, gitRepo) \
+    X(bool, setInGitWorkTree, inGitWorkTree) \
     X(bool, setGitCommit, gitCommit) \
     X(bool, setGitDiscard, gitDiscard) \
     X(bool, setGitStage, gitStage) \

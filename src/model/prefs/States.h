@@ -211,6 +211,9 @@ public:
     void setHideSpotlightSearchWarning(bool value);
     const GitRepoPtr& gitRepo() const { return m_gitRepo; }
     void setGitRepo(const GitRepoPtr& value);
+    // The shown folder lies in a git work tree: known a moment before its status (`gitRepo`) comes.
+    bool inGitWorkTree() const { return m_inGitWorkTree; }
+    void setInGitWorkTree(bool value);
     bool gitCommit() const { return m_gitCommit; }
     void setGitCommit(bool value);
     bool gitDiscard() const { return m_gitDiscard; }
@@ -393,6 +396,7 @@ signals:
     void hideExhaustiveSearchWarningChanged();
     void hideSpotlightSearchWarningChanged();
     void gitRepoChanged();
+    void inGitWorkTreeChanged();
     void gitCommitChanged();
     void gitDiscardChanged();
     void gitStageChanged();
@@ -465,6 +469,7 @@ private:
     bool m_hideExhaustiveSearchWarning = false;
     bool m_hideSpotlightSearchWarning = false;
     GitRepoPtr m_gitRepo {};
+    bool m_inGitWorkTree = false;
     bool m_gitCommit = false;
     bool m_gitDiscard = false;
     bool m_gitStage = false;

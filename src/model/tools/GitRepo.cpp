@@ -392,7 +392,7 @@ bool gitFolderIsOnOtherVolume(const QString& folder)
     return device && device->removable;
 }
 
-FolderGitStatus readFolderGitStatus(const QString& folder)
+FolderGitStatus readFolderGitStatus(const QString& folder, const std::function<void()>& inWorkTree)
 {
     FolderGitStatus status;
     if (!gitAvailable())
@@ -400,6 +400,8 @@ FolderGitStatus readFolderGitStatus(const QString& folder)
     const std::optional<GitFolderPlace> place = gitFolderPlace(folder);
     if (!place)
         return status;
+    if (inWorkTree)
+        inWorkTree();
     const QString& inRoot = place->prefix;
     status.repo = loadGitRepo(place->root);
     if (!status.repo)

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -157,5 +158,6 @@ struct FolderGitStatus
 // such a volume may stop answering. The mount table is read from memory; no volume is asked.
 bool gitFolderIsOnOtherVolume(const QString& folder);
 // Reads it; the children's states are picked here, so that the interface thread only looks names up.
+// `inWorkTree` is called once the folder is known to lie in a work tree, before the status is read.
 // Blocks: a worker thread only.
-FolderGitStatus readFolderGitStatus(const QString& folder);
+FolderGitStatus readFolderGitStatus(const QString& folder, const std::function<void()>& inWorkTree = {});

@@ -81,7 +81,7 @@ ToolbarFacts ToolbarFacts::of(const States& states, bool hasFileURL, bool optPre
     }
     f.itemCount = states.itemCount();
     f.accessDenied = states.accessDenied();
-    f.gitRepo = states.gitRepo() != nullptr;
+    f.gitRepo = states.gitRepo() != nullptr || states.inGitWorkTree();
     f.hasFileURL = hasFileURL;
     f.cutWaiting = !cutItems().isEmpty() || !cutToTrashItems().isEmpty();
     f.optPressed = optPressed;

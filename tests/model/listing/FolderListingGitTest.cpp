@@ -136,12 +136,20 @@ TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
         if (!readingAtFirstRows && listing->isLoading() && listing->fileList()->count() > 0)
             readingAtFirstRows = listing->isReadingGitStatus();
     });
+    // Whether the status had come when the window learnt the folder lies in a work tree.
+    std::optional<bool> statusAtWorkTree;
+    QObject::connect(states.get(), &States::inGitWorkTreeChanged, [&] {
+        if (states->inGitWorkTree() && !statusAtWorkTree)
+            statusAtWorkTree = states->gitRepo() != nullptr;
+    });
     listing->start();
     ASSERT_TRUE(waitForLoad());
     ASSERT_TRUE(readingAtFirstRows.has_value());
     EXPECT_TRUE(*readingAtFirstRows);
     ASSERT_TRUE(waitUntil([&] { return !listing->isReadingGitStatus(); }));
     ASSERT_TRUE(states->gitRepo());
+    EXPECT_TRUE(states->inGitWorkTree());
+    EXPECT_EQ(statusAtWorkTree, std::optional<bool>(false));
     EXPECT_EQ(states->gitRepo()->root, QDir(repo.path()).canonicalPath());
     const QList<FileItemPtr> items = listing->fileList()->filtered();
     ASSERT_EQ(items.size(), 6000);
@@ -159,7 +167,8 @@ TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
     outside.write(QStringLiteral("plain.txt"), "1");
     navigate(outside.path());
     ASSERT_TRUE(waitForLoad());
-    EXPECT_TRUE(waitUntil([&] { return !states->gitRepo() && !listing->isReadingGitStatus(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !states->gitRepo() && !states->inGitWorkTree() && !listing->isReadingGitStatus(); }));
     EXPECT_EQ(rowNames(), QStringList {QStringLiteral("plain.txt")});
     EXPECT_EQ(markOf(QStringLiteral("plain.txt")), GitMark {});
 }

@@ -380,6 +380,12 @@ TEST(ContextToolbar, followsTheSelectionAndSendsOnlyWhatValidates)
     QApplication::sendEvent(view, &release);
     EXPECT_TRUE(bar->shownItems().contains(QStringLiteral("delete:trash")));
 
+    // Source Control comes once the folder is known to lie in a work tree, before its status.
+    states.setInGitWorkTree(true);
+    EXPECT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("sourceControl")); }));
+    states.setInGitWorkTree(false);
+    EXPECT_TRUE(waitUntil([&] { return !bar->shownItems().contains(QStringLiteral("sourceControl")); }));
+
     // "Hide Action Toolbar" turns the window's setting off.
     const bool shown = states.showActionToolbar.value();
     std::unique_ptr<QMenu> menu(bar->makeBarMenu(nullptr));
