@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace {
 
 // The folders remembered per window; beyond this many the memory starts afresh.
@@ -77,19 +79,16 @@ FilesGalleryView::FilesGalleryView(
     m_strip->installEventFilter(this);
     if (list)
         connect(list.get(), &FileList::filteredChanged, this, &FilesGalleryView::updateLayers);
-    m_selectTimer.setSingleShot(true);
-    m_selectTimer.setInterval(0);
-    connect(&m_selectTimer, &QTimer::timeout, this, &FilesGalleryView::selectOnOpen);
-    connect(rows, &QAbstractItemModel::modelReset, &m_selectTimer, qOverload<>(&QTimer::start));
-    connect(rows, &QAbstractItemModel::rowsInserted, &m_selectTimer, qOverload<>(&QTimer::start));
+    connect(rows, &QAbstractItemModel::modelReset, this, &FilesGalleryView::askToSelectOnOpen);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &FilesGalleryView::askToSelectOnOpen);
     if (states) {
         connect(states, &States::itemCountChanged, this, &FilesGalleryView::updateLayers);
         connect(states, &States::isKeyWindowChanged, this, &FilesGalleryView::updateLayers);
         connect(states, &States::changed, this, &FilesGalleryView::relayout);
-        connect(states, &States::itemCountChanged, &m_selectTimer, qOverload<>(&QTimer::start));
+        connect(states, &States::itemCountChanged, this, &FilesGalleryView::askToSelectOnOpen);
         connect(states, &States::currDirChanged, this, [this] {
             m_selectOnOpen = true;
-            m_selectTimer.start();
+            askToSelectOnOpen();
         });
         connect(states, &States::selectionChanged, this, &FilesGalleryView::rememberSelection);
     }
@@ -128,6 +127,21 @@ void FilesGalleryView::rememberSelection()
     const FileItemPtr shown = current.isValid() ? m_strip->rows()->itemAtRow(current.row()) : nullptr;
     const int row = shown && shown->url == selection.first()->url ? current.row() : 0;
     m_lastSelected.insert(shownFolderKey(), {selection.first()->url.toUrl(), row});
+}
+
+void FilesGalleryView::askToSelectOnOpen()
+{
+    // A posted call, not a timer: it comes before the paint of the rows that asked, so that the
+    // first item shows selected, with its preview, in the rows' first frame.
+    if (!m_selectOnOpen || std::exchange(m_selectAsked, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_selectAsked = false;
+            selectOnOpen();
+        },
+        Qt::QueuedConnection);
 }
 
 void FilesGalleryView::selectOnOpen()
@@ -192,7 +206,7 @@ void FilesGalleryView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     relayout();
-    m_selectTimer.start();
+    askToSelectOnOpen();
 }
 
 void FilesGalleryView::resizeEvent(QResizeEvent* event)

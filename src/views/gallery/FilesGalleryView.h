@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -49,6 +48,7 @@ private:
     void relayout();
     void updateLayers();
     double supplement() const;
+    void askToSelectOnOpen();
     // A folder opened in the gallery selects the item last selected there, else its first item, once
     // its items are listed.
     void selectOnOpen();
@@ -72,5 +72,5 @@ private:
     };
     QHash<QString, Remembered> m_lastSelected;
     bool m_selectOnOpen = false;
-    QTimer m_selectTimer;
+    bool m_selectAsked = false;
 };

@@ -21,6 +21,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -610,10 +611,27 @@ TEST_F(GalleryFixture, aWindowOpenedInTheGalleryChoosesItsFoldersFirstItem)
         temp.write(QString::fromLatin1(name), "x");
     // New windows open in the view the last one chose.
     showGallery();
-    showFolder(temp.filePath("other"));
+    openNode(folderNode(temp.filePath("other")));
+    // The strip's first paint of the rows already shows the choice: no frame of rows without it.
+    struct FirstRows : QObject
+    {
+        GalleryStripe* strip = nullptr;
+        std::optional<bool> selected;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !selected && strip->model()->rowCount() > 0)
+                selected = strip->selectionModel()->hasSelection();
+            return false;
+        }
+    } firstRows;
+    firstRows.strip = strip();
+    strip()->viewport()->installEventFilter(&firstRows);
+    ASSERT_TRUE(waitForLoad());
     ASSERT_TRUE(gallery()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"o1.txt"}; }));
     EXPECT_TRUE(waitForPicture());
+    strip()->viewport()->removeEventFilter(&firstRows);
+    EXPECT_EQ(firstRows.selected, std::optional<bool>(true));
 }
 
 // A folder opened in the gallery selects its first item, and the one last selected there when the
