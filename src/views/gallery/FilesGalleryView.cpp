@@ -187,6 +187,10 @@ void FilesGalleryView::selectOnOpen()
     m_strip->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_strip->scrollTo(index);
+    // The window hears of it now, not a turn later from the table: its preview shows the choice in
+    // the frame of the rows.
+    if (const FileItemPtr chosen = rows->itemAtRow(index.row()))
+        m_states->setSelection({chosen});
 }
 
 bool FilesGalleryView::eventFilter(QObject* watched, QEvent* event)

@@ -225,8 +225,8 @@ ContextToolbar::ContextToolbar(States* states, QWidget* parent)
         if (std::exchange(m_refreshQueued, true))
             return;
         QTimer::singleShot(0, this, [this] {
-            m_refreshQueued = false;
-            refresh();
+            if (std::exchange(m_refreshQueued, false))
+                refresh();
         });
     };
     if (states)
@@ -429,6 +429,21 @@ void ContextToolbar::resizeEvent(QResizeEvent* event)
 bool ContextToolbar::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::UpdateRequest:
+        // The window is about to paint what changed: the bar shows it in the same frame.
+        if (m_refreshQueued && watched == window()) {
+            m_refreshQueued = false;
+            refresh();
+            // What the rebuild made is shown and laid out now, not on the turns after this frame.
+            for (QWidget* part : {m_leading, m_trailing}) {
+                for (QWidget* child : part->findChildren<QWidget*>()) {
+                    if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                        child->show();
+                }
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);

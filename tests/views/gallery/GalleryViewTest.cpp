@@ -21,6 +21,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -612,26 +613,32 @@ TEST_F(GalleryFixture, aWindowOpenedInTheGalleryChoosesItsFoldersFirstItem)
     // New windows open in the view the last one chose.
     showGallery();
     openNode(folderNode(temp.filePath("other")));
-    // The strip's first paint of the rows already shows the choice: no frame of rows without it.
+    // The strip's first paint of the rows already shows the choice, and the window (its preview and
+    // its bar) knows of it: no frame of rows without it.
     struct FirstRows : QObject
     {
-        GalleryStripe* strip = nullptr;
-        std::optional<bool> selected;
+        std::function<void()> painted;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint && !selected && strip->model()->rowCount() > 0)
-                selected = strip->selectionModel()->hasSelection();
+            if (event->type() == QEvent::Paint)
+                painted();
             return false;
         }
     } firstRows;
-    firstRows.strip = strip();
+    std::optional<std::pair<bool, QStringList>> atFirstRows;
+    firstRows.painted = [&] {
+        if (!atFirstRows && strip()->model()->rowCount() > 0)
+            atFirstRows = {strip()->selectionModel()->hasSelection(), selectedNames()};
+    };
     strip()->viewport()->installEventFilter(&firstRows);
     ASSERT_TRUE(waitForLoad());
     ASSERT_TRUE(gallery()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"o1.txt"}; }));
     EXPECT_TRUE(waitForPicture());
     strip()->viewport()->removeEventFilter(&firstRows);
-    EXPECT_EQ(firstRows.selected, std::optional<bool>(true));
+    ASSERT_TRUE(atFirstRows);
+    EXPECT_TRUE(atFirstRows->first);
+    EXPECT_EQ(atFirstRows->second, QStringList {"o1.txt"});
 }
 
 // A folder opened in the gallery selects its first item, and the one last selected there when the

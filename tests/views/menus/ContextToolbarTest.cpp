@@ -21,6 +21,10 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace {
 
 QStringList idsOf(const QList<ToolbarItem>& items)
@@ -356,13 +360,47 @@ TEST(ContextToolbar, followsTheSelectionAndSendsOnlyWhatValidates)
     EXPECT_TRUE(bar->showsHatch());
     EXPECT_TRUE(bar->shownItems().isEmpty());
 
-    states.setSelection({std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.txt")))});
+    // The view draws the selection in the window's next paint; the bar already offers what it can do
+    // then, not a frame later.
+    struct NextPaint : QObject
+    {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && painted)
+                std::exchange(painted, nullptr)();
+            return false;
+        }
+    } nextPaint;
+    // What the bar offers at the view's next paint, and where its new button stands then.
+    std::optional<QStringList> atNextPaint;
+    QRect trashAtNextPaint;
+    nextPaint.painted = [&] {
+        atNextPaint = bar->shownItems();
+        if (QAbstractButton* trash = bar->buttonFor(QStringLiteral("delete:trash")); trash && trash->isVisible())
+            trashAtNextPaint = QRect(trash->mapTo(bar, QPoint()), trash->size());
+    };
+    view->installEventFilter(&nextPaint);
+    // Changed in a turn of the event loop, as the window's own changes are.
+    QMetaObject::invokeMethod(
+        view,
+        [&] {
+            view->update();
+            states.setSelection(
+                {std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.txt")))});
+        },
+        Qt::QueuedConnection);
     ASSERT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("delete:trash")); }));
     EXPECT_FALSE(bar->showsHatch());
-
-    // Refused where it would go: nothing runs, and the focus stays with the view.
+    view->removeEventFilter(&nextPaint);
+    ASSERT_TRUE(atNextPaint);
+    EXPECT_TRUE(atNextPaint->contains(QStringLiteral("delete:trash")));
     QAbstractButton* trash = bar->buttonFor(QStringLiteral("delete:trash"));
     ASSERT_TRUE(trash);
+    EXPECT_EQ(trashAtNextPaint, QRect(trash->mapTo(bar, QPoint()), trash->size()));
+    EXPECT_TRUE(bar->rect().contains(trashAtNextPaint));
+
+    // Refused where it would go: nothing runs, and the focus stays with the view.
     trash->click();
     EXPECT_GT(view->validations, 0);
     EXPECT_TRUE(view->performed.isEmpty());
