@@ -349,6 +349,14 @@ void ContextToolbar::rebuild(QWidget* part, QHBoxLayout* layout, const QList<Too
         if (auto* button = qobject_cast<QAbstractButton*>(made))
             m_buttons.insert(item.id(), button);
     }
+    // Shown, and so laid out, now: a child added to a shown bar is otherwise shown on a later turn,
+    // which may come after the window's next paint, and the bar is drawn empty for a frame.
+    if (part->isVisible()) {
+        for (QWidget* child : part->findChildren<QWidget*>()) {
+            if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        }
+    }
     // Only the key window's bar moves; others change at once.
     if (!m_heldStill && window() && window()->isActiveWindow() && isVisible()) {
         ++m_fadesStarted;
@@ -434,14 +442,6 @@ bool ContextToolbar::eventFilter(QObject* watched, QEvent* event)
         if (m_refreshQueued && watched == window()) {
             m_refreshQueued = false;
             refresh();
-            // What the rebuild made is shown and laid out now, not on the turns after this frame.
-            for (QWidget* part : {m_leading, m_trailing}) {
-                for (QWidget* child : part->findChildren<QWidget*>()) {
-                    if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                        child->show();
-                }
-            }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
         break;
     case QEvent::KeyPress:
