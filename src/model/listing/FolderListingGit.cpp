@@ -85,8 +85,6 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
         // takes a processor from the rows being read or the window drawing them.
         ThreadPriority::lowerForBulkWork();
         FolderGitStatus status;
-        // Git is started on such a volume only once it answers a bounded probe: a dead share costs
-        // the probe's two seconds, then nothing until it answers again.
         // The Source Control button comes once the work tree is found, with the first rows, not
         // once its whole status has been read.
         const auto inWorkTree = [self, dir, serial] {
@@ -95,6 +93,8 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
                     self->showGitWorkTree(dir);
             });
         };
+        // Git is started on such a volume only once it answers a bounded probe: a dead share costs
+        // the probe's two seconds, then nothing until it answers again.
         if (latest->load() == serial && (!otherVolume || volumeIsResponsive(folder)))
             status = readFolderGitStatus(folder, inWorkTree);
         DispatchQueue::main().async([self, dir, status, serial] {
