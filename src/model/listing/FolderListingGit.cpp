@@ -136,7 +136,7 @@ bool FolderListing::isGitReadShown(const DirItemPtr& dir) const
 
 void FolderListing::showGitWorkTree(const DirItemPtr& dir)
 {
-    if (isGitReadShown(dir) && !m_states->inGitWorkTree())
+    if (isGitReadShown(dir))
         m_states->setInGitWorkTree(true);
 }
 
@@ -148,8 +148,7 @@ void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus
     const std::shared_ptr<GitRepo>& repo = status.repo;
     const QHash<QString, GitItemStatus>& children = status.children;
     m_states->setGitRepo(repo);
-    if (m_states->inGitWorkTree() != (repo != nullptr))
-        m_states->setInGitWorkTree(repo != nullptr);
+    m_states->setInGitWorkTree(repo != nullptr);
     // The rows shown may be another read's (one begun before this listing): this listing's items are
     // given theirs at its end.
     if (!listed && m_firstItemsSerial != m_loadSerial)
@@ -201,8 +200,7 @@ void FolderListing::forgetGitState()
     m_gitStates.clear();
     if (m_states) {
         m_states->setGitRepo(nullptr);
-        if (m_states->inGitWorkTree())
-            m_states->setInGitWorkTree(false);
+        m_states->setInGitWorkTree(false);
     }
 }
 

@@ -166,7 +166,6 @@ void States::setFirstDir(const DirItemPtr& value, const FolderFacts& facts)
     X(bool, setHideExhaustiveSearchWarning, hideExhaustiveSearchWarning) \
     X(bool, setHideSpotlightSearchWarning, hideSpotlightSearchWarning) \
     X(const GitRepoPtr&, setGitRepo, gitRepo) \
-    X(bool, setInGitWorkTree, inGitWorkTree) \
     X(bool, setGitCommit, gitCommit) \
     X(bool, setGitDiscard, gitDiscard) \
     X(bool, setGitStage, gitStage) \
@@ -189,6 +188,15 @@ void States::setFirstDir(const DirItemPtr& value, const FolderFacts& facts)
 ARVENZO_PLAIN_STATES_SETTERS(ARVENZO_DEFINE_PLAIN_SETTER)
 #undef ARVENZO_DEFINE_PLAIN_SETTER
 #undef ARVENZO_PLAIN_STATES_SETTERS
+
+void States::setInGitWorkTree(bool value)
+{
+    // Told to the action bar alone: the views have nothing to lay out again for it.
+    if (m_inGitWorkTree == value)
+        return;
+    m_inGitWorkTree = value;
+    emit inGitWorkTreeChanged();
+}
 
 void States::setItemCountSoFar(qint64 value)
 {

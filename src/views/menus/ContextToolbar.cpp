@@ -229,8 +229,10 @@ ContextToolbar::ContextToolbar(States* states, QWidget* parent)
                 refresh();
         });
     };
-    if (states)
+    if (states) {
         connect(states, &States::changed, this, queueRefresh);
+        connect(states, &States::inGitWorkTreeChanged, this, queueRefresh);
+    }
     connect(&Pasteboard::general(), &Pasteboard::changed, this, queueRefresh);
     connect(&TrashState::shared(), &TrashState::changed, this, queueRefresh);
     qApp->installEventFilter(this);
