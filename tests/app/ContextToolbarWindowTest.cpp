@@ -62,7 +62,9 @@ TEST_F(WindowFixture, theActionBarOfATabOpeningOnARepositoryDoesNotFadeIn)
     ASSERT_TRUE(table);
     // ".git" shows too where an earlier test left hidden files shown.
     ASSERT_TRUE(waitUntil([&] { return table->model() && table->model()->rowCount() >= 2; }));
+    // The button comes once the work tree is found; the bar is held until its status came too.
     ASSERT_TRUE(waitUntil([&] { return bar->shownItems().contains(QStringLiteral("sourceControl")); }));
+    ASSERT_TRUE(waitUntil([&] { return !bar->isHeldStill(); }));
     EXPECT_EQ(bar->fadesStarted(), 0);
 
     activate(window);

@@ -123,6 +123,7 @@ public:
     void holdStill(bool held);
     // How many times a part began to fade in; for tests.
     int fadesStarted() const { return m_fadesStarted; }
+    bool isHeldStill() const { return m_heldStill; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
