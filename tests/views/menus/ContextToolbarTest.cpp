@@ -377,7 +377,8 @@ TEST(ContextToolbar, followsTheSelectionAndSendsOnlyWhatValidates)
     QRect trashAtNextPaint;
     nextPaint.painted = [&] {
         atNextPaint = bar->shownItems();
-        if (QAbstractButton* trash = bar->buttonFor(QStringLiteral("delete:trash")); trash && trash->isVisible())
+        if (QAbstractButton* trash = bar->buttonFor(QStringLiteral("delete:trash"));
+            trash && trash->isVisible())
             trashAtNextPaint = QRect(trash->mapTo(bar, QPoint()), trash->size());
     };
     view->installEventFilter(&nextPaint);
