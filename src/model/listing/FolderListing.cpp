@@ -19,6 +19,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/search/SpotlightSearch.h"
+#include "model/tools/GitRepo.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
@@ -232,6 +233,10 @@ struct FolderListing::LoadContext
     // The read as the sidebar's expandability probes know it; 0 for none. A read that never ended
     // (dropped unread) ends here, so that no look waits for it.
     quint64 sidebarRead = 0;
+    // Whether the read looks for a `.git` above the folder before its rows, and whether it found
+    // one: the window's bar then shows the work tree with the first rows, not once git answered.
+    bool guessGitWorkTree = false;
+    bool markedGitWorkTree = false;
     ~LoadContext() { endFolderChildrenRead(sidebarRead, std::nullopt, std::nullopt); }
     // The newest records handed over as the listing grows, not yet shown, with the visible ones: only
     // the newest are shown when the interface thread comes to them after several.
@@ -800,8 +805,10 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     // path, and a folder listed at once has it read after its listing, as before.
     m_gitAnswerForListing.reset();
     m_gitDirOfListing.reset();
-    if (clearList && !context->virtualListing)
+    if (clearList && !context->virtualListing) {
         m_gitDirOfListing = dir;
+        context->guessGitWorkTree = gitWorkTreeGuessable(*dir);
+    }
     QTimer::singleShot(loadingDelay, this,
         [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
 
@@ -847,6 +854,8 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     auto read = [self, context, request, previous] {
         // Told once the listing is posted, or the read ended without one.
         const auto handed = qScopeGuard([&context] { context->markHanded(); });
+        if (context->guessGitWorkTree)
+            context->markedGitWorkTree = gitWorkTreeMarkedAbove(localFilePath(context->dir->destinationUrl));
         std::optional<FileTime> modified;
         if (context->sidebarRead) {
             try {
@@ -978,8 +987,11 @@ void FolderListing::showGrowth(
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
     m_firstItemsSerial = context->serial;
-    if (m_gitDirOfListing && *m_gitDirOfListing == *context->dir)
+    if (m_gitDirOfListing && *m_gitDirOfListing == *context->dir) {
+        if (context->markedGitWorkTree)
+            showGitWorkTree(context->dir);
         startGitOverlayFor(context->dir);
+    }
     // The previous folder's count is not this one's: the count is unknown until the listing.
     m_states->setItemCount(-1);
     m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));
@@ -1031,6 +1043,8 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     m_lastApplied = options;
     states.applied = options;
     states.sendChange();
+    if (context->clearList && context->markedGitWorkTree)
+        showGitWorkTree(context->dir);
     // Rows shown as the listing grew take the rest as insertions.
     if (context->clearList && m_firstItemsSerial != context->serial)
         m_fileList->resetFiltered(visible);

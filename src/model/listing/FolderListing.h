@@ -175,6 +175,9 @@ private:
     void gitOverlayAfterListing(const DirItemPtr& dir);
     // Whether a git read's answer for `dir` is for what the window shows.
     bool isGitReadShown(const DirItemPtr& dir) const;
+    // A folder whose read may look for the `.git` above it (on this computer, outside a removable or
+    // network volume, which are asked nothing before a probe).
+    static bool gitWorkTreeGuessable(const DirItem& dir);
     void showGitWorkTree(const DirItemPtr& dir);
     void applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status);
     // The commands the window's git request flags ask for. Git runs off the interface thread; stage,

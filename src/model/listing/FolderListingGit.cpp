@@ -134,6 +134,13 @@ bool FolderListing::isGitReadShown(const DirItemPtr& dir) const
     return (m_listedDir && *m_listedDir == *dir) || (m_gitDirOfListing && *m_gitDirOfListing == *dir);
 }
 
+bool FolderListing::gitWorkTreeGuessable(const DirItem& dir)
+{
+    const QUrl& location = dir.destinationUrl;
+    return location.isLocalFile() && !dir.isArchive && !dir.isNonEnumerable && !dir.isSearchNode
+        && !dir.isTextTagNode && !gitFolderIsOnOtherVolume(localFilePath(location));
+}
+
 void FolderListing::showGitWorkTree(const DirItemPtr& dir)
 {
     if (isGitReadShown(dir))

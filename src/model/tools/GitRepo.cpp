@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSet>
 
@@ -246,6 +247,56 @@ std::optional<GitFolderPlace> gitFolderPlace(const QString& folder)
     if (place.root.isEmpty())
         return std::nullopt;
     return place;
+}
+
+bool gitWorkTreeMarkedAbove(const QString& folder)
+{
+    // These change where git looks: only git can tell then.
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_DISCOVERY_ACROSS_FILESYSTEM"}) {
+        if (qEnvironmentVariableIsSet(name))
+            return false;
+    }
+    // Git does not go up into these.
+    QStringList ceilings;
+    for (const QString& ceiling :
+        qEnvironmentVariable("GIT_CEILING_DIRECTORIES").split(u':', Qt::SkipEmptyParts)) {
+        const QString real = canonicalFilePath(ceiling);
+        ceilings.append(real.isEmpty() ? QDir::cleanPath(ceiling) : real);
+    }
+    if (!gitAvailable())
+        return false;
+    // Git looks from its working folder, the real path.
+    QString path = canonicalFilePath(folder);
+    const std::optional<FileAttributes> start = path.isEmpty() ? std::nullopt : statAttributesIfAny(path);
+    if (!start)
+        return false;
+    const uint32_t user = ::geteuid();
+    while (true) {
+        // Inside a git folder there is no work tree.
+        if (path.endsWith(QLatin1String("/.git")))
+            return false;
+        const QString mark = (path == u"/" ? QString() : path) + QStringLiteral("/.git");
+        if (const std::optional<FileAttributes> found = statAttributesIfAny(mark)) {
+            // Git passes over a folder that is not a repository; a file names one elsewhere. Git
+            // refuses a work tree of another owner.
+            const bool repository = found->isRegularFile()
+                || (found->isDirectory() && pathIsRegularFile(mark + QStringLiteral("/HEAD")));
+            if (repository) {
+                const std::optional<FileAttributes> top = statAttributesIfAny(path);
+                return found->uid == user && top && top->uid == user;
+            }
+        }
+        if (path == u"/")
+            return false;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        path = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+        if (ceilings.contains(path))
+            return false;
+        // Git stops at the file system's edge.
+        const std::optional<FileAttributes> above = statAttributesIfAny(path);
+        if (!above || above->device != start->device)
+            return false;
+    }
 }
 
 GitStatusSnapshot parseGitStatus(const QByteArray& output)

@@ -130,11 +130,15 @@ TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
     startAt(*states, folderNode(large));
     states->setIsKeyWindow(true);
     listing = std::make_unique<FolderListing>(states.get());
-    // Whether git is asked by the time the first rows show while the rest is read.
+    // Whether git is asked by the time the first rows show while the rest is read, and whether the
+    // window knows of the work tree by then.
     std::optional<bool> readingAtFirstRows;
+    std::optional<bool> workTreeAtFirstRows;
     QObject::connect(listing->fileList().get(), &FileList::filteredChanged, [&] {
-        if (!readingAtFirstRows && listing->isLoading() && listing->fileList()->count() > 0)
+        if (!readingAtFirstRows && listing->isLoading() && listing->fileList()->count() > 0) {
             readingAtFirstRows = listing->isReadingGitStatus();
+            workTreeAtFirstRows = states->inGitWorkTree();
+        }
     });
     // Whether the status had come when the window learnt the folder lies in a work tree.
     std::optional<bool> statusAtWorkTree;
@@ -146,6 +150,7 @@ TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
     ASSERT_TRUE(waitForLoad());
     ASSERT_TRUE(readingAtFirstRows.has_value());
     EXPECT_TRUE(*readingAtFirstRows);
+    EXPECT_EQ(workTreeAtFirstRows, std::optional<bool>(true));
     ASSERT_TRUE(waitUntil([&] { return !listing->isReadingGitStatus(); }));
     ASSERT_TRUE(states->gitRepo());
     EXPECT_TRUE(states->inGitWorkTree());
@@ -171,6 +176,29 @@ TEST_F(FolderListingGit, aFolderOpenedAfreshHasItsGitStatusReadWhileItIsListed)
         [&] { return !states->gitRepo() && !states->inGitWorkTree() && !listing->isReadingGitStatus(); }));
     EXPECT_EQ(rowNames(), QStringList {QStringLiteral("plain.txt")});
     EXPECT_EQ(markOf(QStringLiteral("plain.txt")), GitMark {});
+}
+
+// A `.git` that git takes for no repository shows a work tree with the rows, until git's answer
+// takes it back.
+TEST_F(FolderListingGit, aWorkTreeGuessedWrongIsTakenBackWhenGitAnswers)
+{
+    TempDir outside;
+    outside.write(QStringLiteral(".git"), "gitdir: missing\n");
+    outside.write(QStringLiteral("plain.txt"), "1");
+    ASSERT_TRUE(gitWorkTreeMarkedAbove(outside.path()));
+    states = std::make_unique<States>(Preferences::shared());
+    startAt(*states, folderNode(outside.path()));
+    listing = std::make_unique<FolderListing>(states.get());
+    std::optional<bool> workTreeAtRows;
+    QObject::connect(listing->fileList().get(), &FileList::filteredChanged, [&] {
+        if (!workTreeAtRows && listing->fileList()->count() > 0)
+            workTreeAtRows = states->inGitWorkTree();
+    });
+    listing->start();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(workTreeAtRows, std::optional<bool>(true));
+    EXPECT_TRUE(waitUntil([&] { return !listing->isReadingGitStatus() && !states->inGitWorkTree(); }));
+    EXPECT_FALSE(states->gitRepo());
 }
 
 // A file changed while its folder is shown gets its new state.

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -131,6 +132,56 @@ TEST(GitRepo, findsTheWorkTreeOfAFolder)
     }
     EXPECT_FALSE(gitFolderPlace(repo.temp.filePath(QStringLiteral(".git"))));
     EXPECT_FALSE(gitFolderPlace(outside.path()));
+}
+
+// The guess made before git answers: a `.git` above the folder that git would take, and none in a
+// git folder, beside a folder named .git that is no repository, or where the environment moves git.
+TEST(GitRepo, aWorkTreeIsGuessedFromTheGitFolderAboveIt)
+{
+    GitTestRepo repo;
+    repo.temp.mkdir(QStringLiteral("deep/with space"));
+    TempDir outside;
+    outside.mkdir(QStringLiteral("fake/.git"));
+    outside.mkdir(QStringLiteral("fake/below"));
+    outside.mkdir(QStringLiteral("linked/sub"));
+    outside.write(QStringLiteral("linked/.git"),
+        "gitdir: " + encodedFileName(repo.temp.filePath(QStringLiteral(".git"))) + "\n");
+    ASSERT_EQ(::symlink(encodedFileName(repo.temp.filePath(QStringLiteral("deep"))).constData(),
+                  encodedFileName(outside.filePath(QStringLiteral("to-deep"))).constData()),
+        0);
+    const struct
+    {
+        QString folder;
+        bool marked;
+    } cases[] = {
+        {repo.path(), true},
+        {repo.temp.filePath(QStringLiteral("deep/with space")), true},
+        {repo.temp.filePath(QStringLiteral(".git")), false},
+        {repo.temp.filePath(QStringLiteral(".git/refs")), false},
+        {outside.path(), false},
+        {outside.filePath(QStringLiteral("fake/below")), false},
+        {outside.filePath(QStringLiteral("linked/sub")), true},
+        {outside.filePath(QStringLiteral("to-deep")), true},
+        {outside.filePath(QStringLiteral("missing")), false},
+    };
+    for (const auto& [folder, marked] : cases)
+        EXPECT_EQ(gitWorkTreeMarkedAbove(folder), marked) << folder.toStdString();
+    ::setenv("GIT_DIR", encodedFileName(repo.temp.filePath(QStringLiteral(".git"))).constData(), 1);
+    const bool withGitDir = gitWorkTreeMarkedAbove(repo.path());
+    ::unsetenv("GIT_DIR");
+    EXPECT_FALSE(withGitDir);
+    // Git goes no higher than a ceiling, as it would not either.
+    const QByteArray ceilings = qgetenv("GIT_CEILING_DIRECTORIES");
+    ::setenv("GIT_CEILING_DIRECTORIES", (ceilings + ':' + encodedFileName(repo.path())).constData(), 1);
+    const bool belowCeiling = gitWorkTreeMarkedAbove(repo.temp.filePath(QStringLiteral("deep")));
+    const bool atCeiling = gitWorkTreeMarkedAbove(repo.path());
+    const bool gitBelowCeiling = gitFolderPlace(repo.temp.filePath(QStringLiteral("deep"))).has_value();
+    const bool gitAtCeiling = gitFolderPlace(repo.path()).has_value();
+    ::setenv("GIT_CEILING_DIRECTORIES", ceilings.constData(), 1);
+    EXPECT_FALSE(belowCeiling);
+    EXPECT_FALSE(gitBelowCeiling);
+    EXPECT_TRUE(atCeiling);
+    EXPECT_TRUE(gitAtCeiling);
 }
 
 TEST(GitRepo, loadsTheStateOfEveryChangedFileWithItsBranchAndRemote)
