@@ -263,7 +263,9 @@ bool gitWorkTreeMarkedAbove(const QString& folder)
         const QString real = canonicalFilePath(ceiling);
         ceilings.append(real.isEmpty() ? QDir::cleanPath(ceiling) : real);
     }
-    if (!gitAvailable())
+    // Not waited for: git's version is asked at start, and the rows would wait for it. Git's own
+    // answer takes a wrong guess back.
+    if (!gitAvailableIfKnown().value_or(true))
         return false;
     // Git looks from its working folder, the real path.
     QString path = canonicalFilePath(folder);

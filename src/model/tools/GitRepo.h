@@ -113,9 +113,9 @@ struct GitFolderPlace
 std::optional<GitFolderPlace> gitFolderPlace(const QString& folder);
 // Whether a `.git` in `folder` or a folder above it marks a work tree git's own search would find:
 // one on the same file system, below git's ceiling folders, of this user, and not `folder` inside a
-// git folder. Asks no git, a
-// stat per folder, so that a window can tell before its rows show; only a guess, which a read of
-// git's own corrects. Blocks on the volume: a worker thread only.
+// git folder, nor where git is known to be missing. Asks no git and waits for none, a stat per
+// folder, so that a window can tell before its rows show; only a guess, which a read of git's own
+// corrects. Blocks on the volume: a worker thread only.
 bool gitWorkTreeMarkedAbove(const QString& folder);
 
 // The status of the work tree at `root` with its branch and whether it has a remote; null when git
