@@ -1043,7 +1043,8 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     m_lastApplied = options;
     states.applied = options;
     states.sendChange();
-    if (context->clearList && context->markedGitWorkTree)
+    // A read that showed rows as it grew told the window of the work tree with them.
+    if (context->clearList && context->markedGitWorkTree && m_firstItemsSerial != context->serial)
         showGitWorkTree(context->dir);
     // Rows shown as the listing grew take the rest as insertions.
     if (context->clearList && m_firstItemsSerial != context->serial)

@@ -42,6 +42,14 @@ DispatchQueue& otherVolumesGitQueue()
 
 constexpr std::chrono::milliseconds gitOverlayPause {500};
 
+// A folder of this computer's own file system, which a work tree can hold: not an archive's, a
+// search's or a tag's listing.
+bool gitCanLieInWorkTree(const DirItem& dir)
+{
+    return dir.destinationUrl.isLocalFile() && !dir.isArchive && !dir.isNonEnumerable && !dir.isSearchNode
+        && !dir.isTextTagNode;
+}
+
 } // namespace
 
 void FolderListing::startGitOverlay()
@@ -63,13 +71,11 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
     m_gitOverlayRunning = false;
     m_gitOverlayAgain = false;
     m_gitReadDir = dir;
-    const QUrl location = dir->destinationUrl;
-    if (!location.isLocalFile() || dir->isArchive || dir->isNonEnumerable || dir->isSearchNode
-        || dir->isTextTagNode) {
+    if (!gitCanLieInWorkTree(*dir)) {
         applyGitOverlay(dir, {});
         return;
     }
-    const QString folder = localFilePath(location);
+    const QString folder = localFilePath(dir->destinationUrl);
     // The mount table is read from memory; no volume is asked.
     const bool otherVolume = gitFolderIsOnOtherVolume(folder);
     if (otherVolume && !Preferences::shared().gitStatusOnOtherVolumes()) {
@@ -136,9 +142,7 @@ bool FolderListing::isGitReadShown(const DirItemPtr& dir) const
 
 bool FolderListing::gitWorkTreeGuessable(const DirItem& dir)
 {
-    const QUrl& location = dir.destinationUrl;
-    return location.isLocalFile() && !dir.isArchive && !dir.isNonEnumerable && !dir.isSearchNode
-        && !dir.isTextTagNode && !gitFolderIsOnOtherVolume(localFilePath(location));
+    return gitCanLieInWorkTree(dir) && !gitFolderIsOnOtherVolume(localFilePath(dir.destinationUrl));
 }
 
 void FolderListing::showGitWorkTree(const DirItemPtr& dir)

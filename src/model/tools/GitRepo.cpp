@@ -269,9 +269,10 @@ bool gitWorkTreeMarkedAbove(const QString& folder)
         return false;
     // Git looks from its working folder, the real path.
     QString path = canonicalFilePath(folder);
-    const std::optional<FileAttributes> start = path.isEmpty() ? std::nullopt : statAttributesIfAny(path);
-    if (!start)
+    std::optional<FileAttributes> here = path.isEmpty() ? std::nullopt : statAttributesIfAny(path);
+    if (!here)
         return false;
+    const auto device = here->device;
     const uint32_t user = ::geteuid();
     while (true) {
         // Inside a git folder there is no work tree.
@@ -283,10 +284,8 @@ bool gitWorkTreeMarkedAbove(const QString& folder)
             // refuses a work tree of another owner.
             const bool repository = found->isRegularFile()
                 || (found->isDirectory() && pathIsRegularFile(mark + QStringLiteral("/HEAD")));
-            if (repository) {
-                const std::optional<FileAttributes> top = statAttributesIfAny(path);
-                return found->uid == user && top && top->uid == user;
-            }
+            if (repository)
+                return found->uid == user && here->uid == user;
         }
         if (path == u"/")
             return false;
@@ -295,8 +294,8 @@ bool gitWorkTreeMarkedAbove(const QString& folder)
         if (ceilings.contains(path))
             return false;
         // Git stops at the file system's edge.
-        const std::optional<FileAttributes> above = statAttributesIfAny(path);
-        if (!above || above->device != start->device)
+        here = statAttributesIfAny(path);
+        if (!here || here->device != device)
             return false;
     }
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -171,13 +172,19 @@ TEST(GitRepo, aWorkTreeIsGuessedFromTheGitFolderAboveIt)
     ::unsetenv("GIT_DIR");
     EXPECT_FALSE(withGitDir);
     // Git goes no higher than a ceiling, as it would not either.
-    const QByteArray ceilings = qgetenv("GIT_CEILING_DIRECTORIES");
-    ::setenv("GIT_CEILING_DIRECTORIES", (ceilings + ':' + encodedFileName(repo.path())).constData(), 1);
+    const std::optional<QByteArray> ceilings = qEnvironmentVariableIsSet("GIT_CEILING_DIRECTORIES")
+        ? std::optional(qgetenv("GIT_CEILING_DIRECTORIES"))
+        : std::nullopt;
+    ::setenv("GIT_CEILING_DIRECTORIES",
+        (ceilings.value_or(QByteArray()) + ':' + encodedFileName(repo.path())).constData(), 1);
     const bool belowCeiling = gitWorkTreeMarkedAbove(repo.temp.filePath(QStringLiteral("deep")));
     const bool atCeiling = gitWorkTreeMarkedAbove(repo.path());
     const bool gitBelowCeiling = gitFolderPlace(repo.temp.filePath(QStringLiteral("deep"))).has_value();
     const bool gitAtCeiling = gitFolderPlace(repo.path()).has_value();
-    ::setenv("GIT_CEILING_DIRECTORIES", ceilings.constData(), 1);
+    if (ceilings)
+        ::setenv("GIT_CEILING_DIRECTORIES", ceilings->constData(), 1);
+    else
+        ::unsetenv("GIT_CEILING_DIRECTORIES");
     EXPECT_FALSE(belowCeiling);
     EXPECT_FALSE(gitBelowCeiling);
     EXPECT_TRUE(atCeiling);
