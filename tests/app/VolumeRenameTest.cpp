@@ -13,6 +13,9 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 using UDisksInterfaces = QMap<QString, QVariantMap>;
@@ -111,7 +114,10 @@ protected:
     {
         WindowFixture::TearDown();
         Volumes::setShared(nullptr);
-        volumes.reset();
+        // A sidebar read still running on a worker may be reading this table: it lives on with the
+        // process, as the real one does.
+        static std::vector<std::unique_ptr<Volumes>> retired;
+        retired.push_back(std::move(volumes));
         if (service.isConnected()) {
             service.unregisterObject(
                 QStringLiteral("/org/freedesktop/UDisks2"), QDBusConnection::UnregisterTree);
