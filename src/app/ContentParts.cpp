@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -24,21 +25,40 @@ TintedBackground::TintedBackground(double opacity, QWidget* parent)
     , m_opacity(opacity)
 { }
 
-void TintedBackground::paintEvent(QPaintEvent*)
+void TintedBackground::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
+    const QBrush window = palette().window();
     QColor bottom = themeColor();
-    if (!bottom.isValid() || bottom.alpha() == 0)
+    if (!bottom.isValid() || bottom.alpha() == 0) {
+        painter.fillRect(event->rect(), window);
         return;
+    }
+    QLinearGradient gradient(rect().topLeft(), rect().bottomLeft());
+    const QColor ground = window.color();
+    if (window.style() == Qt::SolidPattern && ground.alpha() == 255) {
+        // The tint multiplied over an opaque colour w gives w × (1 - a × (1 - tint)), linear in the
+        // tint's alpha a: so it is drawn as an opaque gradient, a fill per row where the multiply
+        // blends each pixel, for each repaint of the sidebar above it.
+        const auto tinted = [this](int ground, int tint) {
+            return qRound(ground * (1.0 - m_opacity * (1.0 - tint / 255.0)));
+        };
+        gradient.setColorAt(0.05, ground);
+        gradient.setColorAt(0.95,
+            QColor(tinted(ground.red(), bottom.red()), tinted(ground.green(), bottom.green()),
+                tinted(ground.blue(), bottom.blue())));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(event->rect(), gradient);
+        return;
+    }
+    painter.fillRect(event->rect(), window);
     bottom.setAlphaF(static_cast<float>(m_opacity));
     QColor top = bottom;
     top.setAlphaF(0);
-    QLinearGradient gradient(rect().topLeft(), rect().bottomLeft());
     gradient.setColorAt(0.05, top);
     gradient.setColorAt(0.95, bottom);
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter.fillRect(rect(), gradient);
+    painter.fillRect(event->rect(), gradient);
 }
 
 namespace {

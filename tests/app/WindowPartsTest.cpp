@@ -2,6 +2,7 @@
 
 #include "app/ContentParts.h"
 #include "app/InterfaceContext.h"
+#include "model/prefs/PaletteColors.h"
 #include "platform/CrashReporter.h"
 #include "sheets/TabTitleView.h"
 #include "views/shelf/ShelfFlap.h"
@@ -9,6 +10,8 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -170,6 +173,47 @@ TEST_F(WindowFixture, theShelfTabOpensTheWindowsOwnPanelAndHidesWithTheShelf)
     EXPECT_TRUE(waitUntil([&] { return flap->isVisible(); }));
     EXPECT_TRUE(content->shelfPanel()->isVisible());
     EXPECT_FALSE(other->currentContent()->shelfPanel()->isVisible());
+}
+
+TEST_F(WindowFixture, aTintedColumnLooksAsTheTintMultipliedOverTheWindowColourInEveryRepaint)
+{
+    const double opacity = 0.2;
+    TintedBackground column(opacity);
+    column.resize(40, 300);
+    QColor tint = themeColor();
+    ASSERT_TRUE(tint.isValid());
+    tint.setAlphaF(static_cast<float>(opacity));
+    QColor clear = tint;
+    clear.setAlphaF(0);
+    for (const QColor& ground : {QColor(246, 245, 244), QColor(36, 36, 36)}) {
+        QPalette palette = column.palette();
+        palette.setColor(QPalette::Window, ground);
+        column.setPalette(palette);
+        QImage expected(column.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(ground);
+        {
+            QPainter painter(&expected);
+            QLinearGradient gradient(QPointF(0, 0), QPointF(0, column.height() - 1));
+            gradient.setColorAt(0.05, clear);
+            gradient.setColorAt(0.95, tint);
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            painter.fillRect(expected.rect(), gradient);
+        }
+        // The whole column, then its lower half alone, as a repaint under one row draws it.
+        for (const QRect& part : {column.rect(), QRect(0, 150, 40, 150)}) {
+            QImage drawn(column.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::magenta);
+            column.render(&drawn, part.topLeft(), QRegion(part));
+            for (int y = part.top(); y <= part.bottom(); y += 7) {
+                const QColor want = expected.pixelColor(20, y);
+                const QColor got = drawn.pixelColor(20, y);
+                EXPECT_LE(std::abs(got.red() - want.red()), 1) << y;
+                EXPECT_LE(std::abs(got.green() - want.green()), 1) << y;
+                EXPECT_LE(std::abs(got.blue() - want.blue()), 1) << y;
+                EXPECT_EQ(got.alpha(), 255) << y;
+            }
+        }
+    }
 }
 
 } // namespace
