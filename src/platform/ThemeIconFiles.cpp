@@ -5,6 +5,7 @@
 #include "platform/SmallFiles.h"
 #include "platform/SystemError.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QImageReader>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -491,37 +493,109 @@ QSize drawnSize(QSize natural, int pixels, bool vector)
     return size;
 }
 
+// The last large bitmaps read, at their own size: a theme that has one large picture of a kind
+// scales it to every size drawn, and a picture wanted at two sizes at once (a folder's in a preview
+// and in the strip beside it) is then read once. Any thread.
+struct KeptBitmap
+{
+    QString file;
+    // A file written again is read again.
+    QDateTime modified;
+    qint64 bytes = 0;
+    QImage image;
+};
+
+struct KeptBitmaps
+{
+    std::mutex lock;
+    // Newest first.
+    std::vector<KeptBitmap> images;
+};
+
+KeptBitmaps& keptBitmaps()
+{
+    static KeptBitmaps kept;
+    return kept;
+}
+
+// Smaller pictures are quick to read again; a few of the largest are kept.
+constexpr qsizetype keptFromPixels = 128 * 128;
+constexpr qsizetype keptBytes = 4 * 512 * 512 * 4;
+
+QImage keptBitmap(const QString& file)
+{
+    KeptBitmaps& kept = keptBitmaps();
+    {
+        const std::lock_guard guard(kept.lock);
+        if (std::none_of(kept.images.begin(), kept.images.end(),
+                [&](const KeptBitmap& entry) { return entry.file == file; }))
+            return {};
+    }
+    const QFileInfo info(file);
+    const std::lock_guard guard(kept.lock);
+    for (const KeptBitmap& entry : kept.images) {
+        if (entry.file == file && entry.modified == info.lastModified() && entry.bytes == info.size())
+            return entry.image;
+    }
+    return {};
+}
+
+void keepBitmap(const QString& file, const QImage& image)
+{
+    if (qsizetype(image.width()) * image.height() < keptFromPixels)
+        return;
+    const QFileInfo info(file);
+    KeptBitmaps& kept = keptBitmaps();
+    const std::lock_guard guard(kept.lock);
+    std::erase_if(kept.images, [&](const KeptBitmap& entry) { return entry.file == file; });
+    kept.images.insert(kept.images.begin(), {file, info.lastModified(), info.size(), image});
+    qsizetype bytes = 0;
+    for (auto it = kept.images.begin(); it != kept.images.end(); ++it) {
+        bytes += it->image.sizeInBytes();
+        if (bytes > keptBytes && it != kept.images.begin()) {
+            kept.images.erase(it, kept.images.end());
+            break;
+        }
+    }
+}
+
 } // namespace
 
 QImage decode(const QString& file, int pixels)
 {
     if (file.isEmpty() || pixels < 1)
         return {};
-    QImageReader reader(file);
     const bool vector = file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
         || file.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive);
-    // Qt reads PNG itself, but a reader left to find the format loads every image plugin first to
-    // ask it, on the thread that draws the first window. A file that only bears the name is read
-    // again the common way.
-    const bool png = file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-    if (png) {
-        reader.setFormat("png");
-        reader.setAutoDetectImageFormat(false);
+    QImage image = vector ? QImage() : keptBitmap(file);
+    QSize size = drawnSize(image.size(), pixels, false);
+    if (image.isNull()) {
+        QImageReader reader(file);
+        // Qt reads PNG itself, but a reader left to find the format loads every image plugin first to
+        // ask it, on the thread that draws the first window. A file that only bears the name is read
+        // again the common way.
+        const bool png = file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+        if (png) {
+            reader.setFormat("png");
+            reader.setAutoDetectImageFormat(false);
+        }
+        size = drawnSize(reader.size(), pixels, vector);
+        // Bitmap readers scale before the alpha is premultiplied, which darkens the edges: they are
+        // scaled here, as Qt scales its icons.
+        if (vector)
+            reader.setScaledSize(size);
+        image = reader.read();
+        if (image.isNull() && png) {
+            QImageReader anyFormat(file);
+            image = anyFormat.read();
+            size = drawnSize(image.size(), pixels, false);
+        }
+        if (image.isNull())
+            return {};
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        if (!vector)
+            keepBitmap(file, image);
     }
-    QSize size = drawnSize(reader.size(), pixels, vector);
-    // Bitmap readers scale before the alpha is premultiplied, which darkens the edges: they are
-    // scaled here, as Qt scales its icons.
-    if (vector)
-        reader.setScaledSize(size);
-    QImage image = reader.read();
-    if (image.isNull() && png) {
-        QImageReader anyFormat(file);
-        image = anyFormat.read();
-        size = drawnSize(image.size(), pixels, false);
-    }
-    if (image.isNull())
-        return {};
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
     if (image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;

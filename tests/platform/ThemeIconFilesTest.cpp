@@ -4,6 +4,8 @@
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -179,6 +181,27 @@ TEST(ThemeIconFiles, decodesLargePicturesAtTheSizeDrawnAndNeverEnlargesSmallOnes
     const QImage misnamed = ThemeIconFiles::decode(themes.icon("child/16x16/mimetypes/misnamed.png"), 64);
     EXPECT_EQ(misnamed.size(), QSize(16, 32));
     EXPECT_EQ(misnamed.pixelColor(8, 16), QColor(Qt::blue));
+}
+
+TEST(ThemeIconFiles, aLargePictureDrawnAtSeveralSizesIsReadAgainOnlyWhenItsFileChanged)
+{
+    const Themes themes;
+    const QString file = themes.icon("parent/512x512/mimetypes/application-pdf.png");
+    for (const int pixels : {64, 512, 100}) {
+        const QImage image = ThemeIconFiles::decode(file, pixels);
+        EXPECT_EQ(image.size(), QSize(pixels, pixels));
+        EXPECT_EQ(image.pixelColor(pixels / 2, pixels / 2), QColor(Qt::blue)) << pixels;
+        EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    }
+    writePng(file, 256, Qt::red);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        written.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    written.close();
+    const QImage again = ThemeIconFiles::decode(file, 512);
+    EXPECT_EQ(again.size(), QSize(256, 256));
+    EXPECT_EQ(again.pixelColor(128, 128), QColor(Qt::red));
 }
 
 namespace {
