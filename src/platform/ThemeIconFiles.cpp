@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -512,15 +513,17 @@ struct KeptBitmaps
     std::vector<KeptBitmap> images;
 };
 
+std::atomic<quint64> readCount {0};
+
 KeptBitmaps& keptBitmaps()
 {
     static KeptBitmaps kept;
     return kept;
 }
 
-// Smaller pictures are quick to read again; a few of the largest are kept.
+// Smaller pictures are quick to read again; of the large ones, about two of 512 px are kept.
 constexpr qsizetype keptFromPixels = 128 * 128;
-constexpr qsizetype keptBytes = 4 * 512 * 512 * 4;
+constexpr qsizetype keptBytes = 2 * 512 * 512 * 4;
 
 QImage keptBitmap(const QString& file)
 {
@@ -585,6 +588,7 @@ QImage decode(const QString& file, int pixels)
         if (vector)
             reader.setScaledSize(size);
         image = reader.read();
+        ++readCount;
         if (image.isNull() && png) {
             QImageReader anyFormat(file);
             image = anyFormat.read();
@@ -599,6 +603,11 @@ QImage decode(const QString& file, int pixels)
     if (image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+quint64 picturesRead()
+{
+    return readCount.load();
 }
 
 } // namespace ThemeIconFiles

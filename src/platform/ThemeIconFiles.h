@@ -45,5 +45,7 @@ std::optional<bool> hasIfRead(const Setup& setup, const QString& name);
 // size, larger bitmaps decoded and scaled down, smaller ones kept as they are (as Qt does); null
 // when it cannot be read. Any thread.
 QImage decode(const QString& file, int pixels);
+// How many pictures decode() has read from their files so far, for tests. Any thread.
+quint64 picturesRead();
 
 } // namespace ThemeIconFiles

@@ -796,6 +796,23 @@ void prepareSymbol(const QIcon& icon, const QSize& size, double ratio)
     PreparedSymbols::shared().prepare(name, size.width());
 }
 
+void preparePicture(const QStringList& names, int side, double ratio)
+{
+    if (names.isEmpty() || side < 1 || !hasGuiApplication())
+        return;
+    ensureFallbackTheme();
+    const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
+    const int scale = std::max(1, int(std::ceil(ratio)));
+    const int pixels = std::max(1, int(std::ceil(side * ratio)));
+    pictureWorkers().start([setup, names, side, scale, pixels] {
+        const QString file = ThemeIconFiles::find(setup, names, side, scale);
+        // Only bitmaps are kept; a vector picture is drawn at each size anyway.
+        if (!file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
+            && !file.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive))
+            (void)ThemeIconFiles::decode(file, pixels);
+    });
+}
+
 void waitForPreparedSymbols()
 {
     pictureWorkers().waitForDone();

@@ -44,6 +44,10 @@ std::optional<QImage> image(
 // one of the theme's one-colour symbols, for a button that will draw it there: its window's first
 // paint then only colours it. GUI thread.
 void prepareSymbol(const QIcon& icon, const QSize& size, double ratio);
+// Has a worker read the theme's picture for `names` at `side` points (`ratio` pixels per point) now,
+// for a view that will soon draw it large: a large bitmap it reads stays at hand for the next
+// drawing of it at any size, which then only scales it. GUI thread.
+void preparePicture(const QStringList& names, int side, double ratio);
 // Waits until the workers have drawn the shapes asked for so far; for tests. GUI thread.
 void waitForPreparedSymbols();
 // How many times a prepared shape was drawn, so far. GUI thread.

@@ -187,12 +187,14 @@ TEST(ThemeIconFiles, aLargePictureDrawnAtSeveralSizesIsReadAgainOnlyWhenItsFileC
 {
     const Themes themes;
     const QString file = themes.icon("parent/512x512/mimetypes/application-pdf.png");
+    const quint64 reads = ThemeIconFiles::picturesRead();
     for (const int pixels : {64, 512, 100}) {
         const QImage image = ThemeIconFiles::decode(file, pixels);
         EXPECT_EQ(image.size(), QSize(pixels, pixels));
         EXPECT_EQ(image.pixelColor(pixels / 2, pixels / 2), QColor(Qt::blue)) << pixels;
         EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
     }
+    EXPECT_EQ(ThemeIconFiles::picturesRead(), reads + 1);
     writePng(file, 256, Qt::red);
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadWrite));
@@ -202,6 +204,7 @@ TEST(ThemeIconFiles, aLargePictureDrawnAtSeveralSizesIsReadAgainOnlyWhenItsFileC
     const QImage again = ThemeIconFiles::decode(file, 512);
     EXPECT_EQ(again.size(), QSize(256, 256));
     EXPECT_EQ(again.pixelColor(128, 128), QColor(Qt::red));
+    EXPECT_EQ(ThemeIconFiles::picturesRead(), reads + 2);
 }
 
 namespace {
@@ -335,4 +338,30 @@ TEST(ThemeIcons, anIconTakesTheFirstNameTheThemesOrTheFallbackFoldersHave)
     ASSERT_EQ(disabled.size(), QSize(16, 16));
     EXPECT_EQ(disabled, QIcon(normal).pixmap(16, QIcon::Disabled).toImage());
     EXPECT_NE(disabled.pixelColor(8, 8), QColor(Qt::blue));
+}
+
+// A view that will draw a picture large has a worker read it ahead: drawn then, it is only scaled.
+TEST(ThemeIcons, aPicturePreparedForAViewIsDrawnWithoutReadingItAgain)
+{
+    const Themes themes;
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.dir.filePath("icons")});
+    QIcon::setThemeName(QStringLiteral("child"));
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeName(savedTheme);
+        QIcon::setThemeSearchPaths(savedPaths);
+    });
+    ThemeIcons::preparePicture({QStringLiteral("application-pdf")}, 80, 1.0);
+    ThemeIcons::waitForPreparedSymbols();
+    const quint64 reads = ThemeIconFiles::picturesRead();
+    for (const int side : {80, 96}) {
+        QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        ThemeIcons::icon({QStringLiteral("application-pdf")}).paint(&painter, drawn.rect());
+        painter.end();
+        EXPECT_EQ(drawn.pixelColor(side / 2, side / 2), QColor(Qt::blue)) << side;
+    }
+    EXPECT_EQ(ThemeIconFiles::picturesRead(), reads);
 }

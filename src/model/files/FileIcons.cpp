@@ -9,12 +9,17 @@
 
 namespace FileIcons {
 
+QStringList folderNames()
+{
+    return {QStringLiteral("folder")};
+}
+
 QStringList themeNames(const FileItem& item)
 {
     if (item.isBrokenSymlink)
         return {QStringLiteral("emblem-unreadable"), QStringLiteral("image-missing")};
     if (item.isDirectory)
-        return {QStringLiteral("folder")};
+        return folderNames();
     if (item.isApp)
         return {QStringLiteral("application-x-executable")};
     if (item.contentType && !item.contentType->preferredMimeType().isEmpty())

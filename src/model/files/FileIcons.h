@@ -17,6 +17,8 @@ QIcon iconFor(const FileItem& item);
 
 // The icon theme's names for the item, most specific first. Any thread.
 QStringList themeNames(const FileItem& item);
+// The theme names of a folder's picture. Any thread.
+QStringList folderNames();
 
 // The item's icon drawn at `pixels` × `pixels`; none when the theme has none or the GUI thread does
 // not answer in time. Any thread; off the GUI thread it waits for the GUI thread to draw it.

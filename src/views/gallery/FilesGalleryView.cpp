@@ -1,15 +1,18 @@
 #include "views/gallery/FilesGalleryView.h"
 
 #include "model/dirs/DirItem.h"
+#include "model/files/FileIcons.h"
 #include "model/files/FileList.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "platform/ThemeIcons.h"
 #include "views/common/FileViewController.h"
 #include "views/common/FilesEmptyState.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/gallery/GalleryControlRow.h"
 #include "views/gallery/GalleryGeometry.h"
+#include "views/gallery/GalleryImages.h"
 #include "views/gallery/GalleryPreview.h"
 #include "views/gallery/GalleryStripe.h"
 
@@ -68,6 +71,10 @@ FilesGalleryView::FilesGalleryView(
     // it chooses the first item as the rows come, not once the sidebar has found the folder in its
     // tree. Made later, it is a switch of view, which selects nothing.
     m_selectOnOpen = !parent || !parent->isVisible();
+    // Most folders start with folders: the large picture the preview shows of one (read from a
+    // 512-pixel bitmap by most themes) is read by a worker while the window is built and read.
+    if (m_selectOnOpen)
+        ThemeIcons::preparePicture(FileIcons::folderNames(), GalleryImages::iconSide, 1.0);
     setFocusProxy(m_strip);
     m_strip->setAttribute(Qt::WA_TranslucentBackground);
     connect(m_preview, &GalleryPreview::stateChanged, this, &FilesGalleryView::relayout);

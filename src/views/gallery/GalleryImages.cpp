@@ -148,7 +148,7 @@ QImage textSheet(const QString& text, QSize bounds)
 
 QImage iconOf(const FileItem& item)
 {
-    const QSize size(512, 512);
+    const QSize size(iconSide, iconSide);
     QImage image = item.icon64().pixmap(size, 1.0).toImage();
     if (image.isNull()) {
         const QString mime = item.isDirectory ? QStringLiteral("inode/directory")
@@ -192,7 +192,7 @@ namespace {
 Picture iconPicture(const FileItem* item)
 {
     QImage icon = item ? iconOf(*item) : QImage();
-    const QSize size = icon.isNull() ? QSize() : QSize(512, 512);
+    const QSize size = icon.isNull() ? QSize() : QSize(iconSide, iconSide);
     return Picture {std::move(icon), size, false, std::nullopt};
 }
 

@@ -64,7 +64,9 @@ std::optional<Picture> pictureOfFile(
 // The start of a text drawn on a sheet, as the info panel shows it: the lines as they are, in a
 // fixed-width font, as many as the sheet holds, fitted into `bounds` pixels. Interface thread.
 QImage textSheet(const QString& text, QSize bounds);
-// The item's icon at 512 × 512. Interface thread.
+// The side of the item's icon as a picture, in pixels.
+constexpr int iconSide = 512;
+// The item's icon at iconSide × iconSide. Interface thread.
 QImage iconOf(const FileItem& item);
 
 // Whether the picture has transparent parts to put a background behind.
