@@ -147,6 +147,13 @@ void MyCollectionView::invalidateLayout()
 {
     m_layoutValid = false;
     updateGeometries();
+    // The base shows or hides the bar a turn after its range changed, which can come after a paint
+    // of the rows already asked for: rows that need it come with it. A resize is left to the base,
+    // which lays the bar and the viewport out around it.
+    const QScrollBar* bar = verticalScrollBar();
+    if (!m_resizing && isVisible() && (bar->maximum() > bar->minimum()) != bar->isVisibleTo(this)
+        && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+        QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::DirectConnection);
     viewport()->update();
 }
 
@@ -296,10 +303,12 @@ void MyCollectionView::resizeEvent(QResizeEvent* event)
 {
     // The base sets the scroll range: from the layout for the new size, not the old one.
     m_layoutValid = false;
+    const bool resizing = std::exchange(m_resizing, true);
     QAbstractItemView::resizeEvent(event);
     // Live resizing ends a rename without renaming.
     m_editLabel->cancel();
     invalidateLayout();
+    m_resizing = resizing;
 }
 
 QList<FileItemPtr> MyCollectionView::selectedItems() const

@@ -167,6 +167,8 @@ private:
     mutable bool m_layoutValid = false;
     double m_intendedY = 0;
     bool m_scrollingByProgram = false;
+    // In a resize of the viewport, which the base lays out.
+    bool m_resizing = false;
     bool m_showingMenu = false;
     bool m_isTarget = false;
     std::optional<int> m_dropRow;

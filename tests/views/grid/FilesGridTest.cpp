@@ -27,9 +27,34 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
+
+// Calls `seen` for each event of `type` that reaches `target`, before the target handles it.
+class EventWatcher : public QObject
+{
+public:
+    EventWatcher(QObject* target, QEvent::Type type, std::function<void()> seen)
+        : m_type(type)
+        , m_seen(std::move(seen))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 class FilesGridTest : public FilesViewFixture
 {
@@ -818,6 +843,36 @@ TEST_F(FilesGridTest, theFirstRowStaysWhereItIsWhenTheScrollBarComesOrGoes)
         tester.reset();
         view.reset();
     }
+}
+
+TEST_F(FilesGridTest, rowsThatNeedTheScrollBarArePaintedWithIt)
+{
+    for (int i = 0; i < 60; ++i)
+        temp.write(numbered(i), "x");
+    showFolder(temp.path());
+    states->setViewType(FileViewType::Icons);
+    view->resize(800, 2000);
+    QScrollBar* bar = grid()->verticalScrollBar();
+    ASSERT_TRUE(
+        waitUntil([&] { return grid()->isVisible() && model()->rowCount() == 60 && !bar->isVisible(); }));
+    // Each paint of the rows: whether they need the bar, and whether it is there.
+    std::vector<std::pair<bool, bool>> paints;
+    EventWatcher watcher(grid()->viewport(), QEvent::Paint,
+        [&] { paints.emplace_back(bar->maximum() > 0, bar->isVisible()); });
+    // The rows are laid out again while a paint is already asked for, as when a folder's rows come:
+    // large icons need the bar, small ones do not.
+    for (const double size : {192.0, 0.0}) {
+        grid()->viewport()->update();
+        QMetaObject::invokeMethod(
+            grid(), [size] { Preferences::shared().setIconSize(size); }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitUntil([&] { return bar->isVisible() == (size > 0); }));
+        spinEventLoop(std::chrono::milliseconds(50));
+    }
+    EXPECT_GT(std::ranges::count(paints, std::pair(true, true)), 0);
+    EXPECT_GT(std::ranges::count(paints, std::pair(false, false)), 0);
+    for (const auto& [needed, shown] : paints)
+        EXPECT_EQ(shown, needed) << "a paint of rows that " << (needed ? "need" : "do not need")
+                                 << " the bar";
 }
 
 TEST_F(FilesGridTest, eachLineOfANameReadsInTheNamesDirectionInARightToLeftGrid)
