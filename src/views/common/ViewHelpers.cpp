@@ -1,12 +1,37 @@
 #include "views/common/ViewHelpers.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QModelIndex>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QVariantAnimation>
+
+#include <utility>
+
+void showOrHideScrollBarsNow(QAbstractScrollArea* area)
+{
+    if (!area->isVisible())
+        return;
+    const std::pair<QScrollBar*, Qt::ScrollBarPolicy> bars[] {
+        {area->verticalScrollBar(), area->verticalScrollBarPolicy()},
+        {area->horizontalScrollBar(), area->horizontalScrollBarPolicy()},
+    };
+    for (const auto& [bar, policy] : bars) {
+        // A transient bar shows over the content, only while it scrolls.
+        if (policy != Qt::ScrollBarAsNeeded
+            || bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+            continue;
+        if ((bar->maximum() > bar->minimum()) != bar->isVisibleTo(area)) {
+            // Qt's own slot for it, called on its later turn otherwise.
+            QMetaObject::invokeMethod(area, "_q_showOrHideScrollBars", Qt::DirectConnection);
+            return;
+        }
+    }
+}
 
 QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches)
 {

@@ -6,8 +6,15 @@
 #include <functional>
 
 class QAbstractItemView;
+class QAbstractScrollArea;
 class QModelIndex;
 class QPainter;
+
+// Shows or hides now the scroll bars of `area` that its content has come to need or no longer needs:
+// Qt does it a turn after their range changed, which can come after a paint already asked for, and
+// that frame shows the rows without the bar they need. Not from within a resize of the viewport or a
+// paint, which Qt lays out around the bars itself.
+void showOrHideScrollBarsNow(QAbstractScrollArea* area);
 
 // The first descendant of `view` (never `view` itself) that `matches`, depth first, in child order.
 QWidget* findSubview(const QWidget* view, const std::function<bool(QWidget*)>& matches);

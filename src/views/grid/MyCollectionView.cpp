@@ -147,13 +147,8 @@ void MyCollectionView::invalidateLayout()
 {
     m_layoutValid = false;
     updateGeometries();
-    // The base shows or hides the bar a turn after its range changed, which can come after a paint
-    // of the rows already asked for: rows that need it come with it. A resize is left to the base,
-    // which lays the bar and the viewport out around it.
-    const QScrollBar* bar = verticalScrollBar();
-    if (!m_resizing && isVisible() && (bar->maximum() > bar->minimum()) != bar->isVisibleTo(this)
-        && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
-        QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::DirectConnection);
+    if (!m_resizing)
+        showOrHideScrollBarsNow(this);
     viewport()->update();
 }
 

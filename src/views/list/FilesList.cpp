@@ -313,7 +313,9 @@ void FilesList::dataChanged(
     const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     passChangedRows(*this, topLeft, bottomRight, state() == EditingState,
-        [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
+        [&](const QModelIndex& first, const QModelIndex& last) {
+            QAbstractItemView::dataChanged(first, last, roles);
+        });
 }
 
 void FilesList::invalidateRows()
@@ -705,6 +707,8 @@ void FilesList::updateGeometries()
     measureColumnsInView();
     updateScrollRange();
     QAbstractItemView::updateGeometries();
+    if (!m_resizing && !m_painting)
+        showOrHideScrollBarsNow(this);
 }
 
 void FilesList::scrollContentsBy(int dx, int dy)
@@ -734,6 +738,7 @@ void FilesList::updateScrollRange()
 
 void FilesList::resizeEvent(QResizeEvent* event)
 {
+    QScopedValueRollback resizing(m_resizing, true);
     QAbstractItemView::resizeEvent(event);
     m_layers.setGeometry(rect(), rect());
     // Another height gives another number of rows per column; the measured widths stay.
@@ -742,6 +747,7 @@ void FilesList::resizeEvent(QResizeEvent* event)
 
 void FilesList::paintEvent(QPaintEvent* event)
 {
+    QScopedValueRollback painting(m_painting, true);
     ensureLayout();
     QPainter painter(viewport());
     const int offset = horizontalOffset();

@@ -192,6 +192,9 @@ private:
     // Since the rows last changed: a slice waits until the turn that took the change is over.
     QElapsedTimer m_sinceRowsChanged;
     bool m_measuring = false;
+    // In a resize of the viewport or a paint, which lay the scroll bar out themselves.
+    bool m_resizing = false;
+    bool m_painting = false;
     // The widths measured for the listed items, with the names and tag counts they were measured for,
     // and the font and icon size of them all.
     struct MeasuredName

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -487,8 +488,22 @@ void MyTableView::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+void MyTableView::resizeEvent(QResizeEvent* event)
+{
+    QScopedValueRollback resizing(m_resizing, true);
+    QTableView::resizeEvent(event);
+}
+
+void MyTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!m_resizing && !m_painting)
+        showOrHideScrollBarsNow(this);
+}
+
 void MyTableView::paintEvent(QPaintEvent* event)
 {
+    QScopedValueRollback painting(m_painting, true);
     if (model() && model()->rowCount() > 0) {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);

@@ -156,6 +156,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // The panel this table controls follows its selection.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -192,6 +194,9 @@ private:
     bool m_fitAtNextRows = false;
     bool m_isTarget = false;
     bool m_showingMenu = false;
+    // In a resize of the viewport or a paint, which lay the scroll bars out themselves.
+    bool m_resizing = false;
+    bool m_painting = false;
     std::optional<int> m_dropRow;
     QPointer<PreviewPanel> m_previewPanel;
     SelectionBand* m_band;
