@@ -528,19 +528,17 @@ constexpr qsizetype keptBytes = 2 * 512 * 512 * 4;
 QImage keptBitmap(const QString& file)
 {
     KeptBitmaps& kept = keptBitmaps();
+    std::optional<KeptBitmap> found;
     {
         const std::lock_guard guard(kept.lock);
-        if (std::none_of(kept.images.begin(), kept.images.end(),
-                [&](const KeptBitmap& entry) { return entry.file == file; }))
+        const auto it = std::find_if(kept.images.begin(), kept.images.end(),
+            [&](const KeptBitmap& entry) { return entry.file == file; });
+        if (it == kept.images.end())
             return {};
+        found = *it;
     }
     const QFileInfo info(file);
-    const std::lock_guard guard(kept.lock);
-    for (const KeptBitmap& entry : kept.images) {
-        if (entry.file == file && entry.modified == info.lastModified() && entry.bytes == info.size())
-            return entry.image;
-    }
-    return {};
+    return found->modified == info.lastModified() && found->bytes == info.size() ? found->image : QImage();
 }
 
 void keepBitmap(const QString& file, const QImage& image)
@@ -568,8 +566,7 @@ QImage decode(const QString& file, int pixels)
 {
     if (file.isEmpty() || pixels < 1)
         return {};
-    const bool vector = file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
-        || file.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive);
+    const bool vector = isVectorPicture(file);
     QImage image = vector ? QImage() : keptBitmap(file);
     QSize size = drawnSize(image.size(), pixels, false);
     if (image.isNull()) {
@@ -603,6 +600,12 @@ QImage decode(const QString& file, int pixels)
     if (image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+bool isVectorPicture(const QString& file)
+{
+    return file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
+        || file.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive);
 }
 
 quint64 picturesRead()

@@ -45,6 +45,8 @@ std::optional<bool> hasIfRead(const Setup& setup, const QString& name);
 // size, larger bitmaps decoded and scaled down, smaller ones kept as they are (as Qt does); null
 // when it cannot be read. Any thread.
 QImage decode(const QString& file, int pixels);
+// Whether `file` names a vector picture, which decode() draws at each size. Any thread.
+bool isVectorPicture(const QString& file);
 // How many pictures decode() has read from their files so far, for tests. Any thread.
 quint64 picturesRead();
 

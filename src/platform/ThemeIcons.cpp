@@ -807,8 +807,7 @@ void preparePicture(const QStringList& names, int side, double ratio)
     pictureWorkers().start([setup, names, side, scale, pixels] {
         const QString file = ThemeIconFiles::find(setup, names, side, scale);
         // Only bitmaps are kept; a vector picture is drawn at each size anyway.
-        if (!file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
-            && !file.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive))
+        if (!ThemeIconFiles::isVectorPicture(file))
             (void)ThemeIconFiles::decode(file, pixels);
     });
 }

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
@@ -298,12 +299,11 @@ void MyCollectionView::resizeEvent(QResizeEvent* event)
 {
     // The base sets the scroll range: from the layout for the new size, not the old one.
     m_layoutValid = false;
-    const bool resizing = std::exchange(m_resizing, true);
+    QScopedValueRollback resizing(m_resizing, true);
     QAbstractItemView::resizeEvent(event);
     // Live resizing ends a rename without renaming.
     m_editLabel->cancel();
     invalidateLayout();
-    m_resizing = resizing;
 }
 
 QList<FileItemPtr> MyCollectionView::selectedItems() const
