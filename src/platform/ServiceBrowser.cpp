@@ -257,7 +257,12 @@ private:
             char interfaceName[IF_NAMESIZE + 1] = {};
             if (interface >= 0 && ::if_indextoname(unsigned(interface), interfaceName))
                 service.interfaceName = QString::fromLatin1(interfaceName);
-            service.address = QHostAddress(qFromBigEndian(address->data.ipv4.address));
+            const quint32 ipv4 = qFromBigEndian(address->data.ipv4.address);
+            service.address = QStringLiteral("%1.%2.%3.%4")
+                                  .arg(ipv4 >> 24)
+                                  .arg((ipv4 >> 16) & 0xff)
+                                  .arg((ipv4 >> 8) & 0xff)
+                                  .arg(ipv4 & 0xff);
             service.port = port;
             self->m_link->post([service](ServiceBrowser& browser) { emit browser.found(service); });
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,7 +20,8 @@ struct DiscoveredService
     // The network interface it was seen on ("eth0").
     QString interfaceName;
     QString hostName;
-    QHostAddress address;
+    // Its IPv4 address in dotted form.
+    QString address;
     quint16 port = 0;
 };
 

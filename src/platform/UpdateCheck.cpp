@@ -1,8 +1,8 @@
 #include "platform/UpdateCheck.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/LoadableModule.h"
+
+#include <QPointer>
 #include <QXmlStreamReader>
 
 #ifndef ARVENZO_APPCAST_URL
@@ -100,8 +100,9 @@ QUrl UpdateCheck::appcastURL()
 
 UpdateCheck::UpdateCheck(QObject* parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
 {
+    if (NetworkServices* network = loadedModule<NetworkServices>())
+        m_network = network->newHttpClient();
 }
 
 UpdateCheck::~UpdateCheck() = default;
@@ -113,26 +114,27 @@ void UpdateCheck::check(const QUrl& url, const QString& runningVersion)
         emit failed(tr("Updates are only looked up over https."));
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(15000);
-    QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, runningVersion] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            emit failed(reply->errorString());
-            return;
-        }
-        // A feed of more than a few megabytes is not an appcast.
-        const QByteArray feed = reply->read(4 * 1024 * 1024);
-        const std::optional<AppcastRelease> release = newestAppcastRelease(feed);
-        if (!release) {
-            emit failed(tr("The update feed could not be read."));
-            return;
-        }
-        if (compareVersions(release->version, runningVersion) > 0)
-            emit updateAvailable(*release);
-        else
-            emit upToDate(runningVersion);
-    });
+    if (!m_network) {
+        emit failed(tr("The network could not be reached."));
+        return;
+    }
+    // A feed of more than a few megabytes is not an appcast.
+    m_network->get(url, 15000, 4 * 1024 * 1024,
+        [self = QPointer<UpdateCheck>(this), runningVersion](const QByteArray& feed, const QString& error) {
+            if (!self)
+                return;
+            if (!error.isEmpty()) {
+                emit self->failed(error);
+                return;
+            }
+            const std::optional<AppcastRelease> release = newestAppcastRelease(feed);
+            if (!release) {
+                emit self->failed(tr("The update feed could not be read."));
+                return;
+            }
+            if (compareVersions(release->version, runningVersion) > 0)
+                emit self->updateAvailable(*release);
+            else
+                emit self->upToDate(runningVersion);
+        });
 }

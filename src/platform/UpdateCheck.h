@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/NetworkServices.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 // Compares version texts the way people read them: numbers inside the texts by value (1.10 is
 // above 1.9), everything else character by character, over the whole text and without a locale.
@@ -46,5 +47,5 @@ signals:
     void failed(const QString& reason);
 
 private:
-    QNetworkAccessManager* m_network;
+    std::unique_ptr<NetworkServices::HttpClient> m_network;
 };

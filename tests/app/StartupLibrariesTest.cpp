@@ -73,7 +73,7 @@ TEST(StartupLibraries, startsLoadOnlyWhatEveryStartNeeds)
     };
     const QStringList largeLibraries {"libavformat", "libavcodec", "libswscale", "libpoppler",
         "libimobiledevice", "libcanberra", "libQt6Multimedia", "libarchive", "libzip", "libexiv2", "libtag",
-        "liblcms2", "libavahi", "libgif", "libopenjp2", "libgio-2.0", "libgobject-2.0"};
+        "liblcms2", "libavahi", "libgif", "libopenjp2", "libgio-2.0", "libgobject-2.0", "libQt6Network", "libgssapi_krb5"};
     for (const Case& c : {
              Case {ARVENZO_BINARY, "libc", QStringList {"libQt6"} + largeLibraries},
              Case {ARVENZO_FORWARD_BINARY, "libQt6DBus",

@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Only plain HTTP to the very computer that sent the datagram is followed.
         const QHostAddress elsewhere(QStringLiteral("192.0.2.1"));
         if (!QHostAddress(match.address.host()).isEqual(elsewhere))
-            fuzzCheck(!WSDiscovery::isFollowable(match.address, elsewhere),
+            fuzzCheck(!WSDiscovery::isFollowable(match.address, elsewhere.toString()),
                 "an address on another computer is never followed");
         if (match.address.scheme() != u"http")
-            fuzzCheck(!WSDiscovery::isFollowable(match.address, QHostAddress(match.address.host())),
+            fuzzCheck(!WSDiscovery::isFollowable(match.address, match.address.host()),
                 "only plain HTTP is followed");
     }
     if (const std::optional<QString> name = WSDiscovery::computerName(input)) {

@@ -10,7 +10,9 @@
 #include "platform/AppIdentity.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/LoadableModule.h"
 #include "platform/NetworkMount.h"
+#include "platform/NetworkServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Volumes.h"
 #include "platform/Workspace.h"
@@ -18,8 +20,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QSet>
 
 #include <cerrno>
@@ -29,17 +29,13 @@
 namespace {
 
 // The addresses a host name or literal stands for; looks names up, so never on the main thread.
-QSet<QHostAddress> hostAddresses(const QString& host)
+QSet<QString> hostAddresses(const QString& host)
 {
-    QSet<QHostAddress> addresses;
-    QHostAddress literal;
-    if (literal.setAddress(host)) {
-        addresses.insert(literal);
-        return addresses;
-    }
-    for (const QHostAddress& address : QHostInfo::fromName(host).addresses())
-        addresses.insert(address);
-    return addresses;
+    NetworkServices* network = loadedModule<NetworkServices>();
+    if (!network)
+        return {};
+    const QStringList addresses = network->hostAddresses(host);
+    return QSet<QString>(addresses.begin(), addresses.end());
 }
 
 QString mounterText(const char* text)
@@ -338,7 +334,7 @@ std::optional<QString> NetworkMounter::findMountedShare(const QUrl& url)
     // same server: another server's share of that name is not.
     if (otherHosts.empty())
         return std::nullopt;
-    const QSet<QHostAddress> wantedAddresses = hostAddresses(url.host());
+    const QSet<QString> wantedAddresses = hostAddresses(url.host());
     for (const auto& [path, host] : otherHosts) {
         if (wantedAddresses.intersects(hostAddresses(host)))
             return path;

@@ -2,22 +2,14 @@
 
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
+#include "platform/LoadableModule.h"
 #include "platform/ServiceBrowser.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkDatagram>
-#include <QNetworkInterface>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QUdpSocket>
 #include <QXmlStreamReader>
 
 namespace {
 
-const QHostAddress wsDiscoveryGroup(QStringLiteral("239.255.255.250"));
-constexpr quint16 wsDiscoveryPort = 3702;
 // Answers parsed at once; a flood of datagrams beyond it is dropped.
 constexpr int maximumParsing = 32;
 constexpr qsizetype maximumEndpointLength = 1024;
@@ -42,27 +34,10 @@ QString displayName(const QString& text)
     return name;
 }
 
-bool isUsableAddress(const QHostAddress& address)
+// Addresses are read through the network module, which holds Qt Network.
+NetworkServices* network()
 {
-    return !address.isNull() && !address.isLoopback() && !address.isMulticast() && !address.isBroadcast()
-        && address != QHostAddress::AnyIPv4 && address != QHostAddress::AnyIPv6;
-}
-
-// The host part of a URL for `address`: IPv6 in brackets, without a zone.
-QString urlHost(QHostAddress address)
-{
-    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-        address.setScopeId(QString());
-        return u'[' + address.toString() + u']';
-    }
-    return address.toString();
-}
-
-QHostAddress plainAddress(const QHostAddress& address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4) : address;
+    return loadedModule<NetworkServices>();
 }
 
 std::optional<QString> validUtf8(const QByteArray& bytes)
@@ -84,7 +59,8 @@ MountableService manualEntryService()
 std::optional<MountableService> mountableService(const DiscoveredService& service)
 {
     const QString name = displayName(service.name);
-    if (name.isEmpty() || !isUsableAddress(service.address))
+    NetworkServices* const addresses = network();
+    if (name.isEmpty() || !addresses || !addresses->isUsableAddress(service.address))
         return std::nullopt;
     QString scheme = QStringLiteral("smb");
     for (const auto& [type, typeScheme] : MountableBrowser::serviceTypes()) {
@@ -92,7 +68,7 @@ std::optional<MountableService> mountableService(const DiscoveredService& servic
             scheme = typeScheme;
     }
     static const QHash<QString, quint16> defaultPorts {{"smb", 445}, {"afp", 548}, {"nfs", 2049}};
-    QString host = urlHost(service.address);
+    QString host = addresses->urlHost(service.address);
     if (service.port != 0 && service.port != defaultPorts.value(scheme))
         host += u':' + QString::number(service.port);
     return MountableService {name, scheme, host};
@@ -153,7 +129,7 @@ WSDiscovery::~WSDiscovery()
 
 quint16 WSDiscovery::localPort() const
 {
-    return m_socket ? m_socket->localPort() : 0;
+    return m_sockets ? m_sockets->localPort() : 0;
 }
 
 QByteArray WSDiscovery::probeMessage(const QUuid& message)
@@ -296,15 +272,13 @@ std::optional<QString> WSDiscovery::computerName(const QByteArray& metadata)
     return std::nullopt;
 }
 
-bool WSDiscovery::isFollowable(const QUrl& address, const QHostAddress& source)
+bool WSDiscovery::isFollowable(const QUrl& address, const QString& source)
 {
-    if (address.scheme() != u"http")
+    NetworkServices* const addresses = network();
+    if (address.scheme() != u"http" || !addresses)
         return false;
-    QHostAddress host;
-    if (!host.setAddress(address.host()))
-        return false;
-    host = plainAddress(host);
-    return isUsableAddress(host) && host.isEqual(plainAddress(source));
+    const std::optional<QString> host = addresses->plainAddress(address.host());
+    return host && addresses->isUsableAddress(*host) && host == addresses->plainAddress(source);
 }
 
 void WSDiscovery::start()
@@ -313,44 +287,23 @@ void WSDiscovery::start()
     m_answered.clear();
     m_resolving.clear();
     m_waitingGets.clear();
-    if (!m_socket) {
-        m_socket = new QUdpSocket(this);
-        if (!m_socket->bind(QHostAddress::AnyIPv4, 0)) {
-            delete m_socket;
-            m_socket = nullptr;
+    if (!m_sockets) {
+        NetworkServices* const services = network();
+        if (!services)
             return;
-        }
-        connect(m_socket, &QUdpSocket::readyRead, this, [this] { readDatagrams(m_socket); });
-        // Computers that come later announce themselves to the group.
-        m_hellos = new QUdpSocket(this);
-        if (m_hellos->bind(QHostAddress::AnyIPv4, wsDiscoveryPort,
-                QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
-            && m_hellos->joinMulticastGroup(wsDiscoveryGroup)) {
-            connect(m_hellos, &QUdpSocket::readyRead, this, [this] { readDatagrams(m_hellos); });
-        } else {
-            delete m_hellos;
-            m_hellos = nullptr;
-        }
-        m_network = new QNetworkAccessManager(this);
-        m_network->setProxy(QNetworkProxy::NoProxy);
+        m_sockets = services->openDiscoverySockets(maximumReply,
+            [this](const QByteArray& data, const QString& source) { readDatagram(data, source); });
+        if (!m_sockets)
+            return;
+        if (!m_http)
+            m_http = services->newHttpClient();
     }
     send(probeMessage(QUuid::createUuid()));
 }
 
 void WSDiscovery::send(const QByteArray& message)
 {
-    // Out on every network the machine is on.
-    bool sent = false;
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        const auto flags = interface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::CanMulticast)
-            || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        m_socket->setMulticastInterface(interface);
-        sent |= m_socket->writeDatagram(message, wsDiscoveryGroup, wsDiscoveryPort) == message.size();
-    }
-    if (!sent)
-        m_socket->writeDatagram(message, wsDiscoveryGroup, wsDiscoveryPort);
+    m_sockets->sendToGroup(message);
 }
 
 void WSDiscovery::stop()
@@ -359,40 +312,31 @@ void WSDiscovery::stop()
     m_waitingGets.clear();
     m_answered.clear();
     m_resolving.clear();
-    if (m_network) {
-        for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
-            reply->abort();
-    }
-    delete m_socket;
-    m_socket = nullptr;
-    delete m_hellos;
-    m_hellos = nullptr;
+    if (m_http)
+        m_http->abortAll();
+    m_sockets.reset();
 }
 
-void WSDiscovery::readDatagrams(QUdpSocket* socket)
+void WSDiscovery::readDatagram(const QByteArray& data, const QString& source)
 {
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram(maximumReply + 1);
-        if (!datagram.isValid() || datagram.data().size() > maximumReply || m_parsing >= maximumParsing)
-            continue;
-        ++m_parsing;
-        QPointer<WSDiscovery> self(this);
-        const quint64 generation = m_generation;
-        DispatchQueue::global().async(
-            [self, generation, data = datagram.data(), source = datagram.senderAddress()] {
-                std::vector<Match> matches = parseMessage(data);
-                DispatchQueue::main().async([self, generation, matches = std::move(matches), source] {
-                    if (!self)
-                        return;
-                    --self->m_parsing;
-                    if (generation == self->m_generation && self->m_socket)
-                        self->handle(matches, source);
-                });
-            });
-    }
+    if (m_parsing >= maximumParsing)
+        return;
+    ++m_parsing;
+    QPointer<WSDiscovery> self(this);
+    const quint64 generation = m_generation;
+    DispatchQueue::global().async([self, generation, data, source] {
+        std::vector<Match> matches = parseMessage(data);
+        DispatchQueue::main().async([self, generation, matches = std::move(matches), source] {
+            if (!self)
+                return;
+            --self->m_parsing;
+            if (generation == self->m_generation && self->m_sockets)
+                self->handle(matches, source);
+        });
+    });
 }
 
-void WSDiscovery::handle(const std::vector<Match>& matches, const QHostAddress& source)
+void WSDiscovery::handle(const std::vector<Match>& matches, const QString& source)
 {
     for (const Match& match : matches) {
         if (m_answered.contains(match.endpoint))
@@ -410,7 +354,7 @@ void WSDiscovery::handle(const std::vector<Match>& matches, const QHostAddress& 
         if (!isFollowable(match.address, source))
             continue;
         m_answered.insert(match.endpoint);
-        m_waitingGets.push_back({match.endpoint, match.address, plainAddress(source)});
+        m_waitingGets.push_back({match.endpoint, match.address, source});
     }
     startGets();
 }
@@ -420,37 +364,26 @@ void WSDiscovery::startGets()
     while (m_runningGets < maximumGets && !m_waitingGets.empty()) {
         const Get get = m_waitingGets.front();
         m_waitingGets.pop_front();
-        QNetworkRequest request(get.address);
-        request.setHeader(
-            QNetworkRequest::ContentTypeHeader, QStringLiteral("application/soap+xml; charset=utf-8"));
-        request.setTransferTimeout(getTimeout);
-        // A redirect could lead anywhere, this machine's own services included.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = m_network->post(request, getMessage(get.endpoint, QUuid::createUuid()));
         ++m_runningGets;
         const quint64 generation = m_generation;
-        connect(reply, &QNetworkReply::readyRead, reply, [reply] {
-            if (reply->bytesAvailable() > maximumReply)
-                reply->abort();
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, generation, host = get.host] {
-            reply->deleteLater();
-            --m_runningGets;
-            const QByteArray data = reply->bytesAvailable() <= maximumReply ? reply->readAll() : QByteArray();
-            QPointer<WSDiscovery> self(this);
-            DispatchQueue::global().async([self, generation, data, host] {
-                const std::optional<QString> name = computerName(data);
-                DispatchQueue::main().async([self, generation, name, host] {
-                    if (self && generation == self->m_generation)
-                        self->addComputer(name.value_or(host.toString()), host);
+        m_http->post(get.address, "application/soap+xml; charset=utf-8",
+            getMessage(get.endpoint, QUuid::createUuid()), getTimeout, maximumReply,
+            [this, generation, host = get.host](const QByteArray& data) {
+                --m_runningGets;
+                QPointer<WSDiscovery> self(this);
+                DispatchQueue::global().async([self, generation, data, host] {
+                    const std::optional<QString> name = computerName(data);
+                    DispatchQueue::main().async([self, generation, name, host] {
+                        if (self && generation == self->m_generation)
+                            self->addComputer(name.value_or(host), host);
+                    });
                 });
+                startGets();
             });
-            startGets();
-        });
     }
 }
 
-void WSDiscovery::addComputer(const QString& name, const QHostAddress& host)
+void WSDiscovery::addComputer(const QString& name, const QString& host)
 {
     if (!m_states)
         return;
@@ -459,6 +392,9 @@ void WSDiscovery::addComputer(const QString& name, const QHostAddress& host)
         if (item.name == name && item.type == u"smb")
             return;
     }
-    list.insert({name, QStringLiteral("smb"), urlHost(host)});
+    NetworkServices* const addresses = network();
+    if (!addresses)
+        return;
+    list.insert({name, QStringLiteral("smb"), addresses->urlHost(host)});
     m_states->setNetworkList(list);
 }

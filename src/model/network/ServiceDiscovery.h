@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/prefs/MountableService.h"
+#include "platform/NetworkServices.h"
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -13,11 +13,10 @@
 #include <QUuid>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-class QUdpSocket;
 class ServiceBrowser;
 class States;
 struct DiscoveredService;
@@ -68,7 +67,7 @@ public:
     // Opens the sockets (once) and sends a probe; forgets the endpoints already answered.
     void start();
     void stop();
-    bool isOpen() const { return m_socket != nullptr; }
+    bool isOpen() const { return m_sockets != nullptr; }
     // The port probes go out from and answers come back to; for tests.
     quint16 localPort() const;
 
@@ -87,7 +86,7 @@ public:
     static std::optional<QString> computerName(const QByteArray& metadata);
     // Whether `address` may be asked: plain HTTP to the IP address the datagram came from, which is
     // neither a loopback nor a multicast address.
-    static bool isFollowable(const QUrl& address, const QHostAddress& source);
+    static bool isFollowable(const QUrl& address, const QString& source);
     static QByteArray probeMessage(const QUuid& message);
     // Asks the computer of `endpoint` for its addresses; the endpoint is escaped for XML.
     static QByteArray resolveMessage(const QString& endpoint, const QUuid& message);
@@ -100,16 +99,15 @@ public:
     static constexpr int getTimeout = 5000;
 
 private:
-    void readDatagrams(QUdpSocket* socket);
+    void readDatagram(const QByteArray& data, const QString& source);
     void send(const QByteArray& message);
-    void handle(const std::vector<Match>& matches, const QHostAddress& source);
+    void handle(const std::vector<Match>& matches, const QString& source);
     void startGets();
-    void addComputer(const QString& name, const QHostAddress& host);
+    void addComputer(const QString& name, const QString& host);
 
     QPointer<States> m_states;
-    QUdpSocket* m_socket = nullptr;
-    QUdpSocket* m_hellos = nullptr;
-    QNetworkAccessManager* m_network = nullptr;
+    std::unique_ptr<NetworkServices::DiscoverySockets> m_sockets;
+    std::unique_ptr<NetworkServices::HttpClient> m_http;
     QSet<QString> m_answered;
     // Endpoints asked for their addresses.
     QSet<QString> m_resolving;
@@ -117,7 +115,8 @@ private:
     {
         QString endpoint;
         QUrl address;
-        QHostAddress host;
+        // The computer's plain address.
+        QString host;
     };
     std::deque<Get> m_waitingGets;
     int m_runningGets = 0;

@@ -114,11 +114,11 @@ TEST(WSDiscoveryMessages, onlyComputersWithAnAddressAreTakenFromWellFormedAnswer
 
 TEST(WSDiscoveryMessages, onlyPlainHttpOnTheSendersOwnAddressIsFollowed)
 {
-    const QHostAddress sender("192.0.2.7");
+    const QString sender = "192.0.2.7";
     const struct
     {
         const char* address;
-        QHostAddress source;
+        QString source;
         bool followed;
     } cases[] = {
         {"http://192.0.2.7:5357/x", sender, true},
@@ -126,10 +126,11 @@ TEST(WSDiscoveryMessages, onlyPlainHttpOnTheSendersOwnAddressIsFollowed)
         {"https://192.0.2.7/x", sender, false},
         {"http://filer.example/x", sender, false},
         {"http://127.0.0.1:631/", sender, false},
-        {"http://127.0.0.1:631/", QHostAddress::LocalHost, false},
-        {"http://239.255.255.250/", QHostAddress("239.255.255.250"), false},
-        {"http://[fd00::7]:5357/", QHostAddress("fd00::7"), true},
-        {"http://192.0.2.7/", QHostAddress("::ffff:192.0.2.7"), true},
+        {"http://127.0.0.1:631/", "127.0.0.1", false},
+        {"http://239.255.255.250/", "239.255.255.250", false},
+        {"http://[fd00::7]:5357/", "fd00::7", true},
+        {"http://192.0.2.7/", "::ffff:192.0.2.7", true},
+        {"http://192.0.2.7/", "not an address", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
@@ -139,13 +140,10 @@ TEST(WSDiscoveryMessages, onlyPlainHttpOnTheSendersOwnAddressIsFollowed)
 
 TEST(MountableServices, announcementsBecomeCleanEntriesAndMergeByNameAndScheme)
 {
-    DiscoveredService office {
-        "Office Files", "_smb._tcp", "local", "eth0", "office.local", QHostAddress("192.0.2.5"), 445};
-    DiscoveredService nfs {
-        "Office Files", "_nfs._tcp", "local", "eth0", "office.local", QHostAddress("192.0.2.5"), 2050};
-    DiscoveredService other {
-        "Odd\nName\u200b", "_other._tcp", "local", "eth0", "x.local", QHostAddress("192.0.2.6"), 0};
-    DiscoveredService loopback {"Me", "_smb._tcp", "local", "eth0", "me.local", QHostAddress::LocalHost, 445};
+    DiscoveredService office {"Office Files", "_smb._tcp", "local", "eth0", "office.local", "192.0.2.5", 445};
+    DiscoveredService nfs {"Office Files", "_nfs._tcp", "local", "eth0", "office.local", "192.0.2.5", 2050};
+    DiscoveredService other {"Odd\nName\u200b", "_other._tcp", "local", "eth0", "x.local", "192.0.2.6", 0};
+    DiscoveredService loopback {"Me", "_smb._tcp", "local", "eth0", "me.local", "127.0.0.1", 445};
     EXPECT_EQ(mountableService(office), (MountableService {"Office Files", "smb", "192.0.2.5"}));
     EXPECT_EQ(mountableService(nfs), (MountableService {"Office Files", "nfs", "192.0.2.5:2050"}));
     EXPECT_EQ(mountableService(other), (MountableService {"OddName", "smb", "192.0.2.6"}));
@@ -156,7 +154,7 @@ TEST(MountableServices, announcementsBecomeCleanEntriesAndMergeByNameAndScheme)
     states.setNetworkList({manualEntryService()});
     browser.add(*mountableService(office));
     browser.add(*mountableService(nfs));
-    office.address = QHostAddress("192.0.2.9");
+    office.address = "192.0.2.9";
     browser.add(*mountableService(office));
     EXPECT_EQ(states.networkList(),
         (QSet<MountableService> {manualEntryService(), {"Office Files", "smb", "192.0.2.9"},
