@@ -48,14 +48,16 @@ public:
         qint64 maximumSize, std::function<void(const QByteArray& data, const QString& sender)> received)
         = 0;
 
+    // Where a client's requests go: through the system's proxy, or straight to the computer.
+    enum class Proxy { system, none };
     // HTTP requests that end with their client: a request still running when it goes never ends.
     // Main thread.
     class HttpClient
     {
     public:
         virtual ~HttpClient() = default;
-        // Posts `body` without a proxy and without following redirects; `done` runs once with the reply's
-        // body, empty when the request failed or the body went over `maximumSize`.
+        // Posts `body` without following redirects; `done` runs once with the reply's body, empty when
+        // the request failed or the body went over `maximumSize`.
         virtual void post(const QUrl& url, const QByteArray& contentType, const QByteArray& body,
             int timeoutMs, qint64 maximumSize, std::function<void(const QByteArray& reply)> done)
             = 0;
@@ -67,5 +69,5 @@ public:
         // Ends every request under way; each `done` runs before this returns.
         virtual void abortAll() = 0;
     };
-    virtual std::unique_ptr<HttpClient> newHttpClient() = 0;
+    virtual std::unique_ptr<HttpClient> newHttpClient(Proxy proxy) = 0;
 };

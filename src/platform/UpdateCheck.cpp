@@ -102,7 +102,7 @@ UpdateCheck::UpdateCheck(QObject* parent)
     : QObject(parent)
 {
     if (NetworkServices* network = loadedModule<NetworkServices>())
-        m_network = network->newHttpClient();
+        m_network = network->newHttpClient(NetworkServices::Proxy::system);
 }
 
 UpdateCheck::~UpdateCheck() = default;

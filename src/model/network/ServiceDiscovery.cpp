@@ -296,7 +296,7 @@ void WSDiscovery::start()
         if (!m_sockets)
             return;
         if (!m_http)
-            m_http = services->newHttpClient();
+            m_http = services->newHttpClient(NetworkServices::Proxy::none);
     }
     send(probeMessage(QUuid::createUuid()));
 }

@@ -89,6 +89,12 @@ private:
 class Http final : public NetworkServices::HttpClient
 {
 public:
+    explicit Http(NetworkServices::Proxy proxy)
+    {
+        if (proxy == NetworkServices::Proxy::none)
+            m_network.setProxy(QNetworkProxy::NoProxy);
+    }
+
     ~Http() override
     {
         // A request still running ends without a word: its caller is going.
@@ -99,7 +105,6 @@ public:
     void post(const QUrl& url, const QByteArray& contentType, const QByteArray& body, int timeoutMs,
         qint64 maximumSize, std::function<void(const QByteArray&)> done) override
     {
-        m_network.setProxy(QNetworkProxy::NoProxy);
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(contentType));
         request.setTransferTimeout(timeoutMs);
@@ -193,7 +198,7 @@ public:
         return sockets;
     }
 
-    std::unique_ptr<HttpClient> newHttpClient() override { return std::make_unique<Http>(); }
+    std::unique_ptr<HttpClient> newHttpClient(Proxy proxy) override { return std::make_unique<Http>(proxy); }
 };
 
 QtNetworkServices services;
