@@ -697,12 +697,19 @@ std::vector<qsizetype> FirstItemsByName::add(
             never.push_back(offset + i);
     }
     const std::lock_guard lock(m_mutex);
-    m_candidates.insert(
-        m_candidates.end(), std::make_move_iterator(chosen.begin()), std::make_move_iterator(chosen.end()));
+    // Both are in order: merged, the first `count` of them are the first of all added so far.
+    std::vector<Candidate> merged;
+    merged.reserve(size_t(std::min(m_count, qsizetype(m_candidates.size() + chosen.size()))));
+    auto present = m_candidates.begin();
+    auto coming = chosen.begin();
+    while (qsizetype(merged.size()) < m_count && (present != m_candidates.end() || coming != chosen.end())) {
+        const bool comingFirst = present == m_candidates.end()
+            || (coming != chosen.end()
+                && beforeByName(coming->key, coming->position, present->key, present->position, m_options));
+        merged.push_back(std::move(comingFirst ? *coming++ : *present++));
+    }
+    m_candidates.swap(merged);
     if (qsizetype(m_candidates.size()) >= m_count) {
-        keepFirstByName(
-            m_candidates, m_count, m_options, [](const Candidate& c) -> const FileSortKey& { return c.key; },
-            [](const Candidate& c) { return c.position; });
         const Candidate& last = m_candidates.back();
         m_cut = std::make_unique<Candidate>(Candidate::holding(last.position, last.key, last.foldedName));
     }
@@ -712,9 +719,6 @@ std::vector<qsizetype> FirstItemsByName::add(
 std::vector<qsizetype> FirstItemsByName::take()
 {
     const std::lock_guard lock(m_mutex);
-    keepFirstByName(
-        m_candidates, m_count, m_options, [](const Candidate& c) -> const FileSortKey& { return c.key; },
-        [](const Candidate& c) { return c.position; });
     std::vector<qsizetype> positions;
     positions.reserve(m_candidates.size());
     for (const Candidate& candidate : m_candidates)

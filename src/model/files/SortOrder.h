@@ -149,6 +149,7 @@ private:
     SortOptions m_options;
     qsizetype m_count;
     std::mutex m_mutex;
+    // The first `count` of the names added so far, first first.
     std::vector<Candidate> m_candidates;
     // The last of the first `count` of the candidates, once there are that many: what sorts after it
     // is never among the first.
