@@ -28,6 +28,18 @@ void FilesTableView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_controller->setGeometry(rect());
+    placeLayers();
+}
+
+void FilesTableView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The table lays its header out as it shows, after the resize that came with the showing.
+    placeLayers();
+}
+
+void FilesTableView::placeLayers()
+{
     // The layers leave the column headers free.
     const int header = m_controller->tableView()->horizontalHeader()->height();
     const QRect below = rect().adjusted(0, header, 0, 0);

@@ -29,8 +29,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void placeLayers();
     void updateLayers();
 
     QPointer<States> m_states;

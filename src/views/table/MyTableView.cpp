@@ -496,6 +496,13 @@ void MyTableView::resizeEvent(QResizeEvent* event)
 
 void MyTableView::updateGeometries()
 {
+    // Laid out once it shows: the header's height is measured from every column's title, with the
+    // title's own font, and a window showing its folder in another view never shows this table.
+    if (!isVisible()) {
+        m_geometriesPending = true;
+        return;
+    }
+    m_geometriesPending = false;
     QTableView::updateGeometries();
     if (!m_resizing && !m_painting)
         showOrHideScrollBarsNow(this);
@@ -714,6 +721,8 @@ bool MyTableView::viewportEvent(QEvent* event)
 void MyTableView::showEvent(QShowEvent* event)
 {
     QTableView::showEvent(event);
+    if (m_geometriesPending)
+        updateGeometries();
     // Rows already in are painted fitted; the fit is made again once the window has its size.
     if (model() && model()->rowCount() > 0) {
         m_fitAtNextRows = false;

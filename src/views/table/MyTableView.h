@@ -197,6 +197,8 @@ private:
     // In a resize of the viewport or a paint, which lay the scroll bars out themselves.
     bool m_resizing = false;
     bool m_painting = false;
+    // Asked for while the table was not on the screen.
+    bool m_geometriesPending = false;
     std::optional<int> m_dropRow;
     QPointer<PreviewPanel> m_previewPanel;
     SelectionBand* m_band;

@@ -529,6 +529,31 @@ TEST_F(FilesViewFixture, aLargeFolderShowsItsFirstRowsThenGrowsThemIntoTheWholeL
     EXPECT_FALSE(view->tableHost()->loadingIndicator()->isVisible());
 }
 
+// The table lays its column headers out only once it shows. The layers over its rows stay below
+// the headers, whether the window opened on the table or came to it from another view.
+TEST_F(FilesViewFixture, theLayersOverTheTableStayBelowItsColumnHeaders)
+{
+    showFolder(temp.path());
+    const auto restore = qScopeGuard([&] { states->setViewType(FileViewType::Table); });
+    FilesEmptyState* empty = view->tableHost()->emptyState();
+    const auto below = [&] {
+        QCoreApplication::processEvents();
+        const int header = table()->horizontalHeader()->height();
+        EXPECT_GT(header, 0);
+        EXPECT_EQ(empty->geometry().top(), header);
+        EXPECT_EQ(empty->geometry().bottom(), view->tableHost()->rect().bottom());
+    };
+    ASSERT_TRUE(empty->isVisible());
+    below();
+    states->setViewType(FileViewType::Icons);
+    ASSERT_TRUE(waitUntil([&] { return !view->tableHost()->isVisible(); }));
+    view->resize(900, 560);
+    QCoreApplication::processEvents();
+    states->setViewType(FileViewType::Table);
+    ASSERT_TRUE(waitUntil([&] { return empty->isVisible(); }));
+    below();
+}
+
 // Items moved to the Trash, or removed by another program, leave the selection, and the status
 // count follows the rows that stay, in each view over the window's rows.
 // A window's first frame builds only the view it shows: each other one is built, once, when it first
