@@ -254,8 +254,6 @@ MonitorFailureBanner::MonitorFailureBanner(QWidget* parent)
     layout->setSpacing(0);
     QFont small = font();
     small.setPointSizeF(11);
-    const int size = QFontMetrics(small).height();
-    m_symbol->setFixedSize(size, size);
     layout->addWidget(m_symbol);
     layout->addSpacing(6);
     m_text->setFont(small);
@@ -275,9 +273,11 @@ MonitorFailureBanner::MonitorFailureBanner(QWidget* parent)
 
 void MonitorFailureBanner::setFailure(const QString& failure)
 {
-    // Drawn once there is a failure to show: the banner of almost every window never shows.
+    // Sized and drawn once there is a failure to show: the banner of almost every window never
+    // shows, and its font serves it alone.
     if (m_symbol->pixmap().isNull()) {
-        const int size = m_symbol->width();
+        const int size = QFontMetrics(m_text->font()).height();
+        m_symbol->setFixedSize(size, size);
         m_symbol->setPixmap(ThemeIcons::icon({QStringLiteral("dialog-warning")}).pixmap(size, size));
     }
     m_text->setText(tr("The folder contents will not be updated automatically. File system event monitor "

@@ -40,10 +40,6 @@ TagMenuButton::TagMenuButton(int colorNumber, QWidget* parent)
     : QAbstractButton(parent)
     , m_colorNumber(colorNumber)
 {
-    const QColor color = TagVocabulary::tagColorByNumberText().value(QString::number(colorNumber));
-    m_offImage = tagImage(color, 2);
-    m_onImage = tagImage(color, 0);
-    m_mixedImage = tagImage(color, 1);
     setObjectName(QStringLiteral("tagButton%1").arg(colorNumber));
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
@@ -65,6 +61,13 @@ void TagMenuButton::nextCheckState()
 
 void TagMenuButton::paintEvent(QPaintEvent*)
 {
+    // Drawn when the menu first shows the row: every window's menus hold one, most never opened.
+    if (m_offImage.isNull()) {
+        const QColor color = TagVocabulary::tagColorByNumberText().value(QString::number(m_colorNumber));
+        m_offImage = tagImage(color, 2);
+        m_onImage = tagImage(color, 0);
+        m_mixedImage = tagImage(color, 1);
+    }
     QPainter painter(this);
     const QImage& image = m_cell.state == MyButtonCell::mixed ? m_mixedImage
         : m_cell.state == MyButtonCell::on                    ? m_onImage

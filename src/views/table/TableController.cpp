@@ -82,7 +82,13 @@ TableController::TableController(States* states, FileRowModel* rows, QWidget* pa
     connect(rows, &FileRowModel::rowsChanged, this, &TableController::onRowsChanged);
     applyColumnSettings();
     updateSortDescriptors();
-    buildHeaderMenu();
+    // The header's menu holds an item for each of its columns, well over a hundred: it is made when
+    // first opened.
+    m_tableView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tableView->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+        [this](const QPoint& point) {
+            headerMenu()->popup(m_tableView->horizontalHeader()->mapToGlobal(point));
+        });
     QTimer::singleShot(0, this, &TableController::runAfterUpdate);
 }
 

@@ -47,8 +47,8 @@ public:
     // Takes the stored column layout of the folder shown.
     void applyColumnSettings();
 
-    // The menu of the column headers, and its two commands.
-    QMenu* headerMenu() const { return m_headerMenu; }
+    // The menu of the column headers, made when first asked for, and its two commands.
+    QMenu* headerMenu();
     void toggleColumn(QAction* item);
     void resetColumnLayout();
 

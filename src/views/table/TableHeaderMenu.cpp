@@ -29,6 +29,13 @@ QList<QAction*> columnItems(const QMenu* menu)
 
 } // namespace
 
+QMenu* TableController::headerMenu()
+{
+    if (!m_headerMenu)
+        buildHeaderMenu();
+    return m_headerMenu;
+}
+
 void TableController::buildHeaderMenu()
 {
     m_headerMenu = new QMenu(this);
@@ -84,11 +91,6 @@ void TableController::buildHeaderMenu()
                 item->setVisible(m_tableView->showsTrash());
         }
     });
-    m_tableView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_tableView->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
-        [this](const QPoint& point) {
-            m_headerMenu->popup(m_tableView->horizontalHeader()->mapToGlobal(point));
-        });
 }
 
 void TableController::toggleColumn(QAction* item)
@@ -138,8 +140,10 @@ void TableController::resetColumnLayout()
         }
     }
     m_tableView->setApplyingColumnSettings(false);
-    for (QAction* item : columnItems(m_headerMenu))
-        item->setChecked(!header->isSectionHidden(TableDataSource::columnOfId(item->objectName())));
+    if (m_headerMenu) {
+        for (QAction* item : columnItems(m_headerMenu))
+            item->setChecked(!header->isSectionHidden(TableDataSource::columnOfId(item->objectName())));
+    }
     saveColumnSettings();
     m_tableView->fitStandardColumnWidths();
 }
