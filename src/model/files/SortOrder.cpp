@@ -586,16 +586,17 @@ bool beforeByName(const FileSortKey& a, qsizetype positionA, const FileSortKey& 
     return positionA < positionB;
 }
 
-// The first `count` of `candidates` by name; the others are dropped.
-template <class Candidates, class KeyOf, class PositionOf>
-void keepFirstByName(Candidates& candidates, qsizetype count, const SortOptions& options, KeyOf keyOf,
-    PositionOf positionOf)
+// The first `count` of a batch's entries at `order` (indices into `keys`, the batch at `offset`) by
+// name, in that order; the others are dropped.
+void keepFirstByName(std::vector<qsizetype>& order, const std::vector<FileSortKey>& keys, qsizetype offset,
+    qsizetype count, const SortOptions& options)
 {
-    const auto chosen = candidates.begin() + std::ptrdiff_t(std::clamp<qsizetype>(count, 0, qsizetype(candidates.size())));
-    std::partial_sort(candidates.begin(), chosen, candidates.end(), [&](const auto& a, const auto& b) {
-        return beforeByName(keyOf(a), positionOf(a), keyOf(b), positionOf(b), options);
+    const auto chosen
+        = order.begin() + std::ptrdiff_t(std::clamp<qsizetype>(count, 0, qsizetype(order.size())));
+    std::partial_sort(order.begin(), chosen, order.end(), [&](qsizetype a, qsizetype b) {
+        return beforeByName(keys[size_t(a)], offset + a, keys[size_t(b)], offset + b, options);
     });
-    candidates.erase(chosen, candidates.end());
+    order.erase(chosen, order.end());
 }
 
 } // namespace
@@ -680,9 +681,7 @@ std::vector<qsizetype> FirstItemsByName::add(
     }
     for (size_t k = 0, from = 0; k < order.size(); from = size_t(ends[k]), ++k)
         setNameKey(keys[size_t(order[k])], block.constData() + from, ends[k] - qsizetype(from));
-    keepFirstByName(
-        order, m_count, m_options, [&](qsizetype i) -> const FileSortKey& { return keys[size_t(i)]; },
-        [offset](qsizetype i) { return offset + i; });
+    keepFirstByName(order, keys, offset, m_count, m_options);
     // The chosen keys keep their own name bytes: the batch's block goes.
     std::vector<Candidate> chosen;
     chosen.reserve(order.size());
