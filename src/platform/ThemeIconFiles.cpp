@@ -328,13 +328,12 @@ int sizeDistance(const Directory& dir, int size, int scale)
     return int(std::min<qint64>(distance, INT_MAX));
 }
 
-// The best of a theme's files of one name: one made for the size, else the closest.
-QString bestFile(
-    const Theme& theme, const QString& name, const QList<PictureFile>& files, int size, int scale)
+// The best of a theme's pictures of one name: one made for the size, else the closest.
+const PictureFile* bestPicture(const Theme& theme, const QList<PictureFile>& files, int size, int scale)
 {
     for (const PictureFile& file : files) {
         if (matchesSize(theme.directories.at(file.directory), size, scale))
-            return theme.path(name, file);
+            return &file;
     }
     int closest = INT_MAX;
     const PictureFile* best = nullptr;
@@ -345,6 +344,13 @@ QString bestFile(
             best = &file;
         }
     }
+    return best;
+}
+
+QString bestFile(
+    const Theme& theme, const QString& name, const QList<PictureFile>& files, int size, int scale)
+{
+    const PictureFile* best = bestPicture(theme, files, size, scale);
     return best ? theme.path(name, *best) : QString();
 }
 
@@ -369,32 +375,39 @@ QString findInTheme(const QString& themeName, const QString& name, int size, int
     return {};
 }
 
-// Whether the theme or its parents have `name`, from the themes read alone; none when one of them
-// is not read yet.
-std::optional<bool> hasInReadTheme(
+// The theme of a chain that has pictures of a name, and those pictures; no theme when none has.
+struct ReadPictures
+{
+    std::shared_ptr<const Theme> theme;
+    const QList<PictureFile>* files = nullptr;
+};
+
+// The theme or the first of its parents that has `name`, from the themes read alone; none when one
+// of them is not read yet.
+std::optional<ReadPictures> picturesInReadTheme(
     const QString& themeName, const QString& name, const Setup& setup, QSet<QString>& visited)
 {
     if (themeName.isEmpty() || visited.contains(themeName))
-        return false;
+        return ReadPictures {};
     visited.insert(themeName);
     const std::optional<std::shared_ptr<const Theme>> theme = themeIfRead(themeName, setup);
     if (!theme)
         return std::nullopt;
     if (!*theme)
-        return false;
-    if ((*theme)->files.contains(name))
-        return true;
+        return ReadPictures {};
+    const auto found = (*theme)->files.constFind(name);
+    if (found != (*theme)->files.constEnd())
+        return ReadPictures {*theme, &*found};
     for (const QString& parent : (*theme)->parents) {
-        const std::optional<bool> has = hasInReadTheme(parent, name, setup, visited);
-        if (!has || *has)
-            return has;
+        std::optional<ReadPictures> pictures = picturesInReadTheme(parent, name, setup, visited);
+        if (!pictures || pictures->files)
+            return pictures;
     }
-    return false;
+    return ReadPictures {};
 }
 
-} // namespace
-
-std::optional<bool> hasIfRead(const Setup& setup, const QString& name)
+// The pictures a lookup of `name` takes, in the order find() searches, from the themes read alone.
+std::optional<ReadPictures> picturesIfRead(const Setup& setup, const QString& name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1String(":/")))
         return std::nullopt;
@@ -402,16 +415,44 @@ std::optional<bool> hasIfRead(const Setup& setup, const QString& name)
         QString generic = name;
         while (!generic.isEmpty()) {
             QSet<QString> visited;
-            const std::optional<bool> has = hasInReadTheme(themeName, generic, setup, visited);
-            if (!has || *has)
-                return has;
+            std::optional<ReadPictures> pictures = picturesInReadTheme(themeName, generic, setup, visited);
+            if (!pictures || pictures->files)
+                return pictures;
             const qsizetype dash = generic.lastIndexOf(u'-');
             if (dash < 0)
                 break;
             generic.truncate(dash);
         }
     }
-    return false;
+    return ReadPictures {};
+}
+
+} // namespace
+
+std::optional<bool> hasIfRead(const Setup& setup, const QString& name)
+{
+    const std::optional<ReadPictures> pictures = picturesIfRead(setup, name);
+    if (!pictures)
+        return std::nullopt;
+    return pictures->files != nullptr;
+}
+
+std::optional<QSize> drawnSizeIfRead(const Setup& setup, const QString& name, const QSize& size)
+{
+    const std::optional<ReadPictures> pictures = picturesIfRead(setup, name);
+    if (!pictures || !pictures->files)
+        return std::nullopt;
+    const int side = std::min(size.width(), size.height());
+    const PictureFile* best = bestPicture(*pictures->theme, *pictures->files, side, 1);
+    if (!best)
+        return std::nullopt;
+    // As Qt's loader: a vector folder's picture fills what is asked, a bitmap is not drawn larger
+    // than its folder's size.
+    const Directory& directory = pictures->theme->directories.at(best->directory);
+    if (directory.type == Directory::Type::Scalable)
+        return size;
+    const int drawn = std::min(directory.size, side);
+    return QSize(drawn, drawn);
 }
 
 Setup current()

@@ -41,6 +41,11 @@ QString find(const Setup& setup, const QStringList& names, int size, int scale =
 // is still being read or was never read. Any thread; never waits.
 std::optional<bool> hasIfRead(const Setup& setup, const QString& name);
 
+// The size Qt's loader gives the picture of `name` in a `size` rect, answered from the themes
+// already read alone: none while one of them is still being read or when they have no picture of
+// the name. Any thread; never waits.
+std::optional<QSize> drawnSizeIfRead(const Setup& setup, const QString& name, const QSize& size);
+
 // The picture in `file` no larger than `pixels` on its longer side: vector pictures drawn at that
 // size, larger bitmaps decoded and scaled down, smaller ones kept as they are (as Qt does); null
 // when it cannot be read. Any thread.

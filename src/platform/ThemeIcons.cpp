@@ -27,6 +27,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // Resources of a library are registered by a call outside any namespace.
@@ -316,10 +318,31 @@ private:
     quint64 m_standInsDrawn = 0;
 };
 
+// The theme's vector picture of a one-colour symbol, drawn at `pixels`: Qt's lookup takes it for
+// such a symbol. Null for a symbol the theme draws otherwise, which Qt draws itself.
+QImage drawShape(const ThemeIconFiles::Setup& setup, const QString& name, int pixels)
+{
+    QImage shape;
+    const QString file = ThemeIconFiles::find(setup, {name}, pixels);
+    if (file.endsWith(QLatin1String("-symbolic.svg"))) {
+        QSvgRenderer renderer(file);
+        QSize size = renderer.isValid() ? renderer.defaultSize() : QSize();
+        size.scale(pixels, pixels, Qt::KeepAspectRatio);
+        if (!size.isEmpty()) {
+            shape = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            shape.fill(0);
+            QPainter painter(&shape);
+            renderer.render(&painter);
+        }
+    }
+    return shape;
+}
+
 // Shapes of one-colour symbols that buttons draw, decoded by a worker once their window tells
 // their sizes, ahead of its first paint. Keyed by the first name and the size in pixels: a shape is
 // decoded only when the theme has that first name, so it is the picture the whole list finds too.
-// Its picture is drawn the way Qt's vector icon engine draws it. GUI thread, but for the workers.
+// Its picture is drawn the way Qt's vector icon engine draws it; one not prepared is drawn at its
+// first paint, without Qt's loader, once the theme is read. GUI thread, but for the workers.
 class PreparedSymbols
 {
 public:
@@ -342,23 +365,8 @@ public:
             return;
         auto decoded = std::make_shared<std::promise<QImage>>();
         m_shapes.insert(key, decoded->get_future().share());
-        pictureWorkers().start([decoded, name, pixels, setup] {
-            QImage shape;
-            const QString file = ThemeIconFiles::find(setup, {name}, pixels);
-            // Qt's lookup takes a theme's vector picture for a one-colour symbol; the others it draws itself.
-            if (file.endsWith(QLatin1String("-symbolic.svg"))) {
-                QSvgRenderer renderer(file);
-                QSize size = renderer.isValid() ? renderer.defaultSize() : QSize();
-                size.scale(pixels, pixels, Qt::KeepAspectRatio);
-                if (!size.isEmpty()) {
-                    shape = QImage(size, QImage::Format_ARGB32_Premultiplied);
-                    shape.fill(0);
-                    QPainter painter(&shape);
-                    renderer.render(&painter);
-                }
-            }
-            decoded->set_value(std::move(shape));
-        });
+        pictureWorkers().start(
+            [decoded, name, pixels, setup] { decoded->set_value(drawShape(setup, name, pixels)); });
     }
 
     // The shape prepared for `name` at `pixels`; none when none was prepared, the theme has no
@@ -377,6 +385,31 @@ public:
         }
         ++m_drawn;
         return found->get();
+    }
+
+    // The shape of `name` at `pixels`: the one prepared, else drawn here, once the themes that tell
+    // which picture it is are read; none when the theme has no vector picture for it.
+    std::optional<QImage> shapeNow(const QString& name, int pixels)
+    {
+        if (std::optional<QImage> prepared = shape(name, pixels))
+            return prepared;
+        ensureFallbackTheme();
+        const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
+        // Found in the themes read alone, the lookup waits for no reading.
+        if (!ThemeIconFiles::hasIfRead(setup, name).value_or(false))
+            return std::nullopt;
+        QImage drawn = drawShape(setup, name, pixels);
+        if (drawn.isNull())
+            return std::nullopt;
+        if (!(setup == m_setup)) {
+            m_setup = setup;
+            m_shapes.clear();
+        }
+        std::promise<QImage> ready;
+        ready.set_value(drawn);
+        m_shapes.insert(name + u'@' + QString::number(pixels), ready.get_future().share());
+        ++m_drawn;
+        return drawn;
     }
 
     quint64 drawn() const { return m_drawn; }
@@ -572,9 +605,14 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        if (onGuiThread())
-            return resolved().actualSize(size, mode, state);
-        return size;
+        if (!onGuiThread())
+            return size;
+        // Each paint asks it first, and Qt's loader would read the theme's index on this thread.
+        if (!m_isResolved) {
+            if (const auto known = sizeFromReadThemes(size))
+                return *known;
+        }
+        return resolved().actualSize(size, mode, state);
     }
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
@@ -584,7 +622,14 @@ public:
         return {};
     }
 
-    bool isNull() override { return onGuiThread() ? resolved().isNull() : m_names.isEmpty(); }
+    bool isNull() override
+    {
+        if (!onGuiThread())
+            return m_names.isEmpty();
+        if (!m_isResolved && nameFromReadThemes())
+            return false;
+        return resolved().isNull();
+    }
     QString key() const override { return QStringLiteral("ArvenzoThemeIconEngine"); }
     QString iconName() override { return m_names.value(0); }
     QIconEngine* clone() const override { return new ThemeIconEngine(m_names); }
@@ -616,7 +661,7 @@ private:
     {
         if (scale != 1.0 || size.width() != size.height() || m_names.isEmpty())
             return std::nullopt;
-        return PreparedSymbols::shared().shape(m_names.first(), size.width());
+        return PreparedSymbols::shared().shapeNow(m_names.first(), size.width());
     }
 
     // A prepared shape in one colour.
@@ -638,6 +683,44 @@ private:
         return *m_isSymbolic;
     }
 
+    // The name resolve() would take, known from the themes read ahead alone; none when telling it
+    // takes Qt's loader. GUI thread only.
+    const QString* nameFromReadThemes()
+    {
+        if (m_readName)
+            return &*m_readName;
+        if (!hasGuiApplication())
+            return nullptr;
+        ensureFallbackTheme();
+        const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
+        for (const QString& name : std::as_const(m_names)) {
+            if (name.isEmpty())
+                continue;
+            const std::optional<bool> has = ThemeIconFiles::hasIfRead(setup, name);
+            if (!has || (!*has && inFallbackFolders(name)))
+                return nullptr;
+            if (*has) {
+                m_readName = name;
+                return &*m_readName;
+            }
+        }
+        return nullptr;
+    }
+
+    std::optional<QSize> sizeFromReadThemes(const QSize& size)
+    {
+        if (m_readSize && m_readSize->first == size)
+            return m_readSize->second;
+        const QString* name = nameFromReadThemes();
+        if (!name)
+            return std::nullopt;
+        const std::optional<QSize> drawn
+            = ThemeIconFiles::drawnSizeIfRead(ThemeIconFiles::current(), *name, size);
+        if (drawn)
+            m_readSize.emplace(size, *drawn);
+        return drawn;
+    }
+
     // GUI thread only, so it needs no lock.
     QIcon& resolved()
     {
@@ -652,6 +735,9 @@ private:
     QIcon m_resolved;
     bool m_isResolved = false;
     std::optional<bool> m_isSymbolic;
+    std::optional<QString> m_readName;
+    // The last size asked of the themes read ahead, and their answer: a view asks it at each paint.
+    std::optional<std::pair<QSize, QSize>> m_readSize;
 };
 
 } // namespace

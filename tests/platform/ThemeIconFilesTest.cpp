@@ -51,6 +51,35 @@ struct Themes
     QString icon(const QString& relative) const { return dir.filePath("icons/" + relative); }
 };
 
+// QIcon's theme settings set to "child" of `themes`, its loose pictures in "pixmaps", and put back
+// when it goes.
+class ThemesInUse
+{
+public:
+    explicit ThemesInUse(const Themes& themes, const QString& fallbackTheme = QIcon::fallbackThemeName())
+    {
+        QIcon::setThemeSearchPaths({themes.dir.filePath("icons")});
+        QIcon::setFallbackSearchPaths({themes.dir.filePath("pixmaps")});
+        QIcon::setThemeName(QStringLiteral("child"));
+        QIcon::setFallbackThemeName(fallbackTheme);
+    }
+    ~ThemesInUse()
+    {
+        QIcon::setThemeName(m_theme);
+        QIcon::setFallbackThemeName(m_fallbackTheme);
+        QIcon::setThemeSearchPaths(m_paths);
+        QIcon::setFallbackSearchPaths(m_fallbackPaths);
+    }
+    ThemesInUse(const ThemesInUse&) = delete;
+    ThemesInUse& operator=(const ThemesInUse&) = delete;
+
+private:
+    const QStringList m_paths = QIcon::themeSearchPaths();
+    const QStringList m_fallbackPaths = QIcon::fallbackSearchPaths();
+    const QString m_theme = QIcon::themeName();
+    const QString m_fallbackTheme = QIcon::fallbackThemeName();
+};
+
 } // namespace
 
 TEST(ThemeIconFiles, findsTheFileQtWouldPickThroughTheInheritedThemes)
@@ -297,17 +326,7 @@ TEST(ThemeIcons, anIconTakesTheFirstNameTheThemesOrTheFallbackFoldersHave)
 {
     const Themes themes;
     writePng(themes.dir.filePath("pixmaps/loose-picture.png"), 16, Qt::yellow);
-    const QStringList savedPaths = QIcon::themeSearchPaths();
-    const QStringList savedFallbackPaths = QIcon::fallbackSearchPaths();
-    const QString savedTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({themes.dir.filePath("icons")});
-    QIcon::setFallbackSearchPaths({themes.dir.filePath("pixmaps")});
-    QIcon::setThemeName(QStringLiteral("child"));
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeName(savedTheme);
-        QIcon::setThemeSearchPaths(savedPaths);
-        QIcon::setFallbackSearchPaths(savedFallbackPaths);
-    });
+    const ThemesInUse inUse(themes);
     // Before the chain is read nothing is known of it; the start reads it ahead.
     const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
     EXPECT_EQ(ThemeIconFiles::hasIfRead(setup, QStringLiteral("application-pdf")), std::nullopt);
@@ -338,6 +357,55 @@ TEST(ThemeIcons, anIconTakesTheFirstNameTheThemesOrTheFallbackFoldersHave)
     ASSERT_EQ(disabled.size(), QSize(16, 16));
     EXPECT_EQ(disabled, QIcon(normal).pixmap(16, QIcon::Disabled).toImage());
     EXPECT_NE(disabled.pixelColor(8, 8), QColor(Qt::blue));
+}
+
+// Once the chain is read, an icon tells its size and whether it has a picture from that reading, as
+// Qt's loader would tell them: a view asks both at each paint.
+TEST(ThemeIcons, anIconsSizeAndPresenceAreTheLoadersOnceTheThemesAreRead)
+{
+    const Themes themes;
+    writePng(themes.dir.filePath("pixmaps/loose-picture.png"), 16, Qt::yellow);
+    // A fallback the icons keep as it is, so that they look in the chain read here.
+    const ThemesInUse inUse(themes, QStringLiteral("parent"));
+    ThemeIconFiles::preload(ThemeIconFiles::current(), [](const std::function<void()>& job) { job(); });
+    const auto loaders = [](const QStringList& names) {
+        for (const QString& name : names) {
+            const QIcon icon = QIcon::fromTheme(name);
+            if (!icon.isNull())
+                return icon;
+        }
+        return QIcon();
+    };
+    const struct
+    {
+        QStringList names;
+        QSize size;
+    } cases[] {
+        // A fixed folder's picture is never drawn larger than the folder's size.
+        {{"text-x-generic"}, {16, 16}},
+        {{"text-x-generic"}, {12, 12}},
+        {{"text-x-generic"}, {20, 20}},
+        {{"text-x-generic"}, {64, 32}},
+        // A vector folder's fills what is asked, whatever its shape.
+        {{"text-x-generic"}, {40, 40}},
+        {{"text-x-generic"}, {64, 64}},
+        {{"text-x-generic"}, {100, 60}},
+        {{"application-pdf"}, {16, 16}},
+        {{"image-x-generic"}, {64, 64}},
+        {{"application-x-none", "application-pdf"}, {64, 64}},
+        {{"application-x-none", "loose-picture"}, {32, 32}},
+        {{"application-x-none"}, {32, 32}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.names.join(',').toStdString() << " at " << test.size.width()
+                                        << "x" << test.size.height());
+        const QIcon qt = loaders(test.names);
+        const QIcon ours = ThemeIcons::icon(test.names);
+        EXPECT_EQ(ours.isNull(), qt.isNull());
+        EXPECT_EQ(ours.actualSize(test.size), qt.actualSize(test.size));
+        // Asked again, as each paint does.
+        EXPECT_EQ(ours.actualSize(test.size), qt.actualSize(test.size));
+    }
 }
 
 // A view that will draw a picture large has a worker read it ahead: drawn then, it is only scaled.

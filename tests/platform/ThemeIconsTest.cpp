@@ -95,23 +95,37 @@ TEST(ThemeIcons, oneColourSymbolsTakeTheTextColourOfTheirState)
     QGuiApplication::setPalette(saved);
 }
 
-TEST(ThemeIcons, aSymbolPreparedByAWorkerIsDrawnAsItIsWithout)
+// A symbol is drawn from its shape, prepared by a worker or drawn on the spot, as Qt's loader
+// draws it in one colour.
+TEST(ThemeIcons, aSymbolIsDrawnFromItsShapeAsQtsLoaderDrawsIt)
 {
     ThemeIcons::ensureIconTheme();
-    // Sizes and symbols no other case draws, so that each is drawn the common way first.
-    for (const int side : {18, 22}) {
-        for (const char* symbol : {"chevron.forward", "folder.badge.plus", "sidebar.leading", "square.grid.2x2"}) {
+    for (const char* symbol :
+        {"chevron.forward", "folder.badge.plus", "sidebar.leading", "square.grid.2x2"}) {
+        const QStringList names = ThemeIcons::namesForSymbol(QLatin1String(symbol));
+        QIcon loaders;
+        for (const QString& name : names) {
+            loaders = QIcon::fromTheme(name);
+            if (!loaders.isNull())
+                break;
+        }
+        ASSERT_FALSE(loaders.isNull()) << symbol;
+        const QIcon common = ThemeIcons::symbolic(loaders);
+        // Sizes no other case draws: one drawn at once, one prepared by a worker first.
+        for (const int side : {18, 22}) {
             SCOPED_TRACE(testing::Message() << symbol << " " << side);
-            const QIcon icon = ThemeIcons::icon(ThemeIcons::namesForSymbol(QLatin1String(symbol)));
-            const QImage common = icon.pixmap(QSize(side, side), 1.0).toImage();
-            ASSERT_FALSE(common.isNull());
+            const QIcon icon = ThemeIcons::icon(names);
             const quint64 before = ThemeIcons::preparedSymbolsDrawn();
-            ThemeIcons::prepareSymbol(icon, QSize(side, side), 1.0);
-            ThemeIcons::waitForPreparedSymbols();
-            const QImage prepared = icon.pixmap(QSize(side, side), 1.0).toImage();
+            if (side == 22) {
+                ThemeIcons::prepareSymbol(icon, QSize(side, side), 1.0);
+                ThemeIcons::waitForPreparedSymbols();
+            }
+            const QImage drawn = icon.pixmap(QSize(side, side), 1.0).toImage();
             EXPECT_EQ(ThemeIcons::preparedSymbolsDrawn(), before + 1);
-            EXPECT_EQ(prepared.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                common.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                common.pixmap(QSize(side, side), 1.0)
+                    .toImage()
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied));
         }
     }
     // A picture of its own colours is left to the common way.
