@@ -157,7 +157,8 @@ void MyTableView::updateGroupRowHeights()
         if (row < rows->count() && !headers.contains(row) && rows->sectionSize(row) != itemHeight)
             rows->resizeSection(row, itemHeight);
     }
-    const int headerHeight = groupRowHeight();
+    // Measured in a font of its own, which a table without groups never loads.
+    const int headerHeight = headers.isEmpty() ? 0 : groupRowHeight();
     for (const int row : std::as_const(headers)) {
         if (rows->sectionSize(row) != headerHeight)
             rows->resizeSection(row, headerHeight);
