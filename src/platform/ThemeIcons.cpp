@@ -356,11 +356,8 @@ public:
     {
         ensureFallbackTheme();
         const ThemeIconFiles::Setup setup = ThemeIconFiles::current();
-        if (!(setup == m_setup)) {
-            m_setup = setup;
-            m_shapes.clear();
-        }
-        const QString key = name + u'@' + QString::number(pixels);
+        follow(setup);
+        const QString key = keyOf(name, pixels);
         if (m_shapes.contains(key))
             return;
         auto decoded = std::make_shared<std::promise<QImage>>();
@@ -375,7 +372,7 @@ public:
     {
         if (m_shapes.isEmpty() || !(ThemeIconFiles::current() == m_setup))
             return std::nullopt;
-        const auto found = m_shapes.constFind(name + u'@' + QString::number(pixels));
+        const auto found = m_shapes.constFind(keyOf(name, pixels));
         if (found == m_shapes.constEnd())
             return std::nullopt;
         // Never waited for: one not drawn yet is drawn the common way, now and from then on.
@@ -401,13 +398,10 @@ public:
         QImage drawn = drawShape(setup, name, pixels);
         if (drawn.isNull())
             return std::nullopt;
-        if (!(setup == m_setup)) {
-            m_setup = setup;
-            m_shapes.clear();
-        }
+        follow(setup);
         std::promise<QImage> ready;
         ready.set_value(drawn);
-        m_shapes.insert(name + u'@' + QString::number(pixels), ready.get_future().share());
+        m_shapes.insert(keyOf(name, pixels), ready.get_future().share());
         ++m_drawn;
         return drawn;
     }
@@ -415,6 +409,17 @@ public:
     quint64 drawn() const { return m_drawn; }
 
 private:
+    static QString keyOf(const QString& name, int pixels) { return name + u'@' + QString::number(pixels); }
+
+    // Shapes of another theme setup are dropped.
+    void follow(const ThemeIconFiles::Setup& setup)
+    {
+        if (!(setup == m_setup)) {
+            m_setup = setup;
+            m_shapes.clear();
+        }
+    }
+
     ThemeIconFiles::Setup m_setup;
     QHash<QString, std::shared_future<QImage>> m_shapes;
     quint64 m_drawn = 0;

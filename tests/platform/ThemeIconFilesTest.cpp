@@ -412,14 +412,7 @@ TEST(ThemeIcons, anIconsSizeAndPresenceAreTheLoadersOnceTheThemesAreRead)
 TEST(ThemeIcons, aPicturePreparedForAViewIsDrawnWithoutReadingItAgain)
 {
     const Themes themes;
-    const QStringList savedPaths = QIcon::themeSearchPaths();
-    const QString savedTheme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({themes.dir.filePath("icons")});
-    QIcon::setThemeName(QStringLiteral("child"));
-    const auto restore = qScopeGuard([&] {
-        QIcon::setThemeName(savedTheme);
-        QIcon::setThemeSearchPaths(savedPaths);
-    });
+    const ThemesInUse inUse(themes);
     ThemeIcons::preparePicture({QStringLiteral("application-pdf")}, 80, 1.0);
     ThemeIcons::waitForPreparedSymbols();
     const quint64 reads = ThemeIconFiles::picturesRead();
