@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/tools/GitRepo.h"
 #include "support/TempDir.h"
 
 #include <QProcess>
@@ -19,6 +20,9 @@ public:
     GitTestRepo()
     {
         static const bool isolated = [] {
+            // The program's look-up of git starts a process on a thread of its own, which takes the
+            // environment as it stands: it ends before these tests change it.
+            gitAvailable();
             ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
             ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
             ::setenv("GIT_CEILING_DIRECTORIES", TempDir::root().toLocal8Bit().constData(), 1);
