@@ -53,6 +53,7 @@
 #include "views/operations/ProgressPanels.h"
 #include "views/operations/TrashAlerts.h"
 #include "views/pathbar/PathComponents.h"
+#include "views/quicklook/MediaPlayerModule.h"
 #include "views/sidebar/DirsView.h"
 
 #include <QApplication>
@@ -222,6 +223,7 @@ int ArvenzoApp::run(int argc, char** argv)
     // Asked before any other thread starts, so that Qt takes this one for its main thread.
     QThread::currentThread();
     DirectoryReadAhead::takeHandedRead();
+    chooseMediaBackEnd();
     MemoryAllocator::keepLargeBlocksApart();
     MemoryAllocator::shareHeapsAmongThreads();
     readFirstFolderAhead(parseCommandLine(commandLineArguments(argc, argv), workingFolder()));

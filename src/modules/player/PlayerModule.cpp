@@ -158,15 +158,6 @@ private:
 class PlayerFactory final : public MediaPlayerFactory
 {
 public:
-    PlayerFactory()
-    {
-        // Qt picks GStreamer first, whose playback elements a desktop may lack; the FFmpeg back end
-        // plays through the libav libraries the application needs anyway. A choice made in the
-        // environment stands.
-        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    }
-
     QWidget* makePlayer(const QUrl& url, bool video, QWidget* parent) override
     {
         return new PreviewPlayer(url, video, parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QUrl;
 class QWidget;
 
@@ -20,3 +22,14 @@ public:
     // Starts or pauses a player makePlayer made. Main thread.
     virtual void setPlaying(QWidget* player, bool playing) = 0;
 };
+
+// Chooses the back end the module plays through, in the environment, where Qt Multimedia reads it:
+// Qt picks GStreamer first, whose playback elements a desktop may lack, and the FFmpeg back end plays
+// through the libav libraries the application needs anyway. A choice made in the environment stands.
+// Before any other thread starts: a variable set later races with the threads that read the
+// environment, those starting processes among them.
+inline void chooseMediaBackEnd()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
