@@ -158,6 +158,9 @@ private:
 class PlayerFactory final : public MediaPlayerFactory
 {
 public:
+    // The application chose before its threads started; another host, such as a test, chooses here.
+    PlayerFactory() { chooseMediaBackEnd(); }
+
     QWidget* makePlayer(const QUrl& url, bool video, QWidget* parent) override
     {
         return new PreviewPlayer(url, video, parent);
