@@ -70,7 +70,7 @@ FilesGalleryView::FilesGalleryView(
     // Made before its files area shows (a new window or tab), the gallery opens their first folder:
     // it chooses the first item as the rows come, not once the sidebar has found the folder in its
     // tree. Made later, it is a switch of view, which selects nothing.
-    m_selectOnOpen = !parent || !parent->isVisible();
+    setSelectOnOpen(!parent || !parent->isVisible());
     // Most folders start with folders: the large picture the preview shows of one (read from a
     // 512-pixel bitmap by most themes) is read by a worker while the window is built and read.
     if (m_selectOnOpen)
@@ -94,7 +94,7 @@ FilesGalleryView::FilesGalleryView(
         connect(states, &States::changed, this, &FilesGalleryView::relayout);
         connect(states, &States::itemCountChanged, this, &FilesGalleryView::askToSelectOnOpen);
         connect(states, &States::currDirChanged, this, [this] {
-            m_selectOnOpen = true;
+            setSelectOnOpen(true);
             askToSelectOnOpen();
         });
         connect(states, &States::selectionChanged, this, &FilesGalleryView::rememberSelection);
@@ -127,13 +127,19 @@ void FilesGalleryView::rememberSelection()
     // A selection of the folder left behind, or of a search, is not this folder's.
     if (selection.isEmpty() || !dir || !isInGalleryFolder(*selection.first(), dir->destinationUrl))
         return;
-    m_selectOnOpen = false;
+    setSelectOnOpen(false);
     if (m_lastSelected.size() >= galleryRememberedFolders)
         m_lastSelected.clear();
     const QModelIndex current = m_strip->selectionModel()->currentIndex();
     const FileItemPtr shown = current.isValid() ? m_strip->rows()->itemAtRow(current.row()) : nullptr;
     const int row = shown && shown->url == selection.first()->url ? current.row() : 0;
     m_lastSelected.insert(shownFolderKey(), {selection.first()->url.toUrl(), row});
+}
+
+void FilesGalleryView::setSelectOnOpen(bool waiting)
+{
+    m_selectOnOpen = waiting;
+    m_preview->setShowsNoSelection(!waiting);
 }
 
 void FilesGalleryView::askToSelectOnOpen()
@@ -156,7 +162,7 @@ void FilesGalleryView::selectOnOpen()
     if (!m_selectOnOpen || !m_states)
         return;
     if (m_states->applied.view != FileViewType::Gallery || m_states->isSearching()) {
-        m_selectOnOpen = false;
+        setSelectOnOpen(false);
         return;
     }
     // The rows still listed may be the folder left; a selection asked for (the folder come up
@@ -169,8 +175,13 @@ void FilesGalleryView::selectOnOpen()
     // first item is chosen at once. An item remembered there waits for the whole listing.
     if (m_states->itemCount() < 0 && !remembered.url.isEmpty())
         return;
-    if (!m_states->selection().isEmpty())
+    if (const QList<FileItemPtr>& selection = m_states->selection(); !selection.isEmpty()) {
+        // A choice made in this folder ends the wait (the folder told again, as the sidebar finds
+        // it); one of the folder left does not.
+        if (isInGalleryFolder(*selection.first(), dir->destinationUrl))
+            setSelectOnOpen(false);
         return;
+    }
     FileRowModel* rows = m_strip->rows();
     // A selection the view holds that the window has not heard of yet (the folder come back to,
     // selected as its rows came) is not undone either.
@@ -185,7 +196,7 @@ void FilesGalleryView::selectOnOpen()
     const FileItemPtr first = rows->itemAtRow(positions.front());
     if (!first || !isInGalleryFolder(*first, dir->destinationUrl))
         return;
-    m_selectOnOpen = false;
+    setSelectOnOpen(false);
     // Looked for around its old row: the index of every row's URL would take a long turn for a
     // large folder whose rows still grow.
     const std::optional<int> row

@@ -52,6 +52,9 @@ private:
     // A folder opened in the gallery selects the item last selected there, else its first item, once
     // its items are listed.
     void selectOnOpen();
+    // Whether the first item of the folder opened is still to be chosen: the preview then waits for
+    // it without a word.
+    void setSelectOnOpen(bool waiting);
     void rememberSelection();
     QString shownFolderKey() const;
 

@@ -217,6 +217,12 @@ void GalleryPreview::onSelectionChanged()
     emit stateChanged();
 }
 
+void GalleryPreview::setShowsNoSelection(bool shows)
+{
+    if (std::exchange(m_showsNoSelection, shows) != shows && m_mode == Mode::None)
+        update();
+}
+
 GalleryPreview::Mode GalleryPreview::modeFor(const QList<FileItemPtr>& selection)
 {
     const qsizetype count = selection.size();
@@ -773,6 +779,8 @@ void GalleryPreview::paintEvent(QPaintEvent* event)
     const int count = m_states ? int(m_states->selection().size()) : 0;
     switch (m_mode) {
     case Mode::None: {
+        if (!m_showsNoSelection)
+            break;
         QFont font = this->font();
         font.setPixelSize(22);
         painter.setFont(font);

@@ -41,6 +41,10 @@ public:
     ~GalleryPreview() override;
 
     Mode mode() const { return m_mode; }
+    // Whether "No selection" is written while nothing is selected: not while the view is about to
+    // choose the first item of a folder it opens, whose rows are still coming.
+    void setShowsNoSelection(bool shows);
+    bool showsNoSelection() const { return m_showsNoSelection; }
     // What a selection is shown as: nothing, a film, a sound, a picture, the carousel, or a count.
     static Mode modeFor(const QList<FileItemPtr>& selection);
     // The size of the gallery's whole area and the preview's usable size.
@@ -143,6 +147,7 @@ private:
 
     QPointer<States> m_states;
     Mode m_mode = Mode::None;
+    bool m_showsNoSelection = true;
     QSizeF m_contentArea;
     QSizeF m_windowSize;
 

@@ -605,7 +605,7 @@ TEST_F(GalleryFixture, aTextShowsItsTextOnASheet)
 }
 
 // A window opened in the gallery chooses its folder's first item as the rows come, with nothing else
-// moving the window to that folder first.
+// moving the window to that folder first. Until then its preview writes no "No selection".
 TEST_F(GalleryFixture, aWindowOpenedInTheGalleryChoosesItsFoldersFirstItem)
 {
     for (const char* name : {"other/o2.txt", "other/o1.txt", "other/o3.txt"})
@@ -615,7 +615,7 @@ TEST_F(GalleryFixture, aWindowOpenedInTheGalleryChoosesItsFoldersFirstItem)
     openNode(folderNode(temp.filePath("other")));
     // The strip's first paint of the rows already shows the choice, and the window (its preview and
     // its bar) knows of it: no frame of rows without it.
-    struct FirstRows : QObject
+    struct Paints : QObject
     {
         std::function<void()> painted;
         bool eventFilter(QObject*, QEvent* event) override
@@ -624,21 +624,43 @@ TEST_F(GalleryFixture, aWindowOpenedInTheGalleryChoosesItsFoldersFirstItem)
                 painted();
             return false;
         }
-    } firstRows;
+    } firstRows, previewPaints;
     std::optional<std::pair<bool, QStringList>> atFirstRows;
     firstRows.painted = [&] {
         if (!atFirstRows && strip()->model()->rowCount() > 0)
             atFirstRows = {strip()->selectionModel()->hasSelection(), selectedNames()};
     };
+    int placeholderPaints = 0;
+    previewPaints.painted = [&] {
+        if (preview()->mode() == GalleryPreview::Mode::None && preview()->showsNoSelection())
+            ++placeholderPaints;
+    };
     strip()->viewport()->installEventFilter(&firstRows);
+    preview()->installEventFilter(&previewPaints);
     ASSERT_TRUE(waitForLoad());
     ASSERT_TRUE(gallery()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"o1.txt"}; }));
     EXPECT_TRUE(waitForPicture());
     strip()->viewport()->removeEventFilter(&firstRows);
+    preview()->removeEventFilter(&previewPaints);
     ASSERT_TRUE(atFirstRows);
     EXPECT_TRUE(atFirstRows->first);
     EXPECT_EQ(atFirstRows->second, QStringList {"o1.txt"});
+    EXPECT_EQ(placeholderPaints, 0);
+    // A selection the user empties is told as such, also after the folder was told again (the
+    // sidebar finding it in its tree).
+    setCurrentFolder(*states, states->currDir());
+    QCoreApplication::processEvents();
+    select({});
+    ASSERT_TRUE(waitUntil([&] { return preview()->mode() == GalleryPreview::Mode::None; }));
+    EXPECT_TRUE(preview()->showsNoSelection());
+    // and a file that comes afterwards does not choose an item again.
+    temp.write("other/o4.txt", "x");
+    view->folderMonitor()->incrementFolderDidChange();
+    ASSERT_TRUE(waitUntil([&] { return rowOf("o4.txt") >= 0; }));
+    // The choice would be a posted call of the rows' change.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(selectedNames().isEmpty());
 }
 
 // A folder opened in the gallery selects its first item, and the one last selected there when the
@@ -649,8 +671,9 @@ TEST_F(GalleryFixture, aFolderOpenedSelectsItsFirstItemOrTheOneLastSelectedThere
         temp.write(QString::fromLatin1(name), "x");
     temp.write("a.txt", "x");
     showGallery();
-    // Shown as a table first: switching to the gallery selects nothing.
+    // Shown as a table first: switching to the gallery selects nothing, and says so.
     EXPECT_TRUE(selectedNames().isEmpty());
+    EXPECT_TRUE(preview()->showsNoSelection());
     navigate(temp.filePath("sub"));
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"s1.txt"}; }));
     ASSERT_TRUE(waitForPicture());
