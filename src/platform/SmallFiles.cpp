@@ -114,6 +114,21 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Every byte, through short writes and signals; false with errno set on a failure.
+bool writeEvery(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        written += count;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> keepCorruptCopy(const QString& path)
@@ -172,16 +187,7 @@ std::optional<QString> replaceFileContents(const QString& path, const QByteArray
         ::unlink(temporary.constData());
         return std::optional<QString>(errnoText(error));
     };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return fail(errno);
-        written += count;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+    if (!writeEvery(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         return fail(errno);
     // Something else may have taken the target's place while the new file was written.
     struct stat now
@@ -220,6 +226,27 @@ ExclusiveFileLock::~ExclusiveFileLock()
 {
     if (m_fd >= 0)
         ::close(m_fd); // releases the lock
+}
+
+bool writeCacheFile(const QString& path, const QByteArray& bytes, const std::function<bool(int)>& prepare)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return false;
+    // Named as a hidden file, so that a walk of the cache for its entries passes over one left by a
+    // crash. The owner's alone, as thumbnails show what private files hold; no process started
+    // meanwhile inherits it.
+    QByteArray temporary = encodedFileName(path.left(slash)) + QByteArrayLiteral("/.arvenzo-XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool complete = writeEvery(fd, bytes) && ::fchmod(fd, 0600) == 0 && (!prepare || prepare(fd));
+    if (::close(fd) != 0 || !complete
+        || ::rename(temporary.constData(), encodedFileName(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 bool writeMergedFile(const MergedFileWrite& write)

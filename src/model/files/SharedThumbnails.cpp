@@ -269,27 +269,6 @@ bool SharedThumbnails::write(
     const QString folder = file.left(file.lastIndexOf(u'/'));
     if (!makePrivateFolders(folder))
         return false;
-    // Written aside in the same folder and renamed into place: another program reading the cache
-    // sees the old file or the whole new one. mkostemp makes it 0600; no thumbnailer started
-    // meanwhile inherits it.
-    QByteArray temporary = encodedFileName(folder) + QByteArrayLiteral("/.arvenzo-XXXXXX");
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        written += count;
-    }
-    const bool complete = written == bytes.size() && ::fchmod(fd, 0600) == 0;
-    if (::close(fd) != 0 || !complete
-        || ::rename(temporary.constData(), encodedFileName(file).constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
+    // Another program reading the cache sees the old file or the whole new one.
+    return writeCacheFile(file, bytes);
 }

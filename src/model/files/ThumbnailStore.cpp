@@ -10,10 +10,8 @@
 #include "platform/SystemError.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -185,24 +183,21 @@ void ThumbnailStore::store(
                 QStringLiteral("ThumbnailStore.store: not writing %1: %2").arg(path, *place.refusal));
             return;
         }
-        QSaveFile file(place.path);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        if (file.write(bytes) != bytes.size()) {
-            file.cancelWriting();
-            return;
-        }
+        // Not waited onto the disk: a thumbnail cut short by a crash reads as damaged and is made
+        // again, and a sync for each would hold every other write behind the journal's.
         bool attributeWritten = !attribute;
-        if (attribute) {
+        const auto setAttribute = [&attribute, &attributeWritten](int fd) {
+            if (!attribute)
+                return true;
             try {
-                ExtendedAttributes::set(
-                    int(file.handle()), FolderThumbnails::sourcesAttributeName, *attribute);
+                ExtendedAttributes::set(fd, FolderThumbnails::sourcesAttributeName, *attribute);
                 attributeWritten = true;
             } catch (const SystemError&) {
                 // Written on the path below once the file is in place.
             }
-        }
-        if (!file.commit())
+            return true;
+        };
+        if (!writeCacheFile(place.path, bytes, setAttribute))
             return;
         if (!attributeWritten) {
             try {

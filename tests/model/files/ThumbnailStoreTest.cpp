@@ -2,10 +2,12 @@
 
 #include "model/files/FolderThumbnails.h"
 #include "model/prefs/Preferences.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -107,6 +109,24 @@ TEST_F(ThumbnailStoreTest, storedPicturesAreReadBackWithTheirRecordFromTheirTwoD
     EXPECT_TRUE(FolderThumbnails::readSources(raw.fileName()));
 
     EXPECT_FALSE(store.load(nameOf("never stored")));
+
+    // Written aside and renamed into place: nothing else is left in the cache, and each picture is
+    // the owner's alone, since it shows what a private file holds.
+    QStringList left;
+    for (QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();)
+        left.append(it.next());
+    left.sort();
+    QStringList expected {path, *store.filePath(folder)};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    for (const QString& stored : std::as_const(expected)) {
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(encodedFileName(stored).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << stored.toStdString();
+    }
 }
 
 // Whatever takes a cache file's place (a FIFO, a link to an endless device or to a file elsewhere)
