@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 // The application's presence on the session bus: the name only the first start owns, its own
 // interface, and org.freedesktop.FileManager1 for other programs' "show in folder".
@@ -21,12 +22,21 @@ inline constexpr const char* fileManagerPath = "/org/freedesktop/FileManager1";
 // How long a later start waits for the running one to answer.
 int forwardTimeoutMilliseconds();
 
-// Hands one request to the running instance and waits for its answer; the empty text on success,
-// else the reason.
-QString forwardRequest(QDBusConnection bus, const AppRequest& request);
+// How a request handed to the running instance fared: the empty text when it was taken, else the
+// reason. `noInstance` when no instance was there to take it: none owned the name by then, or the
+// one that did left the bus without answering (it ended as the call came).
+struct Forwarded
+{
+    QString error;
+    bool noInstance = false;
+};
+
+// Hands one request to the running instance and waits for its answer.
+Forwarded forwardRequest(QDBusConnection bus, const AppRequest& request);
 // Hands every request over and says on standard error why any failed; the exit status of the start:
-// 0 when all were taken, else 1.
-int forwardRequests(QDBusConnection bus, const QList<AppRequest>& requests);
+// 0 when all were taken, else 1. Nothing when the first found no instance: none was handed over, and
+// the start may become the instance itself.
+std::optional<int> forwardRequests(QDBusConnection bus, const QList<AppRequest>& requests);
 
 } // namespace AppBus
 

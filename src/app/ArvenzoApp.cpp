@@ -275,8 +275,19 @@ int ArvenzoApp::run(int argc, char** argv)
     // makes its menu bar.
     DesktopMenuBar::askBus(QDBusConnection::sessionBus());
     ArvenzoApp shell(QDBusConnection::sessionBus());
-    if (shell.claimInstance() == Role::Forwarded)
-        return AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests);
+    // An instance that has just ended can still hold the name until the bus sees it gone: the start
+    // then finds no one to take its requests, and claims the name again, for a while.
+    constexpr int claims = 40;
+    for (int claim = 1; shell.claimInstance() == Role::Forwarded; ++claim) {
+        if (const std::optional<int> status
+            = AppBus::forwardRequests(QDBusConnection::sessionBus(), commandLine.requests))
+            return *status;
+        if (claim == claims) {
+            std::fputs("arvenzo: the running Arvenzo Pro ended as this start handed over to it\n", stderr);
+            return 1;
+        }
+        QThread::msleep(50);
+    }
     // Later starts tell by this lock that the name is ours and hand over without loading Qt; it goes
     // with the process.
     char lockFile[4096];

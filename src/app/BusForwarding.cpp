@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include <QDBusMessage>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -17,7 +18,7 @@ int forwardTimeoutMilliseconds()
     return ok && configured > 0 ? configured : 10000;
 }
 
-QString forwardRequest(QDBusConnection bus, const AppRequest& request)
+Forwarded forwardRequest(QDBusConnection bus, const AppRequest& request)
 {
     QString method;
     switch (request.kind) {
@@ -48,25 +49,38 @@ QString forwardRequest(QDBusConnection bus, const AppRequest& request)
         }
         call << items;
     }
+    QElapsedTimer waited;
+    waited.start();
     const QDBusMessage reply = bus.call(call, QDBus::Block, forwardTimeoutMilliseconds());
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-            return QObject::tr("The running Arvenzo Pro did not answer within %1 seconds.")
-                .arg(forwardTimeoutMilliseconds() / 1000.0);
-        return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return {};
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return {reply.errorMessage().isEmpty() ? name : reply.errorMessage(), true};
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+        // The bus gives up on a call at once when its recipient leaves; a stopped one is waited for.
+        if (waited.elapsed() < forwardTimeoutMilliseconds() / 2)
+            return {QObject::tr("The running Arvenzo Pro ended without answering."), true};
+        return {QObject::tr("The running Arvenzo Pro did not answer within %1 seconds.")
+                    .arg(forwardTimeoutMilliseconds() / 1000.0),
+            false};
     }
-    return {};
+    return {reply.errorMessage().isEmpty() ? name : reply.errorMessage(), false};
 }
 
-int forwardRequests(QDBusConnection bus, const QList<AppRequest>& requests)
+std::optional<int> forwardRequests(QDBusConnection bus, const QList<AppRequest>& requests)
 {
     int status = 0;
-    for (const AppRequest& request : requests) {
-        if (const QString error = forwardRequest(bus, request); !error.isEmpty()) {
-            std::fprintf(stderr, "arvenzo: %s\n", qPrintable(error));
-            status = 1;
-        }
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        const Forwarded forwarded = forwardRequest(bus, requests[i]);
+        if (forwarded.error.isEmpty())
+            continue;
+        if (i == 0 && forwarded.noInstance)
+            return std::nullopt;
+        std::fprintf(stderr, "arvenzo: %s\n", qPrintable(forwarded.error));
+        status = 1;
     }
     return status;
 }

@@ -54,6 +54,7 @@
 
 #include <csignal>
 #include <map>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -821,6 +822,75 @@ TEST_F(AppProcessTest, aLaterStartGivesUpOnARunningOneThatDoesNotAnswer)
     ::kill(static_cast<pid_t>(running.processId()), SIGCONT);
     running.terminate();
     EXPECT_TRUE(running.waitForFinished(10000));
+}
+
+namespace {
+
+// Holds the application's name and leaves the bus at the first call, without answering: an instance
+// that ends just as a later start hands its request over.
+class EndingInstance : public QDBusVirtualObject
+{
+public:
+    explicit EndingInstance(QDBusConnection connection)
+        : m_connection(std::move(connection))
+    { }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        if (message.type() == QDBusMessage::MethodCallMessage && calls++ == 0)
+            QTimer::singleShot(0, [this] { leave(); });
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    int calls = 0;
+
+private:
+    void leave()
+    {
+        // Qt closes the connection once nothing refers to it.
+        const QString name = m_connection->name();
+        m_connection.reset();
+        QDBusConnection::disconnectFromBus(name);
+    }
+
+    std::optional<QDBusConnection> m_connection;
+};
+
+} // namespace
+
+// A start that finds the name held by an instance that ends as it hands over is left with no one to
+// take its folder: it claims the name again and opens the folder itself, whether the launcher sent it
+// on as the instance (no instance lock held) or as a later start (a lock left held).
+TEST_F(AppProcessTest, aStartWhoseRunningInstanceEndsAsItHandsOverOpensTheFolderItself)
+{
+    for (const bool lockHeld : {false, true}) {
+        SCOPED_TRACE(lockHeld ? "a lock held" : "no lock");
+        const QProcessEnvironment env = environment();
+        const QString folder = dir.mkdir(lockHeld ? "Locked" : "Unlocked");
+        char lock[4096];
+        ASSERT_TRUE(InstanceLock::lockPath(encodedFileName(env.value("XDG_RUNTIME_DIR")).constData(),
+            env.value("DBUS_SESSION_BUS_ADDRESS").toUtf8().constData(), lock, sizeof lock));
+        const FileDescriptor stray(lockHeld ? InstanceLock::take(lock) : -1);
+        ASSERT_EQ(stray.isValid(), lockHeld);
+
+        QDBusConnection holder = bus.connect();
+        EndingInstance ending(holder);
+        ASSERT_TRUE(holder.registerVirtualObject(QLatin1String(AppBus::objectPath), &ending));
+        ASSERT_EQ(holder.interface()->registerService(QLatin1String(AppBus::serviceName)).value(),
+            QDBusConnectionInterface::ServiceRegistered);
+        holder = QDBusConnection(QString());
+
+        QProcess start;
+        start.setProcessEnvironment(env);
+        start.start(ARVENZO_BINARY, {folder});
+        QString output;
+        EXPECT_TRUE(waitForShown(start, output, folder))
+            << output.toStdString() << start.readAllStandardError().toStdString();
+        EXPECT_EQ(ending.calls, 1);
+        start.terminate();
+        EXPECT_TRUE(start.waitForFinished(10000));
+    }
 }
 
 namespace {
