@@ -875,6 +875,12 @@ TEST_F(AppProcessTest, aStartWhoseRunningInstanceEndsAsItHandsOverOpensTheFolder
         ASSERT_EQ(stray.isValid(), lockHeld);
 
         QDBusConnection holder = bus.connect();
+        // The bus lets the name of the case before go once it sees that instance gone.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !holder.interface()->isServiceRegistered(QLatin1String(AppBus::serviceName)).value();
+            },
+            std::chrono::seconds(20)));
         EndingInstance ending(holder);
         ASSERT_TRUE(holder.registerVirtualObject(QLatin1String(AppBus::objectPath), &ending));
         ASSERT_EQ(holder.interface()->registerService(QLatin1String(AppBus::serviceName)).value(),
