@@ -228,7 +228,7 @@ ExclusiveFileLock::~ExclusiveFileLock()
         ::close(m_fd); // releases the lock
 }
 
-bool writeCacheFile(const QString& path, const QByteArray& bytes, const std::function<bool(int)>& prepare)
+bool writeCacheFile(const QString& path, const QByteArray& bytes, const std::function<void(int)>& prepare)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)
@@ -240,7 +240,9 @@ bool writeCacheFile(const QString& path, const QByteArray& bytes, const std::fun
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool complete = writeEvery(fd, bytes) && ::fchmod(fd, 0600) == 0 && (!prepare || prepare(fd));
+    const bool complete = writeEvery(fd, bytes) && ::fchmod(fd, 0600) == 0;
+    if (complete && prepare)
+        prepare(fd);
     if (::close(fd) != 0 || !complete
         || ::rename(temporary.constData(), encodedFileName(path).constData()) != 0) {
         ::unlink(temporary.constData());

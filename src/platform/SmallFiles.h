@@ -65,10 +65,10 @@ std::optional<QString> replaceFileContents(const QString& path, const QByteArray
 // Puts `bytes` at `path` (its folder already made) through a new file, the owner's alone, written
 // beside it and renamed into place, so that a reader sees the old file or the whole new one. Nothing
 // waits for the disk: this is for caches, whose readers take a file cut short by a crash for a
-// missing one. `prepare` is given the new file's descriptor before the rename (its attributes);
-// false gives up. Answers whether the file is in place.
+// missing one. `prepare` is given the new file's descriptor before the rename (its attributes).
+// Answers whether the file is in place.
 bool writeCacheFile(
-    const QString& path, const QByteArray& bytes, const std::function<bool(int)>& prepare = {});
+    const QString& path, const QByteArray& bytes, const std::function<void(int)>& prepare = {});
 
 // An exclusive flock held for the object's life. On a lock file (created when missing) or on a
 // folder itself, which adds no file to a folder that is shared with other machines.

@@ -188,14 +188,13 @@ void ThumbnailStore::store(
         bool attributeWritten = !attribute;
         const auto setAttribute = [&attribute, &attributeWritten](int fd) {
             if (!attribute)
-                return true;
+                return;
             try {
                 ExtendedAttributes::set(fd, FolderThumbnails::sourcesAttributeName, *attribute);
                 attributeWritten = true;
             } catch (const SystemError&) {
                 // Written on the path below once the file is in place.
             }
-            return true;
         };
         if (!writeCacheFile(place.path, bytes, setAttribute))
             return;
