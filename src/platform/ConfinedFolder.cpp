@@ -1,5 +1,7 @@
 #include "platform/ConfinedFolder.h"
 
+#include "platform/Diagnostics.h"
+#include "platform/FileRoutines.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -163,10 +165,22 @@ void ConfinedFolder::finishFile(
     int fd, const QByteArray& path, unsigned mode, std::optional<FileTime> modified)
 {
     if (::fchmod(fd, plainMode(mode)) != 0)
-        confinedFail(errno, describe(path));
+        modeOrTimeRefused(errno, path);
     const timespec times[2] = {{0, UTIME_OMIT}, timespecOf(modified)};
     if (::futimens(fd, times) != 0)
-        confinedFail(errno, describe(path));
+        modeOrTimeRefused(errno, path);
+}
+
+void ConfinedFolder::modeOrTimeRefused(int error, const QByteArray& path)
+{
+    if (!FileRoutines::isNotKeptByVolume(error))
+        confinedFail(error, describe(path));
+    if (std::exchange(m_toldNotKept, true))
+        return;
+    writeDiagnostic(
+        QStringLiteral("ConfinedFolder.finishFile: the volume of “%1” does not keep every mode "
+                       "or time; the items there have their contents and what the volume gives them")
+            .arg(m_path));
 }
 
 ConfinedFolder::PendingFile ConfinedFolder::createPendingFile(const QByteArray& path)
@@ -296,9 +310,9 @@ void ConfinedFolder::finishFolders()
         if (!fd.isValid())
             confinedFail(errno, describe(folder.path));
         if (::fchmod(fd.get(), plainMode(folder.mode) | 0700) != 0)
-            confinedFail(errno, describe(folder.path));
+            modeOrTimeRefused(errno, folder.path);
         const timespec times[2] = {{0, UTIME_OMIT}, timespecOf(folder.modified)};
         if (::futimens(fd.get(), times) != 0)
-            confinedFail(errno, describe(folder.path));
+            modeOrTimeRefused(errno, folder.path);
     }
 }

@@ -70,6 +70,9 @@ private:
     // Removes an item of that name that is not a folder, so a later entry takes its place.
     void clearName(int parent, const QByteArray& name, const QByteArray& path);
     QString describe(const QByteArray& path) const;
+    // Fails for an error of setting a mode or time, unless it says the volume keeps none (a share):
+    // the bytes are there, and the log says so once for the folder.
+    void modeOrTimeRefused(int error, const QByteArray& path);
 
     struct FolderRecord
     {
@@ -86,4 +89,5 @@ private:
     QByteArray m_lastParentPath;
     FileDescriptor m_lastParent;
     bool m_writesInPlace = false;
+    bool m_toldNotKept = false;
 };

@@ -296,7 +296,7 @@ bool copyExtendedAttributes(int source, int destination, const QString& sourcePa
             if (read < 0)
                 continue;
             if (::fsetxattr(destination, name.constData(), value.constData(), size_t(read), 0) != 0) {
-                if (errno == ENOTSUP)
+                if (isNotKeptByVolume(errno))
                     dropped = true;
                 else
                     fail(errno, sourcePath, true);
@@ -305,7 +305,7 @@ bool copyExtendedAttributes(int source, int destination, const QString& sourcePa
     }
     Acl access {acl_get_fd(source)};
     if (access.acl && acl_equiv_mode(access.acl, nullptr) == 1 && acl_set_fd(destination, access.acl) != 0) {
-        if (errno == ENOTSUP)
+        if (isNotKeptByVolume(errno))
             dropped = true;
         else
             fail(errno, sourcePath, true);
@@ -316,7 +316,7 @@ bool copyExtendedAttributes(int source, int destination, const QString& sourcePa
         if (folderDefault.acl && acl_entries(folderDefault.acl) > 0) {
             const QByteArray target = "/proc/self/fd/" + QByteArray::number(destination);
             if (acl_set_file(target.constData(), ACL_TYPE_DEFAULT, folderDefault.acl) != 0) {
-                if (errno == ENOTSUP)
+                if (isNotKeptByVolume(errno))
                     dropped = true;
                 else
                     fail(errno, sourcePath, true);
@@ -333,25 +333,44 @@ struct timespec toTimespec(FileTime time)
     return {seconds.count(), long((since - seconds).count())};
 }
 
+// What setting an item's metadata left undone.
+struct MetadataOutcome
+{
+    // User attributes or access lists the source had and the destination refused.
+    bool attributesDropped = false;
+    // An owner, mode or time the destination's volume refused.
+    bool notKept = false;
+};
+
 // Owner first (a change of owner clears set-id bits), then mode, user attributes and access lists,
 // times last. `current` is the destination as it was made, when known: an owner or mode it already
-// has is not set again. True when the destination dropped attributes the source had.
-bool applyItemMetadata(int source, int destination, const QString& sourcePath, const QString& destinationPath,
-    const FileAttributes& attributes, bool isFolder, bool copyAttributes, const struct stat* current)
+// has is not set again. What the destination's volume refuses is left, as cp leaves it without
+// --preserve: the bytes are there either way.
+MetadataOutcome applyItemMetadata(int source, int destination, const QString& sourcePath,
+    const QString& destinationPath, const FileAttributes& attributes, bool isFolder, bool copyAttributes,
+    const struct stat* current)
 {
-    const bool ownerMatches = current && current->st_uid == attributes.uid && current->st_gid == attributes.gid;
+    MetadataOutcome outcome;
+    const auto refused = [&](int error) {
+        if (!isNotKeptByVolume(error))
+            fail(error, destinationPath, true);
+        outcome.notKept = true;
+    };
+    const bool ownerMatches
+        = current && current->st_uid == attributes.uid && current->st_gid == attributes.gid;
     if (isRoot() && !ownerMatches && ::fchown(destination, attributes.uid, attributes.gid) != 0)
-        fail(errno, destinationPath, true);
+        refused(errno);
     // A change of owner may have cleared bits, so the mode is only trusted when the owner stayed.
     const bool modeMatches
         = current && (!isRoot() || ownerMatches) && (current->st_mode & 07777) == (attributes.mode & 07777);
     if (!modeMatches && ::fchmod(destination, attributes.mode & 07777) != 0)
-        fail(errno, destinationPath, true);
-    const bool dropped = copyAttributes && copyExtendedAttributes(source, destination, sourcePath, isFolder);
+        refused(errno);
+    outcome.attributesDropped
+        = copyAttributes && copyExtendedAttributes(source, destination, sourcePath, isFolder);
     const struct timespec times[2] = {toTimespec(attributes.accessed), toTimespec(attributes.modified)};
     if (::futimens(destination, times) != 0)
-        fail(errno, destinationPath, true);
-    return dropped;
+        refused(errno);
+    return outcome;
 }
 
 // A file descriptor removed from the destination folder again unless it was kept.
@@ -676,9 +695,10 @@ private:
     void applyMetadata(int source, int destination, const QString& sourcePath, const QString& destinationPath,
         const FileAttributes& attributes, bool isFolder, const struct stat* current = nullptr)
     {
-        if (applyItemMetadata(source, destination, sourcePath, destinationPath, attributes, isFolder,
-                m_options.copyAttributes, current))
-            result.attributesDropped = true;
+        const MetadataOutcome outcome = applyItemMetadata(source, destination, sourcePath, destinationPath,
+            attributes, isFolder, m_options.copyAttributes, current);
+        result.attributesDropped = result.attributesDropped || outcome.attributesDropped;
+        result.metadataNotKept = result.metadataNotKept || outcome.notKept;
     }
 
     void copyFolder(int sourceFolder, const QByteArray& sourceName, const QString& sourcePath,
@@ -743,19 +763,26 @@ private:
             statAttributesAt(destinationFolder, destinationName).inode);
     }
 
-    // Owner, mode and times of an item that cannot be opened; it goes again when one fails.
+    // Owner, mode and times of an item that cannot be opened; it goes again when one fails for any
+    // other reason than a volume that does not keep it.
     void finishNode(const FileAttributes& attributes, int folder, const QByteArray& name, const QString& path,
         bool isLink)
     {
         int error = 0;
+        const auto refused = [&](int refusal) {
+            if (isNotKeptByVolume(refusal))
+                result.metadataNotKept = true;
+            else
+                error = refusal;
+        };
         if (isRoot()
             && ::fchownat(folder, name.constData(), attributes.uid, attributes.gid, AT_SYMLINK_NOFOLLOW) != 0)
-            error = errno;
+            refused(errno);
         if (!error && !isLink && ::fchmodat(folder, name.constData(), attributes.mode & 07777, 0) != 0)
-            error = errno;
+            refused(errno);
         const struct timespec times[2] = {toTimespec(attributes.accessed), toTimespec(attributes.modified)};
         if (!error && ::utimensat(folder, name.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
-            error = errno;
+            refused(errno);
         if (error) {
             ::unlinkat(folder, name.constData(), 0);
             fail(error, path, true);
@@ -1004,10 +1031,11 @@ CopyResult copyItemAt(const ItemAt& source, const ItemAt& destination, const Cop
     return std::move(copier.result);
 }
 
-void copyFolderMetadata(const QString& source, const QString& destination, const CopyOptions& options)
+CopyResult copyFolderMetadata(const QString& source, const QString& destination, const CopyOptions& options)
 {
     Copier copier(options, false);
     copier.finishFolder(source, destination);
+    return std::move(copier.result);
 }
 
 CopyResult copyTree(const QString& source, const QString& destination, const CopyOptions& options)
@@ -1263,6 +1291,14 @@ bool needsSyncedWrites(const QString& folder)
     std::lock_guard guard(knownLock);
     known[key] = removable;
     return removable;
+}
+
+bool isNotKeptByVolume(int error)
+{
+    // FUSE bridges answer ENOSYS or EACCES for what their back end cannot set, FAT and CIFS EPERM,
+    // and a volume that cannot map an owner EINVAL.
+    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EPERM || error == EACCES
+        || error == EINVAL;
 }
 
 } // namespace FileRoutines
@@ -1585,9 +1621,10 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(int sourceFolder
             attributes.modified = FileTime(std::chrono::seconds(file.opened.stx_mtime.tv_sec)
                 + std::chrono::nanoseconds(file.opened.stx_mtime.tv_nsec));
             try {
-                // A destination that drops attributes is left to the usual way, which says so.
-                done = !applyItemMetadata(
+                // A destination that drops anything is left to the usual way, which says so.
+                const MetadataOutcome outcome = applyItemMetadata(
                     file.source, file.destination, {}, {}, attributes, false, copyAttributes, &made);
+                done = !outcome.attributesDropped && !outcome.notKept;
             } catch (const std::exception&) {
                 done = false;
             }

@@ -98,6 +98,9 @@ struct CopyResult
     std::optional<CopyMethod> method;
     // The destination kept no user attributes or access control lists that the source had.
     bool attributesDropped = false;
+    // The destination's volume refused an owner, mode or time (gvfs's FUSE bridge, CIFS without
+    // unix extensions, FAT): the item has the ones the volume gives it.
+    bool metadataNotKept = false;
     // Filled when `recordEntries` is set: parents before their contents.
     std::vector<CopiedEntry> entries;
 };
@@ -107,8 +110,9 @@ struct CopyResult
 CopyResult copyItem(const QString& source, const QString& destination, const CopyOptions& options = {});
 
 // Gives a folder made by copyItem with `deferFolderMetadata` its source's mode, owner, user
-// attributes, access lists and times.
-void copyFolderMetadata(const QString& source, const QString& destination, const CopyOptions& options = {});
+// attributes, access lists and times; the result says what the destination did not keep.
+CopyResult copyFolderMetadata(
+    const QString& source, const QString& destination, const CopyOptions& options = {});
 
 // Copies an item and everything below it. The tree is assembled under a hidden name beside
 // `destination` and named last, so a failure or cancel leaves no part of it under the final name.
@@ -180,6 +184,10 @@ FileDescriptor openFolderWithoutLinks(int base, const QByteArray& path);
 
 // Whether copies into `folder` are synced before they report done: a removable or network volume.
 bool needsSyncedWrites(const QString& folder);
+
+// Whether an error of setting an owner, mode, times, user attribute or access list on an item one has
+// just made says that its volume does not keep such things (rather than that the item went wrong).
+bool isNotKeptByVolume(int error);
 
 // A hidden name beside `path` for an item under construction.
 QString temporarySiblingPath(const QString& path);

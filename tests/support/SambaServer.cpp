@@ -32,13 +32,14 @@ QString SambaServer::start(const QString& where)
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
     for (const char* folder :
-        {"lock", "state", "cache", "private", "ncalrpc", "pid", "run", "guest", "secret"})
+        {"lock", "state", "cache", "private", "ncalrpc", "pid", "run", "guest", "secret", "public"})
         QDir().mkpath(root + "/" + folder);
     QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     write("guest/hello.txt", "hello");
     write("secret/s.txt", "s");
     QFile::setPermissions(root + "/guest", QFile::Permissions(0x7777));
     QFile::setPermissions(root + "/secret", QFile::Permissions(0x7777));
+    QFile::setPermissions(root + "/public", QFile::Permissions(0x7777));
     // A port of our own: the test never touches another server.
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -73,6 +74,13 @@ QString SambaServer::start(const QString& where)
   path = %1/secret
   valid users = nobody
   read only = yes
+[public]
+  path = %1/public
+  guest ok = yes
+  read only = no
+  create mask = 0666
+  directory mask = 0777
+  force directory mode = 0777
 )")
             .arg(root)
             .arg(port)

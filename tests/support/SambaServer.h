@@ -5,7 +5,8 @@
 #include <QUrl>
 
 // A Samba server of our own on a private loopback port, with a guest share ("guest"), a password
-// share ("secret", user "alice", password "wonderland") and no share "missing", and a private
+// share ("secret", user "alice", password "wonderland"), a guest share anyone may write to
+// ("public", its folder `root` + "/public") and no share "missing", and a private
 // session bus on which gvfs mounts its shares. Its configuration, state and passwords live in the
 // folder given to `start`; every process it starts is stopped by its id. For tests and benchmarks.
 class SambaServer

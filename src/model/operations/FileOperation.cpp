@@ -908,6 +908,7 @@ FileRoutines::CopiedEntry FileOperation::copyLocalItem(const QString& sourcePath
     } else {
         result = FileRoutines::copyItem(sourcePath, destinationPath, options);
     }
+    noteLeftMetadata(result, destinationPath);
     if (result.entries.empty())
         return {};
     return result.entries.front();
@@ -916,10 +917,20 @@ FileRoutines::CopiedEntry FileOperation::copyLocalItem(const QString& sourcePath
 void FileOperation::finishFolder(const QString& source, const QString& target)
 {
     try {
-        FileRoutines::copyFolderMetadata(source, target);
+        noteLeftMetadata(FileRoutines::copyFolderMetadata(source, target), target);
     } catch (const std::exception& error) {
         printDiagnostic(QStringLiteral("FileOperation.finishFolder: ") + failureDescription(error));
     }
+}
+
+void FileOperation::noteLeftMetadata(const FileRoutines::CopyResult& result, const QString& destination)
+{
+    if ((!result.metadataNotKept && !result.attributesDropped) || m_toldLeftMetadata.exchange(true))
+        return;
+    printDiagnostic(QStringLiteral("FileOperation.copyItemWithCopyfile: the volume of “%1” does not keep "
+                                   "every mode, owner, time or extended attribute; the items there have "
+                                   "their contents and what the volume gives them")
+                        .arg(QFileInfo(destination).path()));
 }
 
 void FileOperation::copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied)

@@ -221,6 +221,9 @@ public:
     void copyWithProgressQueue();
     // Gives a filled folder copy its source's mode and times (it stays writable while filled).
     void finishFolder(const QString& source, const QString& target);
+    // Notes, once per operation in the diagnostics, that the volume of `destination` did not keep
+    // what the copy's result says it left (modes, owners, times, user attributes).
+    void noteLeftMetadata(const FileRoutines::CopyResult& result, const QString& destination);
     // Copies (and with `removeSource` moves) one item tree. A folder is built under a hidden name and
     // named last; with `replaceExisting` it takes the existing item's place, which goes to the Trash.
     Success copyOrMove(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
@@ -605,6 +608,7 @@ private:
     // Staged sources that changed while they were copied and so stayed.
     std::mutex m_keptSourcesLock;
     QStringList m_keptSources;
+    std::atomic<bool> m_toldLeftMetadata {false};
     std::mutex m_answerLock;
     std::condition_variable m_answered;
 };

@@ -5,7 +5,13 @@
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 
+#include "platform/NetworkMount.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -43,6 +49,36 @@ protected:
         return outcome;
     }
 
+    // The writable guest share "public" mounted as a user mounts it, emptied on its server: where gvfs
+    // shows it.
+    static QString mountPublicShare()
+    {
+        NetworkMount::shared().setAskers(
+            [](const QUrl&, const MountCredentialRequest&, std::function<void(MountCredentials)> reply) {
+                MountCredentials answer;
+                answer.anonymous = true;
+                reply(answer);
+            },
+            {});
+        const std::optional<MountOutcome> outcome = mountAndWait(share("public"));
+        NetworkMount::shared().setAskers({}, {});
+        EXPECT_TRUE(outcome && outcome->kind == MountOutcome::Kind::mounted)
+            << (outcome && outcome->error ? outcome->error->what() : "not mounted");
+        if (!outcome || outcome->kind != MountOutcome::Kind::mounted)
+            return {};
+        // Emptied, not made again: the server keeps the share's folder open.
+        for (const QFileInfo& item :
+            QDir(publicOnServer()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (item.isDir() && !item.isSymLink())
+                QDir(item.filePath()).removeRecursively();
+            else
+                QFile::remove(item.filePath());
+        }
+        return outcome->mountPoints.first();
+    }
+    // The share's folder on the server's side.
+    static QString publicOnServer() { return SambaServer::root + "/public"; }
+
     struct StopAtEnd : ::testing::Environment
     {
         void TearDown() override
@@ -55,4 +91,20 @@ protected:
 
     static inline TempDir* temp = nullptr;
     static inline QString setupFailure;
+};
+
+// The same with the writable guest share mounted (mountPublicShare) before each test, at `mounted`.
+class PublicShare : public SambaShares
+{
+protected:
+    void SetUp() override
+    {
+        SambaShares::SetUp();
+        if (HasFatalFailure())
+            return;
+        mounted = mountPublicShare();
+        ASSERT_FALSE(mounted.isEmpty());
+    }
+
+    QString mounted;
 };
