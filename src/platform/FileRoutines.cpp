@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <liburing.h>
@@ -373,6 +374,23 @@ MetadataOutcome applyItemMetadata(int source, int destination, const QString& so
     return outcome;
 }
 
+// The mode and owner a new item of this user gets, for an item whose volume makes its own up.
+FileAttributes withUsualModeAndOwner(FileAttributes attributes)
+{
+    const mode_t mask = processUmask().value_or(022);
+    const mode_t usual = (attributes.isDirectory() ? 0777 : 0666) & ~mask;
+    attributes.mode = (attributes.mode & S_IFMT) | usual;
+    attributes.uid = ::geteuid();
+    attributes.gid = ::getegid();
+    return attributes;
+}
+
+// The source's attributes as its copy takes them.
+FileAttributes asCopied(const FileAttributes& attributes, int folder, const QByteArray& name = {})
+{
+    return keepsModes(folder, name) ? attributes : withUsualModeAndOwner(attributes);
+}
+
 // A file descriptor removed from the destination folder again unless it was kept.
 struct TemporaryFile
 {
@@ -408,7 +426,8 @@ public:
             && copyListedFile(
                 sourceFolder, sourceName, sourcePath, destinationFolder, destinationName, destinationPath))
             return;
-        const FileAttributes attributes = statAttributesAt(sourceFolder, sourceName, false);
+        const FileAttributes attributes
+            = asCopied(statAttributesAt(sourceFolder, sourceName, false), sourceFolder, sourceName);
         if (m_options.sizeKnown)
             m_options.sizeKnown(attributes.isRegularFile() ? attributes.size : 0);
         checkDenied(sourcePath, false);
@@ -441,7 +460,7 @@ public:
             encodedFileName(destinationPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!target.isValid())
             fail(errno, destinationPath, true);
-        const FileAttributes attributes = statAttributesAt(source.get(), {}, false);
+        const FileAttributes attributes = asCopied(statAttributesAt(source.get(), {}, false), source.get());
         applyMetadata(source.get(), target.get(), sourcePath, destinationPath, attributes, true);
     }
 
@@ -481,6 +500,7 @@ private:
         }
         if (!attributes.isRegularFile())
             return false;
+        attributes = asCopied(attributes, source.get());
         if (m_options.sizeKnown)
             m_options.sizeKnown(attributes.size);
         checkDenied(sourcePath, false);
@@ -1301,6 +1321,97 @@ bool isNotKeptByVolume(int error)
         || error == EINVAL;
 }
 
+bool mountKeepsModes(const QString& fileSystemType, const QString& options, const QString& pathBelowMount)
+{
+    if (fileSystemType == u"fuse.gvfsd-fuse") {
+        // One bridge for every share, each in a folder named after its mount spec.
+        const QString share = pathBelowMount.section(u'/', 0, 0, QString::SectionSkipEmpty);
+        return share.startsWith(u"sftp:") || share.startsWith(u"nfs:");
+    }
+    if (fileSystemType == u"cifs" || fileSystemType == u"smb3" || fileSystemType == u"smbfs") {
+        const QStringList given = options.split(u',');
+        return given.contains(u"unix") || given.contains(u"posix") || given.contains(u"cifsacl")
+            || given.contains(u"modefromsid");
+    }
+    return true;
+}
+
+namespace {
+
+QByteArray unescapedMountField(const QByteArray& field)
+{
+    QByteArray plain;
+    plain.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                plain += char(value);
+                i += 3;
+                continue;
+            }
+        }
+        plain += field[i];
+    }
+    return plain;
+}
+
+} // namespace
+
+bool keepsModes(int folder, const QByteArray& name)
+{
+    struct statfs volume;
+    if (::fstatfs(folder, &volume) != 0)
+        return true;
+    // Only FUSE and CIFS volumes are looked at further: every other one is asked nothing more.
+    switch (static_cast<unsigned long>(volume.f_type)) {
+    case 0x65735546: // FUSE
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+        break;
+    default:
+        return true;
+    }
+    struct stat info;
+    if (::fstat(folder, &info) != 0)
+        return true;
+    char buffer[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder);
+    const ssize_t length = ::readlink(self.constData(), buffer, sizeof buffer);
+    if (length <= 0)
+        return true;
+    const QByteArray path(buffer, length);
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray device
+        = QByteArray::number(major(info.st_dev)) + ':' + QByteArray::number(minor(info.st_dev));
+    QByteArray mountPoint;
+    QString type;
+    QString options;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 6 || separator < 6 || separator + 3 >= fields.size() || fields[2] != device)
+            continue;
+        const QByteArray point = unescapedMountField(fields[4]);
+        const bool inside = path == point || point == "/" || path.startsWith(point + '/');
+        if (!inside || point.size() < mountPoint.size())
+            continue;
+        mountPoint = point;
+        type = QString::fromUtf8(fields[separator + 1]);
+        options = QString::fromUtf8(fields[5] + ',' + fields[separator + 3]);
+    }
+    if (type.isEmpty())
+        return true;
+    QByteArray below = path.mid(mountPoint == "/" ? 1 : mountPoint.size() + 1);
+    if (!name.isEmpty())
+        below += below.isEmpty() ? name : '/' + name;
+    return mountKeepsModes(type, options, decodedFileName(below));
+}
+
 } // namespace FileRoutines
 
 namespace {
@@ -1568,6 +1679,7 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(int sourceFolder
 
     std::unique_ptr<char[]> buffer;
     bool rangeRefused = false;
+    const bool sourceKeepsModes = keepsModes(sourceFolder);
     // Data by copy_file_range, or read and write where the volumes refuse it; a file shorter than
     // its look said goes the usual way.
     const auto copyData = [&](const BatchFile& file) {
@@ -1595,8 +1707,14 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(int sourceFolder
             giveUp(file, i);
             continue;
         }
+        FileAttributes attributes;
+        attributes.mode = file.opened.stx_mode;
+        attributes.uid = file.opened.stx_uid;
+        attributes.gid = file.opened.stx_gid;
+        if (!sourceKeepsModes)
+            attributes = withUsualModeAndOwner(attributes);
         // Made with the source's permission bits (never its set-id bits), as a single copy makes it.
-        const mode_t createMode = mode_t(file.opened.stx_mode & 0777);
+        const mode_t createMode = mode_t(attributes.mode & 0777);
         file.destination = ::openat(destinationFolder, names[i].constData(),
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (file.destination < 0) {
@@ -1612,10 +1730,6 @@ std::vector<std::optional<uint64_t>> SmallFileBatchCopier::copy(int sourceFolder
             made.st_uid = rule.uid;
             made.st_gid = rule.gid;
             made.st_mode = S_IFREG | (createMode & ~mode_t(rule.umask));
-            FileAttributes attributes;
-            attributes.mode = file.opened.stx_mode;
-            attributes.uid = file.opened.stx_uid;
-            attributes.gid = file.opened.stx_gid;
             attributes.accessed = FileTime(std::chrono::seconds(file.opened.stx_atime.tv_sec)
                 + std::chrono::nanoseconds(file.opened.stx_atime.tv_nsec));
             attributes.modified = FileTime(std::chrono::seconds(file.opened.stx_mtime.tv_sec)

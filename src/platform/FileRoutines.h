@@ -189,6 +189,15 @@ bool needsSyncedWrites(const QString& folder);
 // just made says that its volume does not keep such things (rather than that the item went wrong).
 bool isNotKeptByVolume(int error);
 
+// Whether the volume of the item `name` in the open folder `folder` (an empty name: the folder
+// itself) keeps the modes and owners it reports. gvfs's FUSE bridge makes them up for every share but
+// its sftp and nfs ones, and so does CIFS without unix or POSIX extensions or modes kept in its access
+// lists: a copy from there gets the mode a new item gets.
+bool keepsModes(int folder, const QByteArray& name = {});
+// The same by a mount's file system type, its options (the mount's and the super block's) and the
+// item's path below the mount point ("" for the mount point itself). Pure.
+bool mountKeepsModes(const QString& fileSystemType, const QString& options, const QString& pathBelowMount);
+
 // A hidden name beside `path` for an item under construction.
 QString temporarySiblingPath(const QString& path);
 

@@ -904,3 +904,42 @@ TEST_F(FileRoutinesTest, smallFileBatchesKeepWhatASingleCopyKeeps)
         }
     }
 }
+
+// Which mounts keep the modes they report: gvfs's bridge only for its sftp and nfs shares, CIFS only
+// with unix or POSIX extensions or modes kept in its access lists; every other volume does.
+TEST(FileRoutinesVolumes, modesAreKeptWhereTheMountSaysSo)
+{
+    const struct
+    {
+        const char* type;
+        const char* options;
+        const char* below;
+        bool keeps;
+    } cases[] = {
+        {"ext4", "rw,relatime", "home/joe", true},
+        {"fuse.sshfs", "rw,user_id=0,group_id=0", "docs", true},
+        {"fuse.gvfsd-fuse", "rw,user_id=1000,group_id=1000", "smb-share:server=nas,share=public/a.txt",
+            false},
+        {"fuse.gvfsd-fuse", "rw,user_id=1000,group_id=1000", "smb-share:server=nas,share=public", false},
+        {"fuse.gvfsd-fuse", "rw,user_id=1000,group_id=1000", "dav:host=filer,ssl=true/x", false},
+        {"fuse.gvfsd-fuse", "rw,user_id=1000,group_id=1000", "sftp:host=box,user=joe/notes", true},
+        {"fuse.gvfsd-fuse", "rw,user_id=1000,group_id=1000", "nfs:host=filer,volume=%2Fexport/a", true},
+        {"fuse.gvfsd-fuse", "rw,user_id=1000,group_id=1000", "", false},
+        {"cifs", "rw,relatime,vers=3.1.1,cache=strict,uid=0,noforceuid,nounix,file_mode=0755", "a", false},
+        {"cifs", "rw,relatime,vers=1.0,cache=strict,unix,file_mode=0755", "a", true},
+        {"cifs", "rw,relatime,vers=3.1.1,posix,file_mode=0755", "a", true},
+        {"cifs", "rw,relatime,vers=3.1.1,cifsacl,nounix", "a", true},
+        {"smb3", "rw,relatime,vers=3.1.1,modefromsid,nounix", "a", true},
+        {"smb3", "rw,relatime,vers=3.1.1,nounix", "a", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileRoutines::mountKeepsModes(
+                      QString::fromUtf8(c.type), QString::fromUtf8(c.options), QString::fromUtf8(c.below)),
+            c.keeps)
+            << c.type << " " << c.options << " " << c.below;
+    }
+    // A folder on a local volume is asked nothing of the mount table.
+    TempDir dir;
+    const FileDescriptor folder(::open(encodedFileName(dir.path()).constData(), O_PATH | O_DIRECTORY));
+    EXPECT_TRUE(FileRoutines::keepsModes(folder.get()));
+}

@@ -137,4 +137,45 @@ TEST_F(ShareWrites, itemsArriveOnAShareThatKeepsNoModesOrAttributes)
     EXPECT_EQ(fileContents(onServer + "/bundle/a.txt"), "alpha");
 }
 
+// A share's files arrive with the mode a new file of the user gets, not the one the share makes up.
+TEST_F(ShareWrites, itemsFromAShareGetTheUsualModesForTheUmask)
+{
+    QDir().mkpath(onServer + "/folder/inner");
+    QFile notes(onServer + "/from-server.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("from the server");
+    notes.close();
+    QFile inner(onServer + "/folder/inner/deeper.txt");
+    ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+    inner.write("deeper");
+    inner.close();
+    for (const char* path : {"/from-server.txt", "/folder/inner/deeper.txt"})
+        ::chmod(encodedFileName(onServer + path).constData(), 0644);
+    // gvfs gives its own user's bits alone, whatever the server keeps.
+    ASSERT_EQ(modeOf(mounted + "/from-server.txt") & 077, 0u);
+
+    const mode_t mask = processUmask().value_or(022);
+    const QString target = local.mkdir("arrived");
+    EXPECT_EQ(runCounting([&](FileOperation& operation) {
+        operation.copy(
+            {{localFileURL(mounted + "/from-server.txt"), localFileURL(target + "/from-server.txt")},
+                {localFileURL(mounted + "/folder"), localFileURL(target + "/folder")}});
+    }),
+        0);
+    EXPECT_EQ(fileContents(target + "/from-server.txt"), "from the server");
+    EXPECT_EQ(fileContents(target + "/folder/inner/deeper.txt"), "deeper");
+    const struct
+    {
+        const char* path;
+        mode_t mode;
+    } cases[] = {
+        {"/from-server.txt", 0666},
+        {"/folder", 0777},
+        {"/folder/inner", 0777},
+        {"/folder/inner/deeper.txt", 0666},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modeOf(target + c.path), c.mode & ~mask) << c.path;
+}
+
 } // namespace
