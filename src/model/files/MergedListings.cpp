@@ -4,6 +4,7 @@
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Trash.h"
@@ -12,8 +13,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,9 +141,54 @@ QString trashDisplayName()
     return QCoreApplication::translate("Trash", "Trash");
 }
 
+namespace {
+
+// Where the private trash keeps the record of an item directly in it; none for any other path.
+std::optional<QString> privateTrashRecordPath(const QString& trashedItemPath)
+{
+    const std::optional<QString> privateTrash = privateTrashPath();
+    const QString clean = QDir::cleanPath(trashedItemPath);
+    if (!privateTrash || clean == *privateTrash || !isItemDirectlyIn(clean, *privateTrash))
+        return std::nullopt;
+    return *privateTrash + QStringLiteral(" Info/") + clean.section(u'/', -1) + QStringLiteral(".trashinfo");
+}
+
+} // namespace
+
+void writePrivateTrashRecord(const QString& trashedItemPath, const QString& originalPath)
+{
+    const std::optional<QString> record = privateTrashRecordPath(trashedItemPath);
+    if (!record)
+        throw SystemError::file(EINVAL, trashedItemPath, true);
+    const QString folder = QFileInfo(*record).path();
+    if (::mkdir(encodedFileName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        throw SystemError::file(errno, folder, true);
+    // A record of an item of this name that left the private trash some other way is stale.
+    ::unlink(encodedFileName(*record).constData());
+    FileRoutines::writeNewFile(*record,
+        Trash::trashInfoContents({QDir::cleanPath(originalPath), QDateTime::currentDateTime()}), 0600);
+}
+
+bool removeTrashRecord(const QString& trashedItemPath)
+{
+    if (Trash::removeRecord(trashedItemPath))
+        return true;
+    const std::optional<QString> record = privateTrashRecordPath(trashedItemPath);
+    // The record stays as long as its item does.
+    if (!record || exists(QDir::cleanPath(trashedItemPath)))
+        return false;
+    return ::unlink(encodedFileName(*record).constData()) == 0;
+}
+
 std::optional<TrashRecord> trashRecordOfItem(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
+    if (const std::optional<QString> record = privateTrashRecordPath(clean)) {
+        const std::optional<Trash::TrashInfo> info = Trash::readTrashInfo(*record);
+        if (!info || !QDir::isAbsolutePath(info->path))
+            return std::nullopt;
+        return TrashRecord {info->deletionDate, QDir::cleanPath(info->path)};
+    }
     const std::optional<QString> trash = Trash::trashDirectoryOf(clean);
     if (!trash)
         return std::nullopt;

@@ -46,8 +46,18 @@ struct TrashRecord
     QString originalPath;
 };
 // None for an item lying anywhere else, and for one whose record is missing, unreadable or names a
-// place outside its volume. Reads one small file: any thread but the interface's.
+// place outside its volume. Items directly in the private trash answer from the records kept beside
+// it. Reads one small file: any thread but the interface's.
 std::optional<TrashRecord> trashRecordOfItem(const QString& path);
+
+// The private trash keeps a freedesktop record of each item (where it came from, when) in a folder
+// beside it, "<private trash> Info", as "<name>.trashinfo" with the absolute original path. Writes the
+// record of `trashedItemPath`, an item now directly in the private trash, replacing a stale one of its
+// name. Throws SystemError. Any thread but the interface's.
+void writePrivateTrashRecord(const QString& trashedItemPath, const QString& originalPath);
+// Removes the record of an item that lay directly in a Trash's "files" folder or in the private trash,
+// once the item has left it; false when there is none. Any other path is left alone. Any thread.
+bool removeTrashRecord(const QString& trashedItemPath);
 
 // The Trash folders merged into the user's Trash, which is not among them: the private Trash, the
 // cloud-drive Trash folders, each cloud-storage provider's ".Trash", and this user's Trash "files"

@@ -8,6 +8,7 @@
 #include "model/files/CopyNames.h"
 #include "model/files/FileItem.h"
 #include "model/files/ItemOpening.h"
+#include "model/files/MergedListings.h"
 #include "model/operations/CopyRun.h"
 #include "model/operations/OperationDecisions.h"
 #include "model/operations/OperationErrors.h"
@@ -1429,7 +1430,7 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
                     FileRoutines::moveItem(from, to);
                 }
                 // An item pasted out of a Trash takes its record with it.
-                Trash::removeRecord(from);
+                removeTrashRecord(from);
                 DispatchQueue::main().async([self = shared_from_this()] {
                     self->operationProgress().progress.addCompletedUnitCount(1);
                     self->operationProgress().setUpdater(true);
@@ -1440,7 +1441,7 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
         } else {
             try {
                 copyOrMove(*pair.source, *pair.destination, &queue, true, false, pair.replaceExisting);
-                Trash::removeRecord(localFilePath(*pair.source));
+                removeTrashRecord(localFilePath(*pair.source));
                 if (pair.replaceExisting)
                     queue.replaceCurrent({pair.source, pair.destination});
             } catch (const std::exception& error) {

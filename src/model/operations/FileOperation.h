@@ -315,6 +315,12 @@ public:
     using TrashQuestion
         = std::function<TrashAnswer(const QString& message, const QString& informative, bool manyItems)>;
     static void setTrashQuestion(TrashQuestion question);
+    // The question before an item of a network share leaves its server for the private trash on this
+    // computer; without an interface to ask, the answer is cancel and nothing leaves the server.
+    enum class PrivateTrashAnswer { moveToPrivateTrash, deleteImmediately, cancel };
+    using PrivateTrashQuestion
+        = std::function<PrivateTrashAnswer(const QString& message, const QString& informative)>;
+    static void setPrivateTrashQuestion(PrivateTrashQuestion question);
 
     // Undo and redo never reuse a finished operation: the counterpart runs on a new one of the same
     // window (nothing when the window is gone). Main thread.
@@ -534,6 +540,9 @@ private:
     void startPutBack(const PairList& pairs, bool cut);
     void runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
     TrashAnswer askTrashQuestion(const QUrl& url, bool protectedLocation);
+    PrivateTrashAnswer askPrivateTrashQuestion(const QUrl& url, const QString& share);
+    // Runs `ask` on the main thread while this worker waits, the operation paused, and gives its answer.
+    int answerFromMain(std::function<int()> ask);
     void removeQueueItem(const QUrl& url);
     void advanceProgressByOne();
     void sequentialDelete(Queue& queue);

@@ -7,6 +7,8 @@
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/DirTree.h"
 #include "model/files/CopyNames.h"
+#include "model/files/MergedListings.h"
+#include "model/network/GvfsFolders.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
@@ -28,6 +30,7 @@
 #include "platform/Volumes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -51,6 +54,42 @@ FileOperation::TrashQuestion& trashQuestion()
 {
     static FileOperation::TrashQuestion question;
     return question;
+}
+
+FileOperation::PrivateTrashQuestion& privateTrashQuestion()
+{
+    static FileOperation::PrivateTrashQuestion question;
+    return question;
+}
+
+// How the share an item lies on is named: the desktop's name of a gvfs share ("public on nas"),
+// "share on server" for a kernel mount of a share, else the mount's folder. The mount table is read
+// here: the shared watcher lives on the main thread.
+QString shareNameOf(const QString& path)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    const std::vector<MountEntry> mounts = table.open(QIODevice::ReadOnly)
+        ? Volumes::parseMountInfo(table.readAll())
+        : std::vector<MountEntry>();
+    const MountEntry* found = nullptr;
+    for (const MountEntry& mount : mounts) {
+        const QString point = QDir::cleanPath(mount.mountPoint);
+        if ((path == point || path.startsWith(point == u"/" ? point : point + u'/'))
+            && (!found || point.size() > QDir::cleanPath(found->mountPoint).size()))
+            found = &mount;
+    }
+    if (!found)
+        return QFileInfo(path).path();
+    const QString point = QDir::cleanPath(found->mountPoint);
+    if (found->fileSystemType == u"fuse.gvfsd-fuse") {
+        const QString folder = path.mid(point.size() + 1).section(u'/', 0, 0);
+        if (const std::optional<QString> name = gvfsShareDisplayNameOfFolder(folder))
+            return *name;
+    }
+    const QStringList source = found->source.split(u'/', Qt::SkipEmptyParts);
+    if (found->source.startsWith(QStringLiteral("//")) && source.size() >= 2)
+        return operationText("%1 on %2").arg(source.last(), source.first());
+    return QFileInfo(point).fileName().isEmpty() ? point : QFileInfo(point).fileName();
 }
 
 QString trashedItemName(const QUrl& url)
@@ -85,6 +124,17 @@ std::optional<uint64_t> deviceOfFolder(const QString& path)
         return statAttributes(path, true).device;
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+}
+
+// The private trash's record of an item now in it; without one, it would still be in the Trash, only
+// without its place and time.
+void keepPrivateTrashRecord(const QUrl& placed, const QString& originalPath)
+{
+    try {
+        writePrivateTrashRecord(localFilePath(placed), originalPath);
+    } catch (const std::exception& error) {
+        printDiagnostic(QStringLiteral("FileOperation.trashItem: no record: ") + failureDescription(error));
     }
 }
 
@@ -155,6 +205,30 @@ void FileOperation::performOnNewOperation(States* global, const std::function<vo
 
 // One item into a trash -------------------------------------------------------------------------------
 
+void FileOperation::setPrivateTrashQuestion(PrivateTrashQuestion question)
+{
+    std::lock_guard guard(trashHooksLock());
+    privateTrashQuestion() = std::move(question);
+}
+
+int FileOperation::answerFromMain(std::function<int()> ask)
+{
+    isPaused = true;
+    std::atomic<int> answer {-1};
+    DispatchQueue::main().async([self = shared_from_this(), ask = std::move(ask), &answer] {
+        playQuestionSound();
+        answer = ask();
+        self->m_answered.notify_all();
+    });
+    {
+        std::unique_lock guard(m_answerLock);
+        while (answer < 0)
+            m_answered.wait_for(guard, 100ms);
+    }
+    isPaused = false;
+    return answer.load();
+}
+
 FileOperation::TrashAnswer FileOperation::askTrashQuestion(const QUrl& url, bool protectedLocation)
 {
     const QString name = trashedItemName(url);
@@ -169,27 +243,33 @@ FileOperation::TrashAnswer FileOperation::askTrashQuestion(const QUrl& url, bool
             "“%1” could not be moved to Trash. You can permanently delete it instead, but this cannot "
             "be undone.")
               .arg(name);
-    isPaused = true;
-    std::atomic<int> answer {-1};
-    DispatchQueue::main().async([self = shared_from_this(), message, informative, &answer] {
+    return TrashAnswer(answerFromMain([self = shared_from_this(), message, informative] {
         TrashQuestion question;
         {
             std::lock_guard guard(trashHooksLock());
             question = trashQuestion();
         }
-        playQuestionSound();
         // Without an interface to ask, nothing is deleted.
-        answer = int(question ? question(message, informative, self->operationProgress().manyItems())
-                              : TrashAnswer::skip);
-        self->m_answered.notify_all();
-    });
-    {
-        std::unique_lock guard(m_answerLock);
-        while (answer < 0)
-            m_answered.wait_for(guard, 100ms);
-    }
-    isPaused = false;
-    return TrashAnswer(answer.load());
+        return int(question ? question(message, informative, self->operationProgress().manyItems())
+                            : TrashAnswer::skip);
+    }));
+}
+
+FileOperation::PrivateTrashAnswer FileOperation::askPrivateTrashQuestion(
+    const QUrl& url, const QString& share)
+{
+    const QString message
+        = operationText("“%1” can’t be moved to the Trash of “%2”.").arg(trashedItemName(url), share);
+    const QString informative
+        = operationText("Keep it in Arvenzo’s own Trash on this computer, or delete it immediately?");
+    return PrivateTrashAnswer(answerFromMain([message, informative] {
+        PrivateTrashQuestion question;
+        {
+            std::lock_guard guard(trashHooksLock());
+            question = privateTrashQuestion();
+        }
+        return int(question ? question(message, informative) : PrivateTrashAnswer::cancel);
+    }));
 }
 
 bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
@@ -213,6 +293,19 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
     const std::optional<QUrl> privateTrash = workingFolders().privateTrashFolderURL();
     const bool mayUsePrivate = forcePrivateTrash || Preferences::shared().usePrivateTrash();
     if (privateTrash && mayUsePrivate) {
+        // Nothing leaves a server for this computer without the user's word.
+        if (!onDevice && !forcePrivateTrash && !isCalled && isOnNetworkVolume(url)) {
+            switch (askPrivateTrashQuestion(url, shareNameOf(path))) {
+            case PrivateTrashAnswer::moveToPrivateTrash:
+                break;
+            case PrivateTrashAnswer::deleteImmediately:
+                FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+                return false;
+            case PrivateTrashAnswer::cancel:
+                isCancelled = true;
+                return false;
+            }
+        }
         if (!isCalled) {
             DispatchQueue::main().async([self = shared_from_this()] {
                 OperationProgress& progress = self->operationProgress();
@@ -230,8 +323,11 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
             if (onDevice) {
                 // Copied over, then only what was copied is removed from the device.
                 const Success outcome = copyOrMove(url, destination, nullptr, true, true);
-                if ((outcome == Success::success || outcome == Success::someSuccess) && resultingItemURL)
-                    *resultingItemURL = destination;
+                if (outcome == Success::success || outcome == Success::someSuccess) {
+                    keepPrivateTrashRecord(destination, devicePathOf(url));
+                    if (resultingItemURL)
+                        *resultingItemURL = destination;
+                }
                 return true;
             }
             const auto from = deviceOfFolder(QFileInfo(path).path());
@@ -252,8 +348,11 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
                 if (outcome != Success::success && outcome != Success::someSuccess)
                     placed.clear();
             }
-            if (!placed.isEmpty() && resultingItemURL)
-                *resultingItemURL = placed;
+            if (!placed.isEmpty()) {
+                keepPrivateTrashRecord(placed, path);
+                if (resultingItemURL)
+                    *resultingItemURL = placed;
+            }
             return true;
         } catch (const std::exception& error) {
             printDiagnostic(
@@ -645,10 +744,11 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
                         throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
                     if (*fromDevice == *toDevice) {
                         Trash::putBack(from, to);
+                        removeTrashRecord(from);
                     } else {
                         const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
                         if (outcome == Success::success || outcome == Success::someSuccess)
-                            Trash::removeRecord(from);
+                            removeTrashRecord(from);
                     }
                 }
                 DispatchQueue::main().async([self = shared_from_this()] {
@@ -703,7 +803,7 @@ void FileOperation::removeQueueItem(const QUrl& url)
     const QString path = QDir::cleanPath(localFilePath(url));
     FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
     // An item deleted from a Trash leaves no record behind that names it.
-    Trash::removeRecord(path);
+    removeTrashRecord(path);
 }
 
 void FileOperation::deleteItems(const QList<QUrl>& urls)

@@ -1,5 +1,6 @@
 #include "model/operations/UnpastedCutItems.h"
 
+#include "model/files/MergedListings.h"
 #include "model/operations/OperationErrors.h"
 #include "model/operations/Updater.h"
 #include "model/utilities/SharedObjects.h"
@@ -46,6 +47,7 @@ UnpastedCutItems returnUnpastedCutItems(bool updateClipboard)
             continue;
         try {
             FileRoutines::moveItem(trashed, QDir::cleanPath(localFilePath(pair.first)));
+            removeTrashRecord(trashed);
             result.returned.append(pair.first);
         } catch (const std::exception& error) {
             printDiagnostic(QStringLiteral("returnUnpastedCutItems: ") + failureDescription(error));

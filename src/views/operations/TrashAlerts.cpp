@@ -75,6 +75,30 @@ FileOperation::TrashAnswer askTrashRefusal(const QString& message, const QString
     return FileOperation::TrashAnswer::cancel;
 }
 
+FileOperation::PrivateTrashAnswer askKeepInPrivateTrash(const QString& message, const QString& informative)
+{
+    QMessageBox alert(QApplication::activeWindow());
+    alert.setObjectName(QStringLiteral("privateTrashQuestion"));
+    alert.setIcon(QMessageBox::Warning);
+    alert.setText(message);
+    alert.setInformativeText(informative);
+    QPushButton* keep = alert.addButton(trashAlertText("Move to Arvenzo’s Trash"), QMessageBox::AcceptRole);
+    QPushButton* remove = alert.addButton(trashAlertText("Delete"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = alert.addButton(trashAlertText("Cancel"), QMessageBox::RejectRole);
+    // Return and Escape leave the item on its server.
+    keep->setAutoDefault(false);
+    remove->setAutoDefault(false);
+    alert.setDefaultButton(cancel);
+    alert.setEscapeButton(cancel);
+    runTrashAlert(alert);
+    const QAbstractButton* clicked = alert.clickedButton();
+    if (clicked == keep)
+        return FileOperation::PrivateTrashAnswer::moveToPrivateTrash;
+    if (clicked == remove)
+        return FileOperation::PrivateTrashAnswer::deleteImmediately;
+    return FileOperation::PrivateTrashAnswer::cancel;
+}
+
 void returnUnpastedCutItemsAndTell(bool updateClipboard)
 {
     const UnpastedCutItems outcome = returnUnpastedCutItems(updateClipboard);
@@ -109,4 +133,5 @@ void installTrashAlerts()
 {
     Updater::setReplacedClipboardQuestion(askClipboardReplaced);
     FileOperation::setTrashQuestion(askTrashRefusal);
+    FileOperation::setPrivateTrashQuestion(askKeepInPrivateTrash);
 }

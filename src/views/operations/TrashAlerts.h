@@ -13,6 +13,10 @@ bool askClipboardReplaced();
 // and "Cancel", which Return and Escape press.
 FileOperation::TrashAnswer askTrashRefusal(const QString& message, const QString& informative, bool manyItems);
 
+// An item of a network share that would leave its server for the private trash: "Move to Arvenzo’s
+// Trash", "Delete" and "Cancel", which Return and Escape press.
+FileOperation::PrivateTrashAnswer askKeepInPrivateTrash(const QString& message, const QString& informative);
+
 // Returns the cut items waiting in the private trash (returnUnpastedCutItems) and tells the user which
 // stayed there.
 void returnUnpastedCutItemsAndTell(bool updateClipboard);

@@ -6,6 +6,7 @@
 #include "model/operations/FileOperation.h"
 #include "model/operations/Updater.h"
 #include "platform/Pasteboard.h"
+#include "support/OperationRuns.h"
 #include "support/OwnTrashes.h"
 #include "support/PrivateVolume.h"
 #include "support/TempDir.h"
@@ -110,12 +111,7 @@ protected:
     // Runs one command of a new operation to its end.
     bool runCommand(const std::function<void(FileOperation&)>& command)
     {
-        auto operation = FileOperation::create(&window);
-        bool finished = false;
-        QObject context;
-        QObject::connect(operation.get(), &FileOperation::finished, &context, [&] { finished = true; });
-        command(*operation);
-        return waitUntil([&] { return finished; }, 60s);
+        return runOperationCommand(window, command);
     }
 
     QString homeTrashFiles() const { return trashes.homeTrashFiles; }
