@@ -117,7 +117,7 @@ TEST_F(InfoViewTest, thePanelDescribesTheFolderWithItsVolumeThenTheOneSelectedIt
     states.setIsSearching(false);
 }
 
-TEST_F(InfoViewTest, renamingInTheHeaderCleansTheNameRefusesEmptyOrDotNamesAndSkipsAnUnchangedOne)
+TEST_F(InfoViewTest, renamingInTheHeaderKeepsTheNameRefusesEmptyOrDotNamesAndSkipsAnUnchangedOne)
 {
     const QString file = temp.write("report.final.pdf", "x");
     panel->show();
@@ -144,7 +144,7 @@ TEST_F(InfoViewTest, renamingInTheHeaderCleansTheNameRefusesEmptyOrDotNamesAndSk
     QTest::keyClick(header->renameField(), Qt::Key_Escape);
     EXPECT_FALSE(header->isRenaming());
 
-    // Names that are nothing once cleaned are refused and the file keeps its name.
+    // Names no file can have are refused and the file keeps its name.
     struct Case
     {
         QString typed;
@@ -163,9 +163,9 @@ TEST_F(InfoViewTest, renamingInTheHeaderCleansTheNameRefusesEmptyOrDotNamesAndSk
             EXPECT_TRUE(states.errorText.isEmpty());
     }
 
-    // Slashes and colons are dropped: "a/b:c" names the file "abc".
-    typeName(QStringLiteral("a/b:c"));
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath("abc")); }));
+    // A colon is a character of the name like any other.
+    typeName(QStringLiteral("a:b c"));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath("a:b c")); }));
     EXPECT_FALSE(QFile::exists(file));
 }
 
