@@ -134,3 +134,15 @@ QString editedFileName(const QString& name, const QString& typed)
     }
     return edited;
 }
+
+QString fileNameTextShownAt(const QString& name, qsizetype from, qsizetype to)
+{
+    std::vector<Piece> pieces;
+    shownWithPieces(name, &pieces);
+    QString text;
+    for (const Piece& piece : pieces) {
+        if (piece.shownTo > from && piece.shownFrom < to)
+            text += QStringView(name).mid(piece.from, piece.to - piece.from);
+    }
+    return text;
+}

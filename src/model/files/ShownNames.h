@@ -13,3 +13,7 @@ QString visibleFileName(const QString& name);
 // shown keeps `name`'s own characters and bytes, what was typed is taken as typed. `name` itself when
 // nothing was changed.
 QString editedFileName(const QString& name, const QString& typed);
+
+// The part of `name` that `visibleFileName(name)` shows from `from` to `to` (UTF-16 units of the
+// shown text): each mark in that range stands for its character again.
+QString fileNameTextShownAt(const QString& name, qsizetype from, qsizetype to);

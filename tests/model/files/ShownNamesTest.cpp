@@ -48,4 +48,15 @@ TEST(ShownNames, anEditOfTheShownNameKeepsWhatItLeftAsShown)
     EXPECT_EQ(visibleFileName(QStringLiteral("a\rb\x7f\u2028")), QStringLiteral("a\u240Db\u2421\u2424"));
 }
 
+// A part of the shown text stands for the name's own characters there.
+TEST(ShownNames, aPartOfTheShownNameIsTheNamesOwnText)
+{
+    const QString name = QStringLiteral("/x/two\tparts/\U0001F600\u200B.txt");
+    ASSERT_EQ(visibleFileName(name), QStringLiteral("/x/two\u2409parts/\U0001F600\uFFFD.txt"));
+    EXPECT_EQ(fileNameTextShownAt(name, 0, visibleFileName(name).size()), name);
+    EXPECT_EQ(fileNameTextShownAt(name, 3, 12), QStringLiteral("two\tparts"));
+    EXPECT_EQ(fileNameTextShownAt(name, 13, 16), QStringLiteral("\U0001F600\u200B"));
+    EXPECT_EQ(fileNameTextShownAt(name, 5, 5), QString());
+}
+
 } // namespace
