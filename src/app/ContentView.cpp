@@ -109,9 +109,14 @@ ContentView::ContentView(
     , m_sceneIdentifier(sceneIdentifier)
     , m_states(new States(this))
 {
-    // A folder asked for is listed from the start, while the sidebar finds its node.
+    // A folder asked for is listed from the start, while the sidebar finds its node. A tab made from
+    // a description carries its place from the start too, so that its title, path and description
+    // are its own before it is first shown; its listing waits for that.
     const DirItemPtr start = folder.isEmpty() ? nullptr : DirsView::startNodeForPath(folder);
-    startAt(*m_states, start);
+    const DirItemPtr ownPlace = start
+        ? nullptr
+        : DirsView::startNodeForChain(sceneStorage().string(QStringLiteral("lastDirPathIds")));
+    startAt(*m_states, start ? start : ownPlace);
     m_states->window = this;
 #ifdef ARVENZO_HAS_FILES_VIEW
     // A tab that opens on a folder reads it while the rest of its window is built, the sidebar, the

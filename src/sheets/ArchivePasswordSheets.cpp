@@ -8,6 +8,7 @@
 #include "sheets/SheetParts.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,11 +152,25 @@ NewArchivePasswordSheet::NewArchivePasswordSheet(States* global, QWidget* parent
     m_ok = buttons[1];
     connect(buttons[0], &QPushButton::clicked, this, &NewArchivePasswordSheet::cancel);
     connect(m_ok, &QPushButton::clicked, this, &NewArchivePasswordSheet::confirm);
-    connect(m_password, &QLineEdit::returnPressed, m_verify, [this] { m_verify->setFocus(); });
+    // Return in the first field only moves on: reaching the sheet, it would press OK before the
+    // second password is typed.
+    m_password->installEventFilter(this);
     connect(m_verify, &QLineEdit::returnPressed, this, &NewArchivePasswordSheet::confirm);
     for (QLineEdit* field : {m_password, m_verify})
         connect(field, &QLineEdit::textEdited, m_mismatch, &QWidget::hide);
     m_password->setFocus();
+}
+
+bool NewArchivePasswordSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_password && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_verify->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 std::optional<QUrl> NewArchivePasswordSheet::newArchiveURL(

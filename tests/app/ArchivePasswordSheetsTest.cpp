@@ -88,9 +88,11 @@ TEST_F(ArchivePasswordSheetsTest, newArchiveSheetCompressesWithThePasswordOrNoth
     EXPECT_TRUE(sheet->passwordField()->text().isEmpty());
     // A typo in the second field is refused: nothing is made and the sheet stays.
     QTest::keyClicks(sheet->passwordField(), QStringLiteral("s3cret"));
-    // Return in the first field moves on to the second.
+    // Return in the first field only moves on to the second: OK is not pressed.
     QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->mismatchLabel()->isVisible());
+    EXPECT_EQ(sheet->focusWidget(), sheet->verifyField());
     EXPECT_EQ(sheet->verifyField()->echoMode(), QLineEdit::Password);
     QTest::keyClicks(sheet->verifyField(), QStringLiteral("s3cert"));
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);

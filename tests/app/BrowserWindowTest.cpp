@@ -3,6 +3,7 @@
 #include "model/files/FileList.h"
 #include "views/area/FilesView.h"
 #include "views/menus/CommandRouter.h"
+#include "views/sidebar/DirsView.h"
 
 #include <QLineEdit>
 #include <QSplitter>
@@ -133,6 +134,54 @@ TEST_F(WindowFixture, duplicateTabAndWindowOpenAtTheSameFolder)
     EXPECT_EQ(second->tabCount(), 1);
     ASSERT_TRUE(
         waitUntil([&] { return statesOf(second)->currDir() && statesOf(second)->currDir()->path == path; }));
+}
+
+// A window made from several tab descriptions (a tab set, a duplicate): each tab carries its own
+// folder, title and path before it is first shown, and shows that folder when it is.
+TEST_F(WindowFixture, eachTabOfAWindowMadeFromDescriptionsCarriesItsOwnFolderBeforeItShows)
+{
+    const QStringList folders {
+        QStringLiteral("Alpha"), QStringLiteral("Beta/Notes"), QStringLiteral("Gamma")};
+    for (const QString& folder : folders)
+        temp.write(folder + QStringLiteral("/in ") + folder.section(u'/', -1) + QStringLiteral(".txt"), "x");
+    BrowserWindow* source = openWindow();
+    QList<TabSpec> specs;
+    for (const QString& folder : folders) {
+        ASSERT_TRUE(goTo(statesOf(source), folder));
+        specs << source->contentAt(0)->tabSpec();
+    }
+    specs[2].title = QStringLiteral("Third");
+
+    BrowserWindow* window = group->newWindow(specs);
+    ASSERT_EQ(window->tabCount(), 3);
+    EXPECT_EQ(window->currentIndex(), 0);
+    for (int tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE(tab);
+        const QString path = temp.filePath(folders[tab]);
+        ASSERT_TRUE(statesOf(window, tab)->currDir());
+        EXPECT_EQ(statesOf(window, tab)->currDir()->path, path);
+        EXPECT_EQ(window->tabBar()->tabText(tab), folders[tab].section(u'/', -1));
+        EXPECT_EQ(window->contentAt(tab)->tabSpec().ids, specs[tab].ids);
+    }
+    EXPECT_EQ(window->contentAt(2)->tabTitle(), QStringLiteral("Third"));
+    EXPECT_EQ(window->tabBar()->tabToolTip(2), QStringLiteral("Third"));
+
+    // Shown, a tab lists its own folder.
+    window->setCurrentIndex(2);
+    auto* files = window->contentAt(2)->findChild<FilesView*>();
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(waitUntil([&] {
+        return files->fileList()->count() == 1
+            && files->fileList()->filtered().value(0)->fullFileName == QStringLiteral("in Gamma.txt");
+    }));
+    EXPECT_EQ(statesOf(window, 2)->currDir()->path, temp.filePath(folders[2]));
+    // Its sidebar selects the folder's own row.
+    auto* sidebar = window->contentAt(2)->findChild<DirsView*>();
+    ASSERT_TRUE(sidebar);
+    EXPECT_TRUE(waitUntil([&] {
+        return sidebar->selection() && sidebar->selection()->path == temp.filePath(folders[2])
+            && statesOf(window, 2)->currDir() == sidebar->selection();
+    })) << (sidebar->selection() ? sidebar->selection()->path.toStdString() : std::string("none"));
 }
 
 TEST_F(WindowFixture, aTabMovedToANewWindowKeepsItsStateAndHistory)

@@ -565,9 +565,50 @@ QList<ArchiveAddition> plainAdditions(const QList<ArchiveAddition>& additions)
                           reason ? QString::fromUtf8(reason) : writingText("the archive is damaged.")));
 }
 
+// Counts the entries a change removes as they are taken out, each of the removals once however many
+// entries lie below it, for `CompressionHooks::entriesRemoved`.
+class RemovalCount
+{
+public:
+    RemovalCount(const QSet<QByteArray>& removals, const CompressionHooks& hooks)
+        : m_removals(removals)
+        , m_report(hooks.entriesRemoved)
+    {
+        if (m_report)
+            m_report(0, uint64_t(m_removals.size()));
+    }
+
+    // An entry by this (comparable) name is left out.
+    void taken(const QByteArray& name)
+    {
+        if (!m_report)
+            return;
+        for (qsizetype end = name.size(); end > 0; end = name.lastIndexOf('/', end - 1)) {
+            const QByteArray place = name.left(end);
+            if (m_removals.contains(place) && !m_taken.contains(place)) {
+                m_taken.insert(place);
+                m_report(uint64_t(m_taken.size()), uint64_t(m_removals.size()));
+                return;
+            }
+        }
+    }
+
+    // Whatever was not found is out as well.
+    void finish()
+    {
+        if (m_report && m_taken.size() < m_removals.size())
+            m_report(uint64_t(m_removals.size()), uint64_t(m_removals.size()));
+    }
+
+private:
+    const QSet<QByteArray>& m_removals;
+    std::function<void(uint64_t, uint64_t)> m_report;
+    QSet<QByteArray> m_taken;
+};
+
 void changeZip(const QString& archivePath, const QString& updatedPath, const std::vector<SourceEntry>& added,
     const QSet<QByteArray>& dropped, const std::optional<QString>& password, const CompressionHooks& hooks,
-    uint64_t total)
+    uint64_t total, RemovalCount& removed)
 {
     // Read in place and written at `updatedPath`: the archive itself is never written.
     LibzipArchive zip(archivePath, updatedPath);
@@ -594,8 +635,11 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
     if (!dropped.isEmpty()) {
         const QList<QByteArray> names = zip.encodedEntryNames();
         for (qsizetype index = names.size() - 1; index >= 0; --index) {
-            if (isAtOrBelow(comparableName(names[index]), dropped))
+            const QByteArray name = comparableName(names[index]);
+            if (isAtOrBelow(name, dropped)) {
                 zip.deleteEntryAt(uint64_t(index));
+                removed.taken(name);
+            }
         }
     }
     addZipEntries(zip, added, updatedPath, hooks);
@@ -612,7 +656,8 @@ void changeZip(const QString& archivePath, const QString& updatedPath, const std
 // tar.7z (`packedAs`), again encrypted with the password.
 void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, const QString& updatedPath,
     const std::vector<SourceEntry>& added, const QSet<QByteArray>& dropped, const CompressionHooks& hooks,
-    uint64_t total, const std::optional<QString>& password = {}, const QString& packedAs = {})
+    uint64_t total, RemovalCount& removed, const std::optional<QString>& password = {},
+    const QString& packedAs = {})
 {
     const LibarchiveReader reader = newLibarchiveReader(false, std::nullopt);
     if (openLibarchiveArchive(reader.get(), archivePath, format) != ARCHIVE_OK)
@@ -644,8 +689,10 @@ void changeWithLibarchive(const QString& archivePath, ArchiveFormat format, cons
         if (isAtOrBelow(name, dropped)
             || (hardLink
                 && isAtOrBelow(
-                    comparableName(decoded(hardLink, archive_entry_hardlink_utf8(entry))), dropped)))
+                    comparableName(decoded(hardLink, archive_entry_hardlink_utf8(entry))), dropped))) {
+            removed.taken(name);
             continue;
+        }
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             failWriting(writer.get());
         for (;;) {
@@ -694,7 +741,8 @@ void removeStaged(const QString& staged, const QByteArray& path)
 // (a path leading outside, a device node), the change is refused rather than the entry lost.
 void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const QString& updatedPath,
     const std::vector<SourceEntry>& added, const QSet<QByteArray>& dropped,
-    const std::optional<QString>& password, const CompressionHooks& hooks, uint64_t total)
+    const std::optional<QString>& password, const CompressionHooks& hooks, uint64_t total,
+    RemovalCount& removed)
 {
     const QString name = QFileInfo(archivePath).fileName();
     if (!password)
@@ -718,12 +766,14 @@ void changeEncrypted7z(const QString& archivePath, ArchiveFormat format, const Q
         if (tar.isEmpty() || !statAttributes(tar, false).isRegularFile())
             throw MyError(
                 writingText("“%1” could not be read: %2").arg(name, writingText("it holds no tar archive.")));
-        changeWithLibarchive(
-            tar, ArchiveFormat::tar, updatedPath, added, dropped, hooks, total, password, archivePath);
+        changeWithLibarchive(tar, ArchiveFormat::tar, updatedPath, added, dropped, hooks, total, removed,
+            password, archivePath);
         return;
     }
-    for (const QByteArray& path : dropped)
+    for (const QByteArray& path : dropped) {
         removeStaged(staged, path);
+        removed.taken(path);
+    }
     // What the walk found, parents first: an item left out there (unreadable, skipped) stays out.
     ConfinedFolder folder(staged);
     // Added folders keep their own modes and times; only the folders above an addition are made plain.
@@ -802,10 +852,11 @@ bool sevenZipCommandTakes(const std::vector<SourceEntry>& entries, const QString
 {
     if (SevenZipCommand::programPath().isEmpty())
         return false;
-    return std::none_of(skipped.cbegin(), skipped.cend(),
-               [](const QString& name) { return name.contains(u'\n') || name.contains(u'\r'); })
-        && std::none_of(entries.cbegin(), entries.cend(),
-            [](const SourceEntry& entry) { return entry.name.contains('\n') || entry.name.contains('\r'); });
+    return std::none_of(skipped.cbegin(), skipped.cend(), [](const QString& name) {
+        return name.contains(u'\n') || name.contains(u'\r');
+    }) && std::none_of(entries.cbegin(), entries.cend(), [](const SourceEntry& entry) {
+        return entry.name.contains('\n') || entry.name.contains('\r');
+    });
 }
 
 } // namespace
@@ -921,7 +972,8 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
     if (isZlibFormat(format) && !holdsZlibStream(archivePath))
         throw SomeArchiveError(SomeArchiveError::readOnlyFormat);
     const QList<ArchiveAddition> plain = plainAdditions(additions);
-    QSet<QByteArray> dropped = plainPaths(removals);
+    const QSet<QByteArray> removed = plainPaths(removals);
+    QSet<QByteArray> dropped = removed;
     for (const ArchiveAddition& addition : plain)
         dropped.insert(encodedFileName(addition.entryPath));
     const std::vector<SourceEntry> added = collectEntries(plain, hooks);
@@ -934,14 +986,41 @@ void writeChangedArchive(const QString& archivePath, const QString& updatedPath,
     const uint64_t bytes = countBytes(added);
     if (hooks.counted)
         hooks.counted(added.size(), bytes);
+    // The entries added are whole once the bytes of those before them and their own are written.
+    CompressionHooks changing = hooks;
+    std::vector<uint64_t> addedEnds;
+    uint64_t written = 0;
+    for (const SourceEntry& entry : added) {
+        if (!isStorableKind(entry.attributes))
+            continue;
+        if (entry.attributes.isRegularFile())
+            written += entry.attributes.size;
+        addedEnds.push_back(written);
+    }
+    uint64_t wholeAdded = 0;
+    if (hooks.entriesAdded) {
+        hooks.entriesAdded(0, addedEnds.size());
+        changing.progress = [&](uint64_t done, uint64_t total) {
+            if (hooks.progress)
+                hooks.progress(done, total);
+            const auto whole
+                = uint64_t(std::upper_bound(addedEnds.cbegin(), addedEnds.cend(), done) - addedEnds.cbegin());
+            if (whole != wholeAdded)
+                hooks.entriesAdded(wholeAdded = whole, addedEnds.size());
+        };
+    }
+    RemovalCount removing(removed, hooks);
     if (format == ArchiveFormat::zip)
-        changeZip(archivePath, updatedPath, added, dropped, password, hooks, bytes);
+        changeZip(archivePath, updatedPath, added, dropped, password, changing, bytes, removing);
     else if ((format == ArchiveFormat::sevenZ || format == ArchiveFormat::tar7z)
         && SevenZipCommand::isNeededFor(archivePath))
         changeEncrypted7z(archivePath, format, updatedPath, added, dropped,
-            password && !password->isEmpty() ? password : std::nullopt, hooks, bytes);
+            password && !password->isEmpty() ? password : std::nullopt, changing, bytes, removing);
     else
-        changeWithLibarchive(archivePath, format, updatedPath, added, dropped, hooks, bytes);
+        changeWithLibarchive(archivePath, format, updatedPath, added, dropped, changing, bytes, removing);
+    removing.finish();
+    if (hooks.entriesAdded && wholeAdded < addedEnds.size())
+        hooks.entriesAdded(addedEnds.size(), addedEnds.size());
     if (isStamped(format))
         stampNewArchive(updatedPath);
 }

@@ -28,6 +28,10 @@ struct CompressionHooks
     // Told of each item the archive will not hold: skipped after a failure, or not a file, folder or
     // link. Those who take the items away afterwards must leave these in place.
     std::function<void(const QString& path)> leftOut;
+    // A change of an archive (writeChangedArchive) tells, as it goes, how many of the entries it adds
+    // are whole in it, and how many of the entries it removes are out of it, each of all.
+    std::function<void(uint64_t done, uint64_t total)> entriesAdded;
+    std::function<void(uint64_t done, uint64_t total)> entriesRemoved;
 };
 
 // Whether a new archive of this format can be written: every format but RAR and the volume sets.

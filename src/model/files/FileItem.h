@@ -6,10 +6,10 @@
 #include "model/files/PackedOptional.h"
 #include "model/files/TaskHandle.h"
 #include "model/prefs/ViewEnums.h"
+#include "model/tools/GitFileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/OptionalApart.h"
 #include "platform/UniformType.h"
-#include "model/tools/GitFileStatus.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -202,6 +202,8 @@ public:
     ItemPicture thumbnail64;
     ItemPicture thumbnail96;
     QSet<int> thumbnailsClaimed; // under thumbnailClaimLock()
+    // The name as shown, and the whole name as shown; a character that would not show is a visible
+    // mark there (ShownNames.h). The item's own name is its URL's.
     QString fileName;
     QString fullFileName;
     RareText containingFolderName;
@@ -412,10 +414,7 @@ class SystemError;
 bool isPermissionError(const SystemError& error);
 // The number of entries of a folder, hidden ones included; throws SystemError. Any thread.
 qint64 countFolderEntries(const QString& path);
-// A name cleaned of the characters that cannot stand in one (":", "/", line breaks, control
-// characters, code points that are no characters).
-QString cleanedFileName(const QString& name);
-// The `fullFileName` of the record of a local path.
+// The `fullFileName` of the record of a local path: its name as shown (see ShownNames.h).
 QString fullFileNameOfPath(const QString& path);
 
 // The process-wide lock of every record's thumbnailsClaimed.

@@ -4,6 +4,7 @@
 
 #include "model/files/FileResourceValues.h"
 #include "model/files/PreviewDocuments.h"
+#include "model/files/ShownNames.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/utilities/SharedObjects.h"
@@ -23,75 +24,20 @@
 
 namespace {
 
-bool isForbiddenInName(char32_t c)
-{
-    if (c == U':' || c == U'/')
-        return true;
-    // Line and paragraph breaks, then the control and format characters (the joiners stay: emoji
-    // sequences need them), then code points that are no characters.
-    if (c == 0x85 || c == 0x2028 || c == 0x2029)
-        return true;
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-        return true;
-    case QChar::Other_Format:
-        return c != 0x200C && c != 0x200D;
-    case QChar::Other_NotAssigned:
-    case QChar::Other_Surrogate:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-namespace {
-
-// From the path, whose text keeps bytes that are no UTF-8; shown with U+FFFD in their place.
-QString shownLastComponent(const QString& path)
+// From the path, whose text keeps bytes that are no UTF-8.
+QString lastComponentOf(const QString& path)
 {
     QString lastComponent = path;
     while (lastComponent.size() > 1 && lastComponent.endsWith(u'/'))
         lastComponent.chop(1);
-    return displayedFileName(lastComponent.mid(lastComponent.lastIndexOf(u'/') + 1));
+    return lastComponent.mid(lastComponent.lastIndexOf(u'/') + 1);
 }
 
 } // namespace
 
 QString fullFileNameOfPath(const QString& path)
 {
-    return cleanedFileName(shownLastComponent(path));
-}
-
-QString cleanedFileName(const QString& name)
-{
-    QString out;
-    out.reserve(name.size());
-    const qsizetype n = name.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = name[i];
-        if (c.isHighSurrogate() && i + 1 < n && name[i + 1].isLowSurrogate()) {
-            const char32_t code = QChar::surrogateToUcs4(c, name[i + 1]);
-            if (!isForbiddenInName(code)) {
-                out.append(c);
-                out.append(name[i + 1]);
-            }
-            ++i;
-            continue;
-        }
-        // Plain ASCII letters and digits, the common case, skip the category lookup.
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.'
-            || u == u'_' || u == u'-' || u == u' ') {
-            out.append(c);
-            continue;
-        }
-        if (!isForbiddenInName(u))
-            out.append(c);
-    }
-    // Most names are clean: those keep their text, shared with the name.
-    return out.size() == name.size() ? name : out;
+    return visibleFileName(lastComponentOf(path));
 }
 
 void FileItem::setMediaKindFromContentType()
@@ -145,29 +91,29 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
         item->isReadOnlyArchive = ArchiveFormats::isReadOnly(*format);
     }
 
-    const QString lastComponent
-        = url.isLocalPath() ? displayedFileName(url.name()) : shownLastComponent(path);
-    item->fullFileName = cleanedFileName(lastComponent);
+    // Names show as they are, a character that would not show as a visible mark.
+    const QString lastComponent = url.isLocalPath() ? url.name() : lastComponentOf(path);
+    item->fullFileName = visibleFileName(lastComponent);
     // Cloud-drive application containers do not exist on this system: isDocumentContainer stays false.
 
     switch (settings.showExtension) {
     case ShowExtension::Show:
         item->fileName
-            = item->isDirectory && localizedName ? cleanedFileName(*localizedName) : item->fullFileName;
+            = item->isDirectory && localizedName ? visibleFileName(*localizedName) : item->fullFileName;
         break;
     case ShowExtension::Hide: {
         const QString identifier = item->contentType ? item->contentType->identifier() : QString();
         if (!item->isDirectory && item->contentType && identifier != u"public.data"
             && !identifier.startsWith(u"dyn.")) {
             const qsizetype dot = lastComponent.lastIndexOf(u'.');
-            item->fileName = dot > 0 ? lastComponent.left(dot) : lastComponent;
+            item->fileName = visibleFileName(dot > 0 ? lastComponent.left(dot) : lastComponent);
         } else {
-            item->fileName = localizedName.value_or(item->fullFileName);
+            item->fileName = localizedName ? visibleFileName(*localizedName) : item->fullFileName;
         }
         break;
     }
     case ShowExtension::Finder:
-        item->fileName = cleanedFileName(localizedName.value_or(lastComponent));
+        item->fileName = visibleFileName(localizedName.value_or(lastComponent));
         break;
     }
     if (item->isDirectory && settings.showFolderExtension)
@@ -186,8 +132,6 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
     }
 
     item->isHidden = values->isHidden.value_or(false);
-    if (item->fileName.endsWith(QChar(0x0D)))
-        item->fileName.chop(1);
 
     item->isApp = values->isApplication.value_or(false);
     item->isPackage = values->isPackage.value_or(false);

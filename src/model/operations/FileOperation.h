@@ -568,8 +568,10 @@ private:
     // Adds the items (named by their paths below `base`) to the archive, asking about names it has
     // unless `planned` settles them. Worker thread.
     ArchiveAdditionRun addItemsToArchive(const QList<QString>& items, const QString& base,
-        const QString& archivePath, const QString& archiveName, const QString& pathInside,
+        const QString& archivePath, const QString& pathInside,
         const std::optional<ArchiveAdditionPlan>& planned, const std::optional<QString>& password);
+    // Shows `text` with the count of entries done and of all as the operation's title, from any thread.
+    void showArchiveEntryCount(const QString& text, uint64_t done, uint64_t total);
     // The end of adding to an archive, on the interface thread: the failure shown, and the undo step
     // armed to remove what was added (its redo `redo`), or withdrawn when nothing was.
     void finishArchiveAddition(const std::exception_ptr& failure, const ArchiveAdditionRun& added,

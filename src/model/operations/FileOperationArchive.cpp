@@ -190,6 +190,15 @@ QUrl FileOperation::placeArchiveResult(const QString& staging, const QUrl& desti
     }
 }
 
+void FileOperation::showArchiveEntryCount(const QString& text, uint64_t done, uint64_t total)
+{
+    DispatchQueue::main().async([self = shared_from_this(), title = text.arg(done).arg(total)] {
+        OperationProgress& progress = self->operationProgress();
+        progress.setTitle(title);
+        progress.setUpdater(true);
+    });
+}
+
 // Compress ----------------------------------------------------------------------------------------
 
 void FileOperation::compress(const QList<QUrl>& urls, const QUrl& archive,
@@ -197,7 +206,7 @@ void FileOperation::compress(const QList<QUrl>& urls, const QUrl& archive,
 {
     m_operationProgress->progress.setTotalUnitCount(0);
     m_operationProgress->setTitle(operationText("Preparing to compress..."));
-    run(operationText("Compressing..."), QStringLiteral("doc.zipper"));
+    run(operationText("Preparing..."), QStringLiteral("doc.zipper"));
     if (urls.size() >= 2)
         m_operationProgress->setManyItems(true);
     auto undo = UndoAction::create(undoActionName("Compress"), m_global);
@@ -658,8 +667,8 @@ void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& pa
                 items.append(localFilePath(url));
             if (refusingOnlyLinks)
                 refuseOnlySymbolicLinks(items, archiveName);
-            added = addItemsToArchive(
-                items, localFilePath(parent), archivePath, archiveName, pathInside, planned, password);
+            added
+                = addItemsToArchive(items, localFilePath(parent), archivePath, pathInside, planned, password);
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
@@ -689,7 +698,7 @@ void FileOperation::startArchiveAddition(const QList<QUrl>& urls, const QUrl& pa
 }
 
 FileOperation::ArchiveAdditionRun FileOperation::addItemsToArchive(const QList<QString>& items,
-    const QString& base, const QString& archivePath, const QString& archiveName, const QString& pathInside,
+    const QString& base, const QString& archivePath, const QString& pathInside,
     const std::optional<ArchiveAdditionPlan>& planned, const std::optional<QString>& password)
 {
     CompressionHooks hooks;
@@ -697,15 +706,17 @@ FileOperation::ArchiveAdditionRun FileOperation::addItemsToArchive(const QList<Q
     hooks.itemFailed = [this](const QString&, const std::exception& error) {
         return askArchiveItemError(error, operationText("Error while adding to archive"));
     };
-    hooks.counted = [this, archiveName](uint64_t count, uint64_t bytes) {
+    hooks.counted = [this](uint64_t count, uint64_t bytes) {
         m_operationProgress->itemCount = int64_t(count);
-        DispatchQueue::main().async([self = shared_from_this(), count, bytes, archiveName] {
+        DispatchQueue::main().async([self = shared_from_this(), bytes] {
             OperationProgress& progress = self->operationProgress();
             progress.progress.setTotalUnitCount(int64_t(bytes));
-            progress.setTitle(operationText("Adding %n items to “%1”...", qint64(count)).arg(archiveName));
             progress.setShowBytes(true);
             progress.setUpdater(true);
         });
+    };
+    hooks.entriesAdded = [this](uint64_t done, uint64_t total) {
+        showArchiveEntryCount(operationText("Adding entry %1 of %2 to archive"), done, total);
     };
     hooks.progress = [this](uint64_t done, uint64_t) { reportArchiveBytes(*m_operationProgress, done); };
     ArchiveAdditionRun run;
@@ -784,8 +795,8 @@ void FileOperation::receivePromisedFilesIntoArchive(const QList<ArchiveEntryProm
                         addition.sourcePath = work + u'/' + addition.sourcePath;
                 }
                 // The copies take their own names: no folder above them is part of the entries.
-                added = addItemsToArchive(received, work + QStringLiteral("/-"), archivePath, archiveName,
-                    pathInside, rebased, password);
+                added = addItemsToArchive(
+                    received, work + QStringLiteral("/-"), archivePath, pathInside, rebased, password);
                 for (ArchiveAddition& addition : added.plan.additions)
                     addition.sourcePath = QDir(work).relativeFilePath(addition.sourcePath);
             });
@@ -824,7 +835,8 @@ void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, c
     const QList<QPair<QString, QString>>& replaced,
     const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo)
 {
-    m_operationProgress->setTitle(operationText("Removing entries from archive..."));
+    m_operationProgress->setTitle(
+        operationText("Removing entry %1 of %2 from archive").arg(0).arg(plan.additions.size()));
     run(operationText("Removing entries from archive..."), QStringLiteral("archivebox"));
     auto undo = UndoAction::create(undoActionName("Add Entries to Archive"), m_global);
     const std::optional<QString> password = windowArchivePassword(m_global);
@@ -834,6 +846,9 @@ void FileOperation::removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, c
         try {
             CompressionHooks hooks;
             hooks.isCancelled = [this] { return isCancelled.load(); };
+            hooks.entriesRemoved = [this](uint64_t done, uint64_t total) {
+                showArchiveEntryCount(operationText("Removing entry %1 of %2 from archive"), done, total);
+            };
             // The entries the addition replaced come back from their copies, where these still are.
             QList<ArchiveAddition> restored;
             for (const auto& [entryPath, copy] : replaced) {

@@ -4,12 +4,14 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/files/ShownNames.h"
+#include "model/operations/FileOperation.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
+#include "model/rename/NewNames.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
-#include "model/operations/FileOperation.h"
 #include "views/common/FileViewHost.h"
 
 #include <QApplication>
@@ -46,23 +48,17 @@ bool MyTextField::mayEdit(
     return fileName == fullFileName || *fullFileName != u"Documents";
 }
 
-QString MyTextField::cleanedName(const QString& typed)
+std::optional<QString> MyTextField::refusal(const QString& old, const QString& name)
 {
-    QString cleaned;
-    cleaned.reserve(typed.size());
-    for (const QChar c : typed) {
-        const QChar::Category category = c.category();
-        if (c == u'/' || c == u':' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
-            || category == QChar::Other_Control || category == QChar::Other_NotAssigned)
-            continue;
-        cleaned += c;
-    }
-    return cleaned;
-}
-
-bool MyTextField::isUsableName(const QString& cleaned)
-{
-    return !cleaned.isEmpty() && cleaned != u"." && cleaned != u".." && cleaned.toUtf8().size() <= 255;
+    const NameRefusal refused = nameRefusal(name);
+    if (refused == NameRefusal::None)
+        return std::nullopt;
+    if (refused == NameRefusal::Empty)
+        return localizedString("Unable to rename “%1”: The new name cannot be empty.",
+            QStringLiteral("Unable to rename “%1”: The new name cannot be empty."))
+            .arg(old);
+    return localizedString("Unable to rename “%1”: %2", QStringLiteral("Unable to rename “%1”: %2"))
+        .arg(old, nameRefusalText(refused));
 }
 
 void MyTextField::takeItem(const FileItemPtr& item, const QString& shownName)
@@ -106,20 +102,18 @@ MyTextField::RenameRequest MyTextField::requestRename(const QPointer<States>& gl
     const std::optional<QUrl>& itemURL, const QString& old, const QString& typed,
     std::function<bool()> select)
 {
-    const QString cleaned = cleanedName(typed);
-    // Nothing usable left: refused like an empty name, whatever was typed.
-    if (typed.isEmpty() || !isUsableName(cleaned)) {
-        showError(MyError(localizedString("Unable to rename “%1”: The new name cannot be empty.",
-            QStringLiteral("Unable to rename “%1”: The new name cannot be empty."))
-                              .arg(old)));
+    const QString oldPath = itemURL ? urlPath(*itemURL) : QString();
+    const qsizetype slash = oldPath.lastIndexOf(u'/');
+    // The field shows the name as the views do: what it still shows as it was keeps its own text.
+    const QString name = itemURL ? editedFileName(oldPath.mid(slash + 1), typed) : typed;
+    if (const std::optional<QString> reason = refusal(old, name)) {
+        showError(MyError(*reason));
         return RenameRequest::Refused;
     }
     const bool onDevice = itemURL && itemURL->scheme() == QLatin1String("idevice");
     if (!global || !itemURL || !(itemURL->isLocalFile() || onDevice))
         return RenameRequest::NotPossible;
-    const QString oldPath = urlPath(*itemURL);
-    const qsizetype slash = oldPath.lastIndexOf(u'/');
-    const QString newPath = oldPath.left(slash + 1) + cleaned;
+    const QString newPath = oldPath.left(slash + 1) + name;
     // An unchanged name is no rename: the operation would refuse it as taken.
     if (newPath == oldPath)
         return RenameRequest::Unchanged;

@@ -14,9 +14,9 @@ class States;
 
 // The editor of a name in a file view: renames the item in place. It shows the complete file name while
 // editing (an extension the cell hides included) with the part before the last "." selected, holds
-// back the reloading of the folder until the edit ends, cleans the typed name and hands the rename
-// to the file operations. The item's URL is taken when editing begins, so a reload during the edit
-// cannot redirect the rename. Main thread only.
+// back the reloading of the folder until the edit ends and hands the rename to the file operations. The
+// item's URL is taken when editing begins, so a reload during the edit cannot redirect the rename. Main
+// thread only.
 class MyTextField : public QLineEdit
 {
     Q_OBJECT
@@ -44,15 +44,16 @@ public:
         const States* global, const FileItemPtr& item, const QEvent* event, const QRectF& nameRect);
     static bool mayEdit(const States* global, const std::optional<QString>& fullFileName,
         const std::optional<QString>& fileName);
-    // The typed name without "/", ":", line breaks, control and unassigned characters.
-    static QString cleanedName(const QString& typed);
-    // Whether a cleaned name can name a file: not empty, ".", ".." or longer than 255 bytes.
-    static bool isUsableName(const QString& cleaned);
-    // What a typed name for the item at `itemURL` (named `old`) comes to: refused (nothing usable is
-    // left of it; the user is told), not possible (no window, or an item that is neither local nor on
-    // a device), unchanged, or a rename asked of the file operations on the next turn of the event
-    // loop, where `select` says whether the item is to be selected under its new name. Shared by the
-    // file views' rename editors.
+    // Why the item shown as `old` cannot be renamed to `name`, in the words the user is shown: an
+    // empty name, "." or "..", a "/" or NUL, more than the 255 bytes a name holds; none when it can.
+    static std::optional<QString> refusal(const QString& old, const QString& name);
+    // What a typed name for the item at `itemURL` (shown as `old`) comes to. The typed text is an
+    // edit of the shown name: what it left as shown keeps the item's own characters and bytes
+    // (editedFileName), so that the shown name unchanged is no rename. Refused (the user is told why),
+    // not possible (no window, or an item that is neither local nor on a device), unchanged, or a
+    // rename asked of the file operations on the next turn of the event loop, where `select` says
+    // whether the item is to be selected under its new name. Shared by the file views' rename
+    // editors.
     enum class RenameRequest { Refused, NotPossible, Unchanged, Requested };
     static RenameRequest requestRename(const QPointer<States>& global, const std::optional<QUrl>& itemURL,
         const QString& old, const QString& typed, std::function<bool()> select);

@@ -5,9 +5,9 @@
 #include "model/dirs/FolderMonitor2.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/States.h"
+#include "views/common/MyTextField.h"
 #include "views/grid/CollectionItem.h"
 #include "views/grid/MyCollectionView.h"
-#include "views/common/MyTextField.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -134,8 +134,11 @@ void CollectionEditContoller::commit(bool select)
     if (!isActive() || m_ending)
         return;
     const QPointer<States> states(m_view->states());
-    const MyTextField::RenameRequest request = MyTextField::requestRename(states, m_itemURL,
-        m_oldString.value_or(QString()), m_textView->toPlainText(), [select] { return select; });
+    // The raw text: the plain one turns a no-break space into a space, which would rename.
+    QString typed = m_textView->document()->toRawText();
+    typed.replace(QChar::ParagraphSeparator, u'\n');
+    const MyTextField::RenameRequest request = MyTextField::requestRename(
+        states, m_itemURL, m_oldString.value_or(QString()), typed, [select] { return select; });
     if (request == MyTextField::RenameRequest::Refused) {
         // The item keeps its name; the folder reads what was held back.
         end(true);

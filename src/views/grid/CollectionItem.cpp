@@ -1,6 +1,7 @@
 #include "views/grid/CollectionItem.h"
 
 #include "model/files/FileItem.h"
+#include "model/files/ShownNames.h"
 #include "model/files/SmallDrawings.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/PaletteColors.h"
@@ -23,20 +24,6 @@ namespace {
 
 constexpr double nameTopGap = 8;
 constexpr QChar ellipsis(0x2026);
-
-// A name's line breaks and control characters would break the two-line layout or vanish: they show
-// as the visible symbols of their kind.
-QString visibleName(const QString& name)
-{
-    QString shown = name;
-    for (QChar& c : shown) {
-        if (c == u'\n' || c == u'\r')
-            c = QChar(0x2424);
-        else if (c.category() == QChar::Other_Control)
-            c = QChar(0xFFFD);
-    }
-    return shown;
-}
 
 QString withoutTrailingSpace(QString text)
 {
@@ -196,7 +183,9 @@ CollectionItem::ShownName CollectionItem::shownName(
         text.prepare(QTransform(), font);
         return text;
     };
-    const QString text = visibleName(name);
+    // A line break or control character would break the two-line layout or vanish: each shows as its
+    // visible mark (the names of local items already do).
+    const QString text = visibleFileName(name);
     ShownName shown;
     // Most names fit on one line: laid out once, without breaking.
     QStaticText whole = prepared(text);

@@ -5,25 +5,32 @@
 #include "model/devices/IDeviceManager.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/MergedListings.h"
+#include "model/files/ShownNames.h"
 #include "model/info/PanelSizes.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
 #include "model/utilities/Formatters.h"
+#include "platform/FileSystem.h"
 #include "platform/TextDirection.h"
 #include "platform/ThemeIcons.h"
 #include "views/common/MyTextField.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -303,27 +310,85 @@ QString KindLine::text() const
     return m_label->text();
 }
 
+// The path as it is, broken into lines between its folders, or anywhere in a name too long for a
+// line, by the layout alone: no character is put into its text. Selected text is copied with the
+// characters that its marks stand for.
+class ItemPathText : public QTextEdit
+{
+public:
+    explicit ItemPathText(QWidget* parent)
+        : QTextEdit(parent)
+    {
+        setReadOnly(true);
+        setAcceptRichText(false);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDocumentMargin(0);
+        // The panel's background shows through.
+        viewport()->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ItemPathText::fitHeight);
+    }
+
+    void setPath(const QString& path)
+    {
+        m_path = path;
+        setPlainText(visibleFileName(path));
+        fitHeight();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTextEdit::resizeEvent(event);
+        fitHeight();
+    }
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        auto* data = new QMimeData;
+        data->setText(
+            displayedFileName(fileNameTextShownAt(m_path, cursor.selectionStart(), cursor.selectionEnd())));
+        return data;
+    }
+
+private:
+    void fitHeight()
+    {
+        const int height = int(std::ceil(document()->size().height())) + 2 * frameWidth();
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+
+    QString m_path;
+};
+
 ItemPathRow::ItemPathRow(QWidget* parent)
     : InfoSection(parent)
-    , m_path(new QLabel(this))
+    , m_path(new ItemPathText(this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    QFont font = infoFont(11);
-    m_path->setFont(font);
+    m_path->setFont(infoFont(11));
     QPalette faded = m_path->palette();
     QColor text = faded.color(QPalette::WindowText);
     text.setAlphaF(0.5);
-    faded.setColor(QPalette::WindowText, text);
+    faded.setColor(QPalette::Text, text);
+    faded.setColor(QPalette::Base, Qt::transparent);
     m_path->setPalette(faded);
-    // Long paths wrap anywhere instead of widening the panel.
-    m_path->setWordWrap(true);
-    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_path);
     column->addWidget(makeInfoDivider(this));
     hide();
+}
+
+QTextEdit* ItemPathRow::pathText() const
+{
+    return m_path;
 }
 
 void ItemPathRow::showItem(const InfoItem& item, bool)
@@ -334,8 +399,6 @@ void ItemPathRow::showItem(const InfoItem& item, bool)
         hide();
         return;
     }
-    // Zero-width spaces after each "/" let the label break a long path between its folders.
-    QString path = item.file->url.isLocalFile() ? item.file->path() : item.file->url.path();
-    m_path->setText(path.replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
+    m_path->setPath(item.file->url.isLocalFile() ? item.file->path() : item.file->url.path());
     show();
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QTextEdit;
+
 class DirItem;
 class MyTextField;
 class QHBoxLayout;
@@ -84,6 +86,8 @@ private:
     QHBoxLayout* m_row;
 };
 
+class ItemPathText;
+
 // The item's full path, under the header while a search lists items of many folders.
 class ItemPathRow : public InfoSection
 {
@@ -92,7 +96,9 @@ class ItemPathRow : public InfoSection
 public:
     explicit ItemPathRow(QWidget* parent = nullptr);
     void showItem(const InfoItem& item, bool sameItem) override;
+    // The path as shown: selectable, copied with Ctrl+C and from its context menu.
+    QTextEdit* pathText() const;
 
 private:
-    QLabel* m_path;
+    ItemPathText* m_path;
 };

@@ -474,7 +474,11 @@ QMenu* makeOpenWithMenu(const QList<QUrl>& urls, QWidget* parent, OpenWithOpener
             QAction* before = guard->actions().value(0);
             const auto addApps = [&](const QList<QUrl>& apps) {
                 for (const QUrl& app : apps) {
-                    auto* item = new OpenWithMenuItem(found.names.value(app), app, guard);
+                    // The default application is marked as the info panel marks it.
+                    QString title = found.names.value(app);
+                    if (found.defaultApp && app == *found.defaultApp)
+                        title += QCoreApplication::translate("Standalone", " (default)");
+                    auto* item = new OpenWithMenuItem(title, app, guard);
                     item->setIcon(OpenWithMenu::applicationIcon(app));
                     QObject::connect(item, &QAction::triggered, guard, [open, app] { open(app, false); });
                     guard->insertAction(before, item);

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/files/FileList.h"
+#include "model/files/ShownNames.h"
 #include "model/info/MetadataReaders.h"
 #include "model/listing/ViewThumbnails.h"
 #include "model/operations/FileOperation.h"
@@ -86,7 +87,7 @@ public:
         }
         switch (role) {
         case Qt::DisplayRole:
-            return index.row() < table.names.size() ? newName : QStringLiteral("---");
+            return index.row() < table.names.size() ? visibleFileName(newName) : QStringLiteral("---");
         case Qt::ForegroundRole:
             if (newName == item->url.name())
                 return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
@@ -202,7 +203,8 @@ void BatchRenameSheet::fitWidthToNames()
         = metrics.horizontalAdvance(m_model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString());
     for (int row = 0; row < std::min<qsizetype>(m_files.size(), 2000); ++row) {
         oldNames = std::max(oldNames, metrics.horizontalAdvance(m_files[row]->fullFileName) + 24);
-        newNames = std::max(newNames, metrics.horizontalAdvance(m_newNames.names.value(row)));
+        newNames
+            = std::max(newNames, metrics.horizontalAdvance(visibleFileName(m_newNames.names.value(row))));
     }
     const int margins = 40;
     const int preview = std::max(480, std::max(oldNames, newNames) * 2 + 2 * margins);

@@ -14,6 +14,7 @@
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/NotificationCenter.h"
@@ -22,7 +23,6 @@
 #include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
-#include "platform/Diagnostics.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +80,8 @@ bool restoreTargetReachable(const QString& path)
         if (::stat(encoded.constData(), &info) == 0)
             return volumeIsResponsive(path);
     }
-    writeDiagnostic(QStringLiteral("DirsView.restoreTargetResponds: gave up waiting for ") + QString::fromLocal8Bit(encoded));
+    writeDiagnostic(QStringLiteral("DirsView.restoreTargetResponds: gave up waiting for ")
+        + QString::fromLocal8Bit(encoded));
     return false;
 }
 
@@ -707,6 +708,14 @@ void DirsView::restoreOnAppear()
     // What was remembered, read before the start node is selected (which remembers itself).
     const QString stored = m_lastDirPathIds;
     const QString last1 = UserDefaults::standard().string(lastDirPathIds1Key);
+    // A tab that began at its own place (one of a set, a duplicate) goes there without showing the
+    // start folder first.
+    const QStringList ownKeys = decodeDirIdChain(stored);
+    if (!restoreSuppressed && !ownKeys.isEmpty() && m_states && m_states->currDir()
+        && m_states->currDir()->key() == ownKeys.constLast()) {
+        restoreChain(stored, false);
+        return;
+    }
 
     const Preferences& preferences = Preferences::shared();
     DirItemPtr start;
@@ -777,6 +786,24 @@ DirItemPtr DirsView::startNodeForPath(const QString& path)
     DirItem::Init init;
     init.path = *clean;
     init.prefix = choice ? choice->prefix : QString();
+    return DirItem::create(init);
+}
+
+DirItemPtr DirsView::startNodeForChain(const QString& chain)
+{
+    QStringList keys = decodeDirIdChain(chain);
+    keys.removeAll(QString());
+    if (restoreSuppressed || keys.isEmpty())
+        return nullptr;
+    const QString& last = keys.constLast();
+    if (const DirItemPtr node = nodeForKey(last))
+        return node;
+    const std::optional<QString> path = targetPathOfKey(last);
+    if (!path)
+        return nullptr;
+    DirItem::Init init;
+    init.path = *path;
+    init.prefix = last.left(last.size() - path->size());
     return DirItem::create(init);
 }
 

@@ -55,6 +55,10 @@ public:
     // A node for a folder handed over, with the identity of the node the sidebar will find for it;
     // none for a path that is not absolute. Main thread.
     static DirItemPtr startNodeForPath(const QString& path);
+    // The place a chain of node keys names (a tab's stored place), before the sidebar walks to it: the
+    // tree's node of its last key when there is one, else a node for that key's path; none without a
+    // path, or while the windows start fresh. Main thread.
+    static DirItemPtr startNodeForChain(const QString& chain);
     // An "arvenzo" or "arvenzoreveal" URL: selects the folder, or the item's folder and hands the
     // item to the file view. Only absolute local paths are taken.
     void handleOpenURL(const QUrl& url);

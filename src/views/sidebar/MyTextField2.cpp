@@ -1,12 +1,14 @@
 #include "views/sidebar/MyTextField2.h"
 
 #include "model/devices/DevicePaths.h"
+#include "model/files/ShownNames.h"
+#include "model/operations/FileOperation.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/States.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
-#include "model/operations/FileOperation.h"
+#include "views/common/MyTextField.h"
 #include "views/sidebar/MyOutlineView.h"
 
 #include <QApplication>
@@ -24,8 +26,10 @@ MyTextField2::MyTextField2(const DirItemPtr& node, States* states, MyOutlineView
     , m_isRootPath(node->path == QLatin1String("/"))
 {
     fileName = node->name ? *node->name : node->description();
-    // A volume is renamed by its label, which is the name its row shows.
-    fullFileName = m_isVolume ? *fileName : lastPathComponent(urlPath(node->originalUrl));
+    // A volume is renamed by its label, which is the name its row shows; a folder's name shows as the
+    // file views show it.
+    m_ownName = m_isVolume ? *fileName : lastPathComponent(urlPath(node->originalUrl));
+    fullFileName = m_isVolume ? m_ownName : visibleFileName(m_ownName);
     setFrame(false);
     setAutoFillBackground(true);
     // The outline's own base is clear; the field covers the row's name with the usual field colour.
@@ -51,31 +55,9 @@ bool MyTextField2::canEdit(const DirItem& node)
     return node.originalUrl.isLocalFile() && !lastPathComponent(node.originalUrl.path()).isEmpty();
 }
 
-QString MyTextField2::cleanedName(const QString& typed)
+std::optional<QString> MyTextField2::refusal(const QString& name, const QString& oldName)
 {
-    QString cleaned;
-    cleaned.reserve(typed.size());
-    for (const QChar c : typed) {
-        if (c == QLatin1Char('/') || c == QLatin1Char(':') || c == QChar(0)
-            || c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            continue;
-        cleaned += c;
-    }
-    return cleaned;
-}
-
-std::optional<QString> MyTextField2::refusal(const QString& cleaned, const QString& oldName)
-{
-    if (cleaned.isEmpty())
-        return localizedString("Unable to rename “%1”: The new name cannot be empty.",
-            QStringLiteral("Unable to rename “%1”: The new name cannot be empty."))
-            .arg(oldName);
-    if (cleaned == QLatin1String(".") || cleaned == QLatin1String("..") || cleaned.toUtf8().size() > 255)
-        return localizedString("Unable to rename “%1”: “%2” cannot be used as a name.",
-            QStringLiteral("Unable to rename “%1”: “%2” cannot be used as a name."))
-            .arg(oldName, cleaned.size() > 40 ? cleaned.left(40) + QStringLiteral("…") : cleaned);
-    return std::nullopt;
+    return MyTextField::refusal(oldName, name);
 }
 
 int MyTextField2::selectionLength(const QString& name)
@@ -103,18 +85,19 @@ void MyTextField2::beginEditing()
 bool MyTextField2::commit()
 {
     const QString old = oldString.value_or(fullFileName.value_or(QString()));
-    const QString cleaned = cleanedName(text());
-    if (const std::optional<QString> reason = refusal(cleaned, old)) {
+    // What the field still shows as it was keeps the name's own characters and bytes.
+    const QString name = m_isVolume ? text() : editedFileName(m_ownName, text());
+    if (const std::optional<QString> reason = refusal(name, old)) {
         showError(MyError(*reason));
         setText(old);
         return false;
     }
     if (m_isVolume) {
-        if (cleaned == old) {
+        if (name == m_ownName) {
             setText(fileName.value_or(QString()));
             return false;
         }
-        FileOperation(global).renameVolumeOrItem(m_destinationUrl, cleaned);
+        FileOperation(global).renameVolumeOrItem(m_destinationUrl, name);
         setText(fileName.value_or(QString()));
         return true;
     }
@@ -123,7 +106,7 @@ bool MyTextField2::commit()
         return false;
     const QString oldPath = urlPath(m_originalUrl);
     const QString folder = oldPath.left(oldPath.lastIndexOf(QLatin1Char('/')));
-    const QString newPath = (m_isRootPath ? QString() : folder) + QLatin1Char('/') + cleaned;
+    const QString newPath = (m_isRootPath ? QString() : folder) + QLatin1Char('/') + name;
     if (newPath == oldPath) {
         setText(fileName.value_or(QString()));
         return false;

@@ -24,18 +24,16 @@ public:
     std::weak_ptr<DirItem> dir;
     QPointer<States> global;
     QPointer<MyOutlineView> outlineView;
-    // The text when the user began typing, the item's file name, and the name shown in the row.
+    // The text when the user began typing, the item's file name as shown, and the name shown in the row.
     std::optional<QString> oldString;
     std::optional<QString> fullFileName;
     std::optional<QString> fileName;
 
     // Whether a node may be renamed in place at all.
     static bool canEdit(const DirItem& node);
-    // The typed name without path separators, ":", line breaks and control characters.
-    static QString cleanedName(const QString& typed);
-    // Why a cleaned name cannot be used (empty, ".", "..", longer than a file name may be); none when
-    // it can.
-    static std::optional<QString> refusal(const QString& cleaned, const QString& oldName);
+    // Why a name cannot be used (empty, ".", "..", a "/" or NUL, longer than a file name may be);
+    // none when it can.
+    static std::optional<QString> refusal(const QString& name, const QString& oldName);
     // How much of a file name is selected when editing starts: up to its last ".", all without one.
     static int selectionLength(const QString& name);
 
@@ -45,6 +43,8 @@ public:
     bool commit();
 
 private:
+    // The item's own name, of which the field shows fullFileName.
+    QString m_ownName;
     QUrl m_originalUrl;
     QUrl m_destinationUrl;
     bool m_isVolume = false;

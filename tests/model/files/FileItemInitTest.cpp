@@ -32,6 +32,36 @@ FileItemPtr build(const QString& path, ShowExtension show = ShowExtension::Show,
     return FileItem::fromLocalUrl(localFileURL(path), options);
 }
 
+// A name shows as it is: a colon is a character like any other, and what would not show (a tab, a
+// line break, a zero-width space, a byte that is no UTF-8) is a visible mark in the shown names.
+TEST(FileItemInit, namesShowAsTheyAreWithAMarkForWhatWouldNotShow)
+{
+    TempDir dir;
+    const struct
+    {
+        QByteArray name;
+        QString shown;
+    } cases[] {
+        {"10:00 log.txt", QStringLiteral("10:00 log.txt")},
+        {"a\tb", QStringLiteral("a\u2409b")},
+        {"two\nlines", QStringLiteral("two\u240Alines")},
+        {"a\xe2\x80\x8b"
+         "b",
+            QStringLiteral("a\uFFFDb")},
+        {"caf\xe9 1:2", QStringLiteral("caf\uFFFD 1:2")},
+        // The joiners of emoji sequences stay.
+        {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", QStringLiteral("\U0001F469\u200D\U0001F4BB")},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.write(decodedFileName(c.name));
+        const FileItemPtr item = build(path);
+        EXPECT_EQ(item->fullFileName, c.shown) << c.name.toStdString();
+        EXPECT_EQ(item->fileName, c.shown) << c.name.toStdString();
+        EXPECT_EQ(encodedFileName(item->url.name()), c.name);
+        EXPECT_EQ(fullFileNameOfPath(path), c.shown);
+    }
+}
+
 TEST(FileItemInit, namesFollowTheExtensionSetting)
 {
     TempDir dir;
@@ -51,13 +81,14 @@ TEST(FileItemInit, namesFollowTheExtensionSetting)
         {tgz, ShowExtension::Hide, QStringLiteral("archive.tar")},
         {unknown, ShowExtension::Hide, QStringLiteral("blob.qqqzzz")},
         {pdf, ShowExtension::Show, QStringLiteral("report.pdf")},
-        {cr, ShowExtension::Show, QStringLiteral("odd")},
-        {cr, ShowExtension::Hide, QStringLiteral("odd")},
-        {colon, ShowExtension::Show, QStringLiteral("ab.txt")},
+        {cr, ShowExtension::Show, QStringLiteral("odd\u240D")},
+        {cr, ShowExtension::Hide, QStringLiteral("odd\u240D")},
+        {colon, ShowExtension::Show, QStringLiteral("a:b.txt")},
+        {colon, ShowExtension::Hide, QStringLiteral("a:b")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(build(c.file, c.show)->fileName, c.expected) << qPrintable(c.file);
-    EXPECT_EQ(build(cr)->fullFileName, QStringLiteral("odd"));
+    EXPECT_EQ(build(cr)->fullFileName, QStringLiteral("odd\u240D"));
 
     const QString folder = dir.mkdir(QStringLiteral("Photos.2024"));
     EXPECT_EQ(build(folder, ShowExtension::Hide)->fileName, QStringLiteral("Photos.2024"));

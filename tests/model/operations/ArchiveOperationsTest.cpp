@@ -789,33 +789,44 @@ TEST_F(ArchiveOperationsTest, archiveOperationsStartWithTheTitlesOfTheirKind)
         const char* name;
         std::function<void(FileOperation&)> start;
         QString title;
+        QString panel;
     } cases[] = {
+        // Compress's panel says what its title says: it prepares first.
+        {"compress",
+            [&](FileOperation& op) {
+                op.compress(
+                    {archiveTestURL(more)}, archiveTestURL(dir.filePath(QStringLiteral("More.zip"))), {});
+            },
+            QStringLiteral("Preparing to compress..."), QStringLiteral("Preparing...")},
         {"extract",
             [&](FileOperation& op) {
                 op.extractArchive(archiveTestURL(archive), dir.mkdir(QStringLiteral("a")), {});
             },
-            QStringLiteral("Extracting archive...")},
+            QStringLiteral("Extracting archive..."), QStringLiteral("Extracting archive...")},
         {"add",
             [&](FileOperation& op) {
                 op.addEntriesToArchive(
                     {archiveTestURL(more)}, archiveTestURL(dir.path()), archiveTestURL(archive), QString());
             },
-            QStringLiteral("Adding entries to archive...")},
+            QStringLiteral("Adding entries to archive..."), QStringLiteral("Adding entries to archive...")},
         {"extract chosen entries",
             [&](FileOperation& op) {
                 op.extractArchiveEntries(
                     {QStringLiteral("notes.txt")}, archiveTestURL(archive), dir.mkdir(QStringLiteral("b")));
             },
-            QStringLiteral("Extracting archive...")},
+            QStringLiteral("Extracting archive..."), QStringLiteral("Extracting archive...")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QString first;
+        QString panel;
         EXPECT_TRUE(runOperation([&](FileOperation& operation) {
             c.start(operation);
             first = operation.operationProgress().title();
+            panel = operation.panelTitle();
         }));
         EXPECT_EQ(first, c.title);
+        EXPECT_EQ(panel, c.panel);
     }
 }
 
@@ -885,6 +896,81 @@ TEST_F(ArchiveOperationsTest, addedItemsJoinTheArchiveBesideWhatIsThereAndUndoPu
     EXPECT_TRUE(window.errorText.contains(QStringLiteral("cannot be added")))
         << window.errorText.toStdString();
     EXPECT_EQ(fileContents(stream), streamBytes);
+}
+
+// The titles every running operation shows, in the order they came, each once in a row.
+class OperationTitles
+{
+public:
+    OperationTitles()
+    {
+        QObject::connect(
+            &ProgressCenter::shared(), &ProgressCenter::changed, &m_context, [this] { watch(); });
+        watch();
+    }
+    QStringList titles;
+
+private:
+    void watch()
+    {
+        for (const ProgressEntryPtr& entry : ProgressCenter::shared().entries()) {
+            OperationProgress* progress = &entry->operation->operationProgress();
+            if (m_watched.contains(progress))
+                continue;
+            m_watched.insert(progress);
+            note(progress->title());
+            QObject::connect(progress, &OperationProgress::changed, &m_context,
+                [this, progress] { note(progress->title()); });
+        }
+    }
+    void note(const QString& title)
+    {
+        if (titles.isEmpty() || titles.last() != title)
+            titles << title;
+    }
+    QObject m_context;
+    QSet<OperationProgress*> m_watched;
+};
+
+// Adding entries counts them in the title as they join the archive, and its undo counts the entries
+// it takes out, in each format's way of writing.
+TEST_F(ArchiveOperationsTest, addingEntriesAndItsUndoCountTheEntriesInTheTitle)
+{
+    TempDir workFolder;
+    const ArchiveWorkFolder work(workFolder.path());
+    const QString notes = dir.write(QStringLiteral("Work/notes.txt"), "notes");
+    const QString more = dir.write(QStringLiteral("More/more.txt"), QByteArray(100000, 'm'));
+    dir.write(QStringLiteral("More/pics/a.jpg"), QByteArray(50000, 'a'));
+    dir.write(QStringLiteral("More/pics/b.jpg"), "b");
+    for (const char* extension : {"zip", "tar.gz", "7z"}) {
+        SCOPED_TRACE(extension);
+        const QString archive
+            = compress({notes}, dir.filePath(QStringLiteral("Work.") + QLatin1String(extension)));
+        ASSERT_FALSE(archive.isEmpty());
+        const QMap<QString, QByteArray> before = archiveListing(archive);
+        OperationTitles adding;
+        EXPECT_TRUE(runOperation([&](FileOperation& operation) {
+            operation.addEntriesToArchive(
+                {archiveTestURL(more), archiveTestURL(dir.filePath(QStringLiteral("More/pics")))},
+                archiveTestURL(dir.filePath(QStringLiteral("More"))), archiveTestURL(archive), QString());
+        }));
+        // more.txt, pics, pics/a.jpg and pics/b.jpg.
+        ASSERT_FALSE(adding.titles.isEmpty());
+        EXPECT_TRUE(adding.titles.contains(QStringLiteral("Adding entry 0 of 4 to archive")))
+            << adding.titles.join(u'|').toStdString();
+        EXPECT_EQ(adding.titles.last(), QStringLiteral("Adding entry 4 of 4 to archive"))
+            << adding.titles.join(u'|').toStdString();
+
+        OperationTitles removing;
+        ASSERT_TRUE(undoOrRedo(false, [&] { return archiveListing(archive) == before; }));
+        spinEventLoop(20ms);
+        ASSERT_FALSE(removing.titles.isEmpty());
+        EXPECT_EQ(removing.titles.first(), QStringLiteral("Removing entry 0 of 2 from archive"))
+            << removing.titles.join(u'|').toStdString();
+        EXPECT_EQ(removing.titles.last(), QStringLiteral("Removing entry 2 of 2 from archive"))
+            << removing.titles.join(u'|').toStdString();
+        QFile::remove(archive);
+    }
 }
 
 // The addition tells which items the archive now holds whole, for each format's way of writing: one

@@ -9,6 +9,11 @@
 #include "support/TestUtils.h"
 #include "views/area/FilesTableView.h"
 #include "views/area/FilesView.h"
+#include "views/gallery/FilesGalleryView.h"
+#include "views/gallery/GalleryStripe.h"
+#include "views/grid/FilesGrid.h"
+#include "views/grid/MyCollectionView.h"
+#include "views/list/FilesList.h"
 #include "views/table/MyTableView.h"
 #include "views/table/TableController.h"
 #include "views/table/TableDataSource.h"
@@ -24,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // A window's file area over a temporary folder, shown offscreen, with the table's model checked
 // after every change.
@@ -148,6 +154,20 @@ protected:
         drag.selected.sort();
         drag.met.sort();
         return drag;
+    }
+    // The item view of a view type, and the same as the host of its renames.
+    std::pair<QAbstractItemView*, FileViewHost*> shownView(FileViewType type) const
+    {
+        switch (type) {
+        case FileViewType::List:
+            return {view->listHost(), view->listHost()};
+        case FileViewType::Icons:
+            return {view->gridHost()->collectionView(), view->gridHost()->collectionView()};
+        case FileViewType::Gallery:
+            return {view->galleryHost()->strip(), view->galleryHost()->strip()};
+        default:
+            return {table(), table()};
+        }
     }
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
     {

@@ -7,18 +7,19 @@
 #include "model/utilities/NameCollation.h"
 #include "platform/DispatchQueue.h"
 #include "support/RecordingLauncher.h"
+#include "views/area/FilesArchiveView.h"
 #include "views/common/FileViewController.h"
 #include "views/common/FilesEmptyState.h"
-#include "views/area/FilesArchiveView.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/gallery/FilesGalleryView.h"
+#include "views/gallery/GalleryStripe.h"
 #include "views/grid/CollectionItem.h"
 #include "views/grid/FilesGrid.h"
-#include "views/gallery/GalleryStripe.h"
 #include "views/grid/MyCollectionView.h"
 #include "views/list/FilesList.h"
 #include "views/menus/CommandRouter.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -571,7 +572,8 @@ TEST_F(FilesViewFixture, eachViewIsBuiltWhenItFirstShows)
     };
     EXPECT_EQ(built(), (std::array<qsizetype, 3> {0, 0, 0}));
     QSignalSpy added(view.get(), &FilesView::hostAdded);
-    const struct {
+    const struct
+    {
         FileViewType type;
         std::array<qsizetype, 3> built;
     } cases[] {
@@ -687,18 +689,8 @@ TEST_F(FilesViewFixture, aSlowClickRenamesTheOneSelectedItemAndAClickInASelectio
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         states->setViewType(c.type);
-        QAbstractItemView* itemView = nullptr;
-        FileViewHost* host = nullptr;
-        if (c.type == FileViewType::Table) {
-            itemView = table();
-            host = table();
-        } else if (c.type == FileViewType::Icons) {
-            itemView = view->gridHost()->collectionView();
-            host = view->gridHost()->collectionView();
-        } else {
-            itemView = view->listHost();
-            host = view->listHost();
-        }
+        QAbstractItemView* itemView = shownView(c.type).first;
+        FileViewHost* host = shownView(c.type).second;
         ASSERT_TRUE(waitUntil([&] { return itemView->isVisible(); }));
         itemView->setFocus();
         const int nameColumn
@@ -744,6 +736,87 @@ TEST_F(FilesViewFixture, aSlowClickRenamesTheOneSelectedItemAndAClickInASelectio
     }
 }
 
+// Names are shown and renamed as they are: in every view, F2 and Return with nothing typed leave each
+// name byte for byte, whatever it holds, and a colon typed into a name is kept.
+TEST_F(FilesViewFixture, f2AndReturnLeaveEveryNameAsItIsInEveryViewAndATypedColonStays)
+{
+    if (!DirMonitor2::shared())
+        DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
+    QStringList expected {QStringLiteral("10:00 log.txt"), QStringLiteral("a\tb"),
+        QStringLiteral("two\nlines"), QStringLiteral("a\u200Bb")};
+    const QStringList kept = expected;
+    for (const QString& name : kept)
+        temp.write(name, "x");
+    QString marker = QStringLiteral("marker.txt");
+    temp.write(marker, "m");
+    expected << marker;
+    showFolder(temp.path());
+    // The view type is kept in the shared settings: later tests expect the table.
+    const auto restore = qScopeGuard([&] { states->setViewType(FileViewType::Table); });
+    const auto onDisk = [&] {
+        QStringList names = QDir(temp.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    const auto rowNamed = [&](const QString& name) {
+        const QList<FileItemPtr> items = model()->items();
+        for (qsizetype row = 0; row < items.size(); ++row) {
+            if (items[row]->url.name() == name)
+                return int(row);
+        }
+        return -1;
+    };
+    const struct
+    {
+        const char* name;
+        FileViewType type;
+    } cases[] {{"table", FileViewType::Table}, {"list", FileViewType::List}, {"icons", FileViewType::Icons},
+        {"gallery", FileViewType::Gallery}};
+    int renames = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        states->setViewType(c.type);
+        QAbstractItemView* itemView = shownView(c.type).first;
+        FileViewHost* host = shownView(c.type).second;
+        ASSERT_TRUE(waitUntil([&] { return itemView->isVisible(); }));
+        // Selects the item and asks for Rename (F2): a reload the last edit held back may replace the
+        // rows between the two, and the next try comes after the double-click interval.
+        const auto startRename = [&](const QString& name) {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                if (!waitUntil([&] { return rowNamed(name) >= 0 && !view->isLoading(); }))
+                    return false;
+                itemView->setFocus();
+                itemView->selectionModel()->setCurrentIndex(model()->index(rowNamed(name), 0),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                CommandRouter::sendAction(Command::rename, {}, itemView);
+                if (waitUntil([&] { return host->isEditing && QApplication::focusWidget() != itemView; },
+                        std::chrono::milliseconds(1000)))
+                    return true;
+            }
+            return false;
+        };
+        for (const QString& name : kept) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(startRename(name));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return !host->isEditing; }));
+        }
+        // A typed name keeps its colon; the rename ends after any the Returns above could have asked.
+        ASSERT_TRUE(startRename(marker));
+        QWidget* field = QApplication::focusWidget();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        const QString typed = QStringLiteral("m 10:0%1.txt").arg(++renames);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        expected.replace(expected.indexOf(marker), typed);
+        marker = typed;
+        ASSERT_TRUE(waitUntil([&] { return rowNamed(marker) >= 0; }));
+        QStringList sorted = expected;
+        sorted.sort();
+        EXPECT_EQ(onDisk(), sorted);
+    }
+}
+
 namespace {
 
 // A view that counts how often it is asked where an item stands.
@@ -786,8 +859,10 @@ TEST_F(FilesViewFixture, aChangeOfEveryRowIsDrawnWithoutPlacingEachRow)
     ASSERT_EQ(model()->rowCount(), count);
     const std::pair<const char*, std::function<int()>> views[] = {
         {"list", [&] { return rectsAskedOnRedraw<FilesList>(states.get(), model(), view->listing()); }},
-        {"grid", [&] { return rectsAskedOnRedraw<MyCollectionView>(states.get(), model(), view->listing()); }},
-        {"gallery", [&] { return rectsAskedOnRedraw<GalleryStripe>(states.get(), model(), view->listing()); }},
+        {"grid",
+            [&] { return rectsAskedOnRedraw<MyCollectionView>(states.get(), model(), view->listing()); }},
+        {"gallery",
+            [&] { return rectsAskedOnRedraw<GalleryStripe>(states.get(), model(), view->listing()); }},
     };
     for (const auto& [name, asked] : views)
         EXPECT_LT(asked(), count / 10) << name;

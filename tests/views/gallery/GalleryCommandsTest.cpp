@@ -187,15 +187,15 @@ TEST_F(GalleryCommandsFixture, renamingInPlaceUnderTheThumbnailCommitsOrGoesBack
     ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
     EXPECT_TRUE(QFileInfo::exists(temp.filePath("photo.old.jpg")));
 
-    // With Return set to rename, Return opens it; a name cleaned of "/" is committed.
+    // With Return set to rename, Return opens it; the name is committed as typed, its colon included.
     Preferences::shared().setRetKey(2);
     strip()->setFocus();
     QTest::keyClick(strip(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
     field()->selectAll();
-    QTest::keyClicks(field(), "new/name.jpg");
+    QTest::keyClicks(field(), "new:name.jpg");
     QTest::keyClick(field(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath("newname.jpg")); }));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath("new:name.jpg")); }));
     EXPECT_FALSE(QFileInfo::exists(temp.filePath("photo.old.jpg")));
 }
 

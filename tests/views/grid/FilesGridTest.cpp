@@ -377,15 +377,26 @@ TEST_F(FilesGridTest, renamingInPlaceCommitsWithReturnAndKeepsTheNameWithEscape)
     EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("other.txt"))));
     EXPECT_TRUE(states->fileViewAcceptsUpdates);
 
-    // Names that cleaning empties are refused with the empty-name error.
-    for (const QString& typed : {QStringLiteral(".."), QStringLiteral("::"), QString()}) {
+    // Names no file can have are refused, saying why.
+    const QString prefix = QStringLiteral("Unable to rename “other.txt”: ");
+    const struct
+    {
+        QString typed;
+        QString error;
+    } refused[] {
+        {QStringLiteral(".."), prefix + QStringLiteral("A name cannot be “.” or “..”.")},
+        {QStringLiteral("a/b"), prefix + QStringLiteral("A name cannot contain “/”.")},
+        {QString(256, u'x'),
+            prefix + QStringLiteral("The name is too long: a name holds at most 255 bytes.")},
+        {QString(), prefix + QStringLiteral("The new name cannot be empty.")},
+    };
+    for (const auto& c : refused) {
         states->setShowError(false);
         ASSERT_TRUE(grid()->beginRename(rowOf(QStringLiteral("other.txt"))));
-        editor->setPlainText(typed);
+        editor->setPlainText(c.typed);
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return states->showError(); }));
-        EXPECT_EQ(
-            states->errorText, QStringLiteral("Unable to rename “other.txt”: The new name cannot be empty."));
+        EXPECT_EQ(states->errorText, c.error);
         EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("other.txt"))));
     }
 }

@@ -14,12 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace {
@@ -117,7 +122,51 @@ TEST_F(InfoViewTest, thePanelDescribesTheFolderWithItsVolumeThenTheOneSelectedIt
     states.setIsSearching(false);
 }
 
-TEST_F(InfoViewTest, renamingInTheHeaderCleansTheNameRefusesEmptyOrDotNamesAndSkipsAnUnchangedOne)
+// A search result's path shows as it is, broken into lines by the layout alone (no character put
+// into its text), and Ctrl+C and the context menu copy it as it is.
+TEST_F(InfoViewTest, aSearchResultsPathShowsAndCopiesAsItIs)
+{
+    const QString file = temp.write(QStringLiteral("Projects of the long winter/two\tparts/Quarterly reports "
+                                                   "and their drafts/report.final.pdf"),
+        "x");
+    panel->show();
+    states.isQuerying = true;
+    states.setIsSearching(true);
+    states.setSelection({itemAt(file)});
+    ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+    ItemPathRow* row = panel->singleView()->section<ItemPathRow>();
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }));
+    const QString shownPath = QString(file).replace(u'\t', QChar(0x2409));
+    QTextEdit* text = row->findChild<QTextEdit*>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), shownPath);
+    // The panel's width breaks it into lines, all of them in the row.
+    const QTextLayout* lines = text->document()->firstBlock().layout();
+    EXPECT_GE(lines->lineCount(), 2);
+    EXPECT_GE(text->height(), int(text->document()->size().height()));
+    EXPECT_LE(lines->boundingRect().width(), text->viewport()->width() + 1);
+
+    // Copied, the mark is the tab again, and nothing else is in the text.
+    text->selectAll();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), file);
+    QGuiApplication::clipboard()->clear();
+    std::unique_ptr<QMenu> menu(text->createStandardContextMenu());
+    QAction* copy = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == u"edit-copy")
+            copy = action;
+    }
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->isEnabled());
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), file);
+    states.setIsSearching(false);
+    states.isQuerying = false;
+}
+
+TEST_F(InfoViewTest, renamingInTheHeaderKeepsTheNameRefusesEmptyOrDotNamesAndSkipsAnUnchangedOne)
 {
     const QString file = temp.write("report.final.pdf", "x");
     panel->show();
@@ -144,7 +193,7 @@ TEST_F(InfoViewTest, renamingInTheHeaderCleansTheNameRefusesEmptyOrDotNamesAndSk
     QTest::keyClick(header->renameField(), Qt::Key_Escape);
     EXPECT_FALSE(header->isRenaming());
 
-    // Names that are nothing once cleaned are refused and the file keeps its name.
+    // Names no file can have are refused and the file keeps its name.
     struct Case
     {
         QString typed;
@@ -163,9 +212,9 @@ TEST_F(InfoViewTest, renamingInTheHeaderCleansTheNameRefusesEmptyOrDotNamesAndSk
             EXPECT_TRUE(states.errorText.isEmpty());
     }
 
-    // Slashes and colons are dropped: "a/b:c" names the file "abc".
-    typeName(QStringLiteral("a/b:c"));
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath("abc")); }));
+    // A colon is a character of the name like any other.
+    typeName(QStringLiteral("a:b c"));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(temp.filePath("a:b c")); }));
     EXPECT_FALSE(QFile::exists(file));
 }
 

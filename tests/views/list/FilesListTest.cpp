@@ -269,7 +269,7 @@ TEST_F(FilesListFixture, aResizeEndsAnOpenRenameWithoutRenaming)
     EXPECT_TRUE(QFileInfo::exists(temp.filePath("notes.txt")));
 }
 
-TEST_F(FilesListFixture, renamingInPlaceCommitsTheCleanedNameOrGoesBackOnEscape)
+TEST_F(FilesListFixture, renamingInPlaceCommitsTheTypedNameOrGoesBackOnEscape)
 {
     if (!DirMonitor2::shared())
         DirMonitor2::makeShared(QUrl::fromLocalFile(QStringLiteral("/")));
@@ -296,16 +296,32 @@ TEST_F(FilesListFixture, renamingInPlaceCommitsTheCleanedNameOrGoesBackOnEscape)
     EXPECT_TRUE(states->fileViewAcceptsUpdates);
     EXPECT_TRUE(QFileInfo::exists(temp.filePath("archive.tar.gz")));
 
-    // The rename command opens it again; Return commits the name without "/" and ":".
+    // A name with "/" is refused, saying why (in the key window), and the item keeps its name.
+    keyWindowStates() = states.get();
+    const auto noKeyWindow = qScopeGuard([] { keyWindowStates() = nullptr; });
     list()->setFocus();
+    states->setShowError(false);
     ASSERT_TRUE(CommandRouter::sendAction(Command::rename, {}, list()));
     ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
     field()->selectAll();
     QTest::keyClicks(field(), "a/b:c.tar.gz");
     QTest::keyClick(field(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath("abc.tar.gz")); }));
+    ASSERT_TRUE(waitUntil([&] { return states->showError(); }));
+    EXPECT_EQ(
+        states->errorText, QStringLiteral("Unable to rename “archive.tar.gz”: A name cannot contain “/”."));
+    ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath("archive.tar.gz")));
+
+    // The rename command opens it again; Return commits the name as typed, its colon included.
+    list()->setFocus();
+    ASSERT_TRUE(CommandRouter::sendAction(Command::rename, {}, list()));
+    ASSERT_TRUE(waitUntil([&] { return field() != nullptr; }));
+    field()->selectAll();
+    QTest::keyClicks(field(), "b:c.tar.gz");
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(temp.filePath("b:c.tar.gz")); }));
     EXPECT_FALSE(QFileInfo::exists(temp.filePath("archive.tar.gz")));
-    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"abc.tar.gz"}; }));
+    EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"b:c.tar.gz"}; }));
 }
 
 TEST_F(FilesListFixture, aClickOnTheNameOfASelectedItemRenamesButNotWithModifiersOrOnTheIcon)

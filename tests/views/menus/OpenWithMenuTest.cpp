@@ -40,7 +40,8 @@ QStringList menuTexts(const QMenu& menu)
     for (QAction* action : menu.actions()) {
         if (action->isSeparator())
             texts << QStringLiteral("-");
-        else if (!qobject_cast<OpenWithMenuItem*>(action) || !OpenWithApps::ours({action->text()}).isEmpty())
+        else if (!qobject_cast<OpenWithMenuItem*>(action)
+            || !OpenWithApps::ours({QString(action->text()).remove(QStringLiteral(" (default)"))}).isEmpty())
             texts << action->text();
     }
     return texts;
@@ -275,13 +276,14 @@ TEST_F(OpenWithMenuTest, theSubmenuListsTheRegistrysApplicationsThenTheRemembere
 {
     store(
         R"({"application/vnd.oasis.opendocument.text": ["arvenzo-ow-echo.desktop", "arvenzo-ow-bravo.desktop"]})");
-    // The default application comes first, then the others by name.
+    // The default application comes first, marked as the default, then the others by name.
     Workspace::setDefaultApplicationForType(
         apps.app("bravo"), QStringLiteral("application/vnd.oasis.opendocument.text"));
     QWidget parent;
     std::unique_ptr<QMenu> menu(makeOpenWithMenu({url(odt)}, &parent));
     // bravo is offered by the registry, so it is not repeated among the remembered ones.
-    const QStringList expected = {"bravo Writer", "Alpha Reader", "-", "Echo Viewer", "-", "Other App..."};
+    const QStringList expected
+        = {"bravo Writer (default)", "Alpha Reader", "-", "Echo Viewer", "-", "Other App..."};
     ASSERT_TRUE(waitUntil([&] { return menuTexts(*menu) == expected; }, std::chrono::seconds(20)))
         << menuTexts(*menu).join(u'|').toStdString();
     for (QAction* action : menu->actions()) {

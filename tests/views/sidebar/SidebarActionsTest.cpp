@@ -201,21 +201,25 @@ TEST_F(SidebarActions, duplicateInTheMenuCopiesTheFolderBesideIt)
     EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("Work/notes.txt"))));
 }
 
-TEST(SidebarRenameField, namesAreCleanedCheckedAndSelectedUpToTheExtension)
+TEST(SidebarRenameField, namesAreCheckedAndSelectedUpToTheExtension)
 {
-    const std::vector<std::pair<QString, QString>> cleaned = {{"a/b:c", "abc"}, {"line\nbreak", "linebreak"},
-        {"tab\there", "tabhere"}, {"plain name.txt", "plain name.txt"}};
-    for (const auto& [typed, expected] : cleaned)
-        EXPECT_EQ(MyTextField2::cleanedName(typed), expected) << typed.toStdString();
-
-    for (const QString& bad :
-        {QString(), QStringLiteral("."), QStringLiteral(".."), QString(256, QLatin1Char('x'))})
-        EXPECT_TRUE(MyTextField2::refusal(bad, QStringLiteral("old")).has_value()) << bad.size();
-    EXPECT_EQ(*MyTextField2::refusal(QString(), QStringLiteral("old")),
-        QStringLiteral("Unable to rename “old”: The new name cannot be empty."));
-    EXPECT_FALSE(MyTextField2::refusal(QString(255, QLatin1Char('x')), QStringLiteral("old")));
-    // Multi-byte names count in bytes: 128 two-byte letters are 256 bytes.
-    EXPECT_TRUE(MyTextField2::refusal(QString(128, QChar(0x00e9)), QStringLiteral("old")));
+    // Only what no name can hold is refused: a colon, a line break or a tab is a name's own.
+    for (const QString& usable : {QStringLiteral("a:b"), QStringLiteral("line\nbreak"),
+             QStringLiteral("tab\there"), QStringLiteral("plain name.txt"), QString(255, QLatin1Char('x'))})
+        EXPECT_FALSE(MyTextField2::refusal(usable, QStringLiteral("old"))) << usable.toStdString();
+    const QString prefix = QStringLiteral("Unable to rename “old”: ");
+    const QString tooLong = prefix + QStringLiteral("The name is too long: a name holds at most 255 bytes.");
+    const std::vector<std::pair<QString, QString>> refused = {
+        {QString(), prefix + QStringLiteral("The new name cannot be empty.")},
+        {QStringLiteral(".."), prefix + QStringLiteral("A name cannot be “.” or “..”.")},
+        {QStringLiteral("a/b"), prefix + QStringLiteral("A name cannot contain “/”.")},
+        {QString(256, QLatin1Char('x')), tooLong},
+        // Multi-byte names count in bytes: 128 two-byte letters are 256 bytes.
+        {QString(128, QChar(0x00e9)), tooLong},
+    };
+    for (const auto& [name, error] : refused)
+        EXPECT_EQ(MyTextField2::refusal(name, QStringLiteral("old")).value_or(QString()), error)
+            << name.size();
 
     const std::vector<std::pair<QString, int>> selections
         = {{"report.final.pdf", 12}, {"Makefile", 8}, {".profile", 0}};
@@ -235,13 +239,14 @@ TEST_F(SidebarActions, renameInPlaceRenamesTheFolderAndUndoPutsItBack)
     EXPECT_EQ(field->text(), QStringLiteral("report.final.d"));
     EXPECT_TRUE(waitUntil([&] { return field->selectedText() == QLatin1String("report.final"); }));
 
-    QTest::keyClicks(field, QStringLiteral("a/b:c"));
+    // A typed colon is kept.
+    QTest::keyClicks(field, QStringLiteral("a:b c"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(outline()->isEditing);
     // The rename runs off the interface thread.
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("abc.d"))).isDir(); }));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(temp.filePath(QStringLiteral("a:b c.d"))).isDir(); }));
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("report.final.d"))));
-    EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("abc.d")}));
+    EXPECT_TRUE(relistUntil(homeNode(), {QStringLiteral("a:b c.d")}));
 
     ASSERT_TRUE(states->undoManager.canUndo());
     states->undoManager.undo();
@@ -269,7 +274,8 @@ TEST_F(SidebarActions, renamingAFolderWhoseNameIsNotUtf8KeepsItsBytes)
         outline()->performAction(Command::rename);
         MyTextField2* field = editor();
         ASSERT_TRUE(field);
-        EXPECT_EQ(field->text(), name);
+        // The field shows the name as the views do, a byte that is no UTF-8 as U+FFFD.
+        EXPECT_EQ(field->text(), displayedFileName(name));
         QTest::keyClick(field, Qt::Key_End);
         QTest::keyClicks(field, c.typed);
         QTest::keyClick(field, Qt::Key_Return);

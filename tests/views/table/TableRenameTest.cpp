@@ -108,21 +108,21 @@ TEST_F(TableRenameTest, editingShowsTheWholeNameWithTheStemSelected)
     }
 }
 
-TEST_F(TableRenameTest, returnRenamesToTheCleanedNameAndSelectsTheItem)
+TEST_F(TableRenameTest, returnRenamesToTheTypedNameColonIncludedAndSelectsTheItem)
 {
     temp.write(QStringLiteral("report.pdf"), "r");
     temp.write(QStringLiteral("other.txt"));
     show();
     MyTextField* editor = startRename(QStringLiteral("report.pdf"));
     ASSERT_NE(editor, nullptr);
-    typeName(editor, QStringLiteral("a:b/c.pdf"));
+    typeName(editor, QStringLiteral("a:b c.pdf"));
     QTest::keyClick(editor, Qt::Key_Return);
 
-    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("abc.pdf")); }));
-    EXPECT_TRUE(exists(QStringLiteral("abc.pdf")));
+    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("a:b c.pdf")); }));
+    EXPECT_TRUE(exists(QStringLiteral("a:b c.pdf")));
     EXPECT_FALSE(exists(QStringLiteral("report.pdf")));
     EXPECT_FALSE(rowNames().contains(QStringLiteral("report.pdf")));
-    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("abc.pdf")}; }));
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("a:b c.pdf")}; }));
     EXPECT_TRUE(states->fileViewAcceptsUpdates);
     EXPECT_FALSE(table()->isEditing);
 }
@@ -143,22 +143,40 @@ TEST_F(TableRenameTest, aNameThatIsTakenIsNeverReplaced)
     EXPECT_TRUE(exists(QStringLiteral("a.txt")));
 }
 
-TEST_F(TableRenameTest, unusableNamesAreRefusedWithTheEmptyNameError)
+// A name the file system cannot take is refused, saying why: a name longer than the 255 bytes a name
+// holds (as the file system counts them, two for an "é") is too long, not empty.
+TEST_F(TableRenameTest, unusableNamesAreRefusedSayingWhy)
 {
     temp.write(QStringLiteral("report.pdf"));
     show();
-    const QStringList typed {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("::"),
-        QString(256, u'x'), QString(128, QChar(0x00e9))};
-    for (const QString& text : typed) {
+    const QString prefix = QStringLiteral("Unable to rename “report.pdf”: ");
+    const QString tooLong = prefix + QStringLiteral("The name is too long: a name holds at most 255 bytes.");
+    const QString dots = prefix + QStringLiteral("A name cannot be “.” or “..”.");
+    const struct
+    {
+        QString typed;
+        QString error;
+    } cases[] {
+        {QString(), prefix + QStringLiteral("The new name cannot be empty.")},
+        {QStringLiteral("."), dots},
+        {QStringLiteral(".."), dots},
+        {QStringLiteral("a/b.pdf"), prefix + QStringLiteral("A name cannot contain “/”.")},
+        {QString(256, u'x'), tooLong},
+        {QString(128, QChar(0x00e9)), tooLong},
+        {QString(85, QChar(0x20AC)) + u'x', tooLong},
+    };
+    for (const auto& c : cases) {
+        const QString& text = c.typed;
         states->setShowError(false);
         MyTextField* editor = startRename(QStringLiteral("report.pdf"));
         ASSERT_NE(editor, nullptr);
         typeName(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return states->showError(); })) << text.size();
-        EXPECT_EQ(states->errorText, QStringLiteral("Unable to rename “report.pdf”: The new name cannot be empty."));
+        EXPECT_EQ(states->errorText, c.error);
         ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
-        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("report.pdf")});
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList {QStringLiteral("report.pdf")});
         EXPECT_TRUE(states->fileViewAcceptsUpdates);
     }
 }
@@ -229,15 +247,14 @@ TEST_F(TableRenameTest, whoMayEditAName)
         EXPECT_EQ(MyTextField::mayEdit(c.states, c.full, c.shown), c.editable)
             << c.full.value_or("-").toStdString() << " " << c.shown.value_or("-").toStdString();
 
-    const QList<QPair<QString, QString>> cleaned {
-        {QStringLiteral("a:b/c"), QStringLiteral("abc")},
-        {QStringLiteral("line\nbreak"), QStringLiteral("linebreak")},
-        {QStringLiteral("tab\there\r"), QStringLiteral("tabhere")},
-        {QStringLiteral("x\u2028y\u2029z"), QStringLiteral("xyz")},
-        {QStringLiteral(" spaced "), QStringLiteral(" spaced ")},
-    };
-    for (const auto& [typed, expected] : cleaned)
-        EXPECT_EQ(MyTextField::cleanedName(typed), expected);
+    // Only what no name can hold is refused: every other character is a name's own.
+    for (const QString& usable : {QStringLiteral("a:b"), QStringLiteral("line\nbreak"),
+             QStringLiteral("tab\there\r"), QStringLiteral("x\u2028y\u200Bz"), QStringLiteral(" spaced "),
+             QString(255, u'x'), QString(127, QChar(0x00e9)) + u'x'})
+        EXPECT_FALSE(MyTextField::refusal(QStringLiteral("old"), usable)) << usable.toStdString();
+    for (const QString& refused :
+        {QString(), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("a\0b"), QString(256, u'x')})
+        EXPECT_TRUE(MyTextField::refusal(QStringLiteral("old"), refused)) << refused.toStdString();
 }
 
 TEST_F(TableRenameTest, searchingARightClickAndReturnDecideWhetherEditingStarts)
