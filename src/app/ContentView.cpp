@@ -845,12 +845,6 @@ void ContentView::focusFileList()
         m_fileArea->setFocus(Qt::OtherFocusReason);
 }
 
-void ContentView::focusSidebar()
-{
-    if (m_dirsView && m_dirsView->outlineView())
-        m_dirsView->outlineView()->setFocus(Qt::OtherFocusReason);
-}
-
 namespace {
 
 // Whether Tab stops at the widget itself: it takes the keyboard by Tab and hands it to no other.
@@ -1019,7 +1013,6 @@ const CommandDispatch<ContentView, const QVariant&>& ContentView::commandTable()
         {Command::setIconSize128, [](ContentView&, Argument) { Preferences::shared().setIconSize(64.0); }},
         {Command::setIconSize256, [](ContentView&, Argument) { Preferences::shared().setIconSize(192.0); }},
         {Command::toggleSidebar, [](ContentView& view, Argument) { view.m_toolbar->toggleSidebar(); }},
-        {Command::focusSidebar, [](ContentView& view, Argument) { view.focusSidebar(); }},
         {Command::togglePathBar,
             [](ContentView& view, Argument) {
                 view.m_states->showPathBar.setValue(!view.m_states->showPathBar.value());

@@ -5,6 +5,8 @@
 #include "model/listing/FileRowModel.h"
 #include "platform/Pasteboard.h"
 #include "support/OpenWithApps.h"
+#include "support/TestArchives.h"
+#include "views/archives/ArchiveOutlineView.h"
 #include "views/common/FileViewHost.h"
 #include "views/info/InfoView.h"
 #include "views/menus/ValidatingMenu.h"
@@ -20,6 +22,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -342,8 +345,10 @@ TEST_F(WindowKeys, helpAboutNamesTheVersionAndTheLibraries)
 
 } // namespace
 
-// Escape in any of the four file views hands the keyboard to the window's sidebar.
-TEST_F(WindowKeys, escapeInEveryFileViewGoesToTheSidebar)
+// Escape in any of the four file views leaves the keyboard there, as on the Linux desktops: it
+// clears the selection, and after it closes a file's context menu the view keeps the keyboard too.
+// The next arrow key then moves in the files, never opens another folder in the sidebar.
+TEST_F(WindowKeys, escapeInEveryFileViewKeepsTheKeyboardThereAndClearsTheSelection)
 {
     for (const Command style :
         {Command::viewAsTable, Command::viewAsList, Command::viewAsIcons, Command::viewAsGallery}) {
@@ -352,9 +357,75 @@ TEST_F(WindowKeys, escapeInEveryFileViewGoesToTheSidebar)
         ASSERT_TRUE(shown);
         shown->setFocus();
         ASSERT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
+        const QString folder = shownPath();
+        const auto selectFirst = [&] {
+            const QModelIndex first = shown->model()->index(0, 0);
+            shown->setCurrentIndex(first);
+            shown->selectionModel()->select(
+                first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return first;
+        };
+        selectFirst();
+        ASSERT_TRUE(shown->selectionModel()->hasSelection());
         press(Qt::Key_Escape);
-        EXPECT_TRUE(waitUntil([&] { return outline->hasFocus(); }));
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_TRUE(shown->hasFocus());
+        EXPECT_FALSE(outline->hasFocus());
+        EXPECT_FALSE(shown->selectionModel()->hasSelection());
+
+        // Escape ends a rename and nothing more: the item stays selected.
+        selectFirst();
+        press(Qt::Key_F2);
+        ASSERT_TRUE(waitUntil([&] { return shown->isAncestorOf(QApplication::focusWidget()); }));
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_TRUE(shown->selectionModel()->hasSelection());
+
+        // Escape closes the context menu of a file; the view keeps the keyboard.
+        shown->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
+        const QModelIndex first = selectFirst();
+        bool menuShown = false;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                QTest::keyClick(popup, Qt::Key_Escape);
+            }
+        });
+        const QPoint point = shown->visualRect(first).center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, point, shown->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(shown->viewport(), &event);
+        EXPECT_TRUE(menuShown);
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_TRUE(shown->hasFocus());
+        EXPECT_FALSE(outline->hasFocus());
+        press(Qt::Key_Down);
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_EQ(shownPath(), folder);
     }
+}
+
+// The same in an archive's outline: Escape clears its selection and the outline keeps the keyboard.
+TEST_F(WindowKeys, escapeInAnArchiveKeepsTheKeyboardThere)
+{
+    writeTestZip(temp.filePath(QStringLiteral("box.zip")), {{"one.txt", "1"}, {"two.txt", "2"}});
+    states()->setAppendPath(temp.filePath(QStringLiteral("box.zip")));
+    ArchiveOutlineView* archive = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        archive = window->currentContent()->findChild<ArchiveOutlineView*>();
+        return archive && archive->isVisible() && archive->model() && archive->model()->rowCount() == 2;
+    }));
+    archive->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return archive->hasFocus(); }));
+    const QModelIndex first = archive->model()->index(0, 0);
+    archive->setCurrentIndex(first);
+    ASSERT_TRUE(archive->selectionModel()->hasSelection());
+    press(Qt::Key_Escape);
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(archive->hasFocus());
+    EXPECT_FALSE(outline->hasFocus());
+    EXPECT_FALSE(archive->selectionModel()->hasSelection());
 }
 
 namespace {
