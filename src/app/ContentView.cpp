@@ -341,6 +341,22 @@ ContentView::ContentView(
     for (QWidget* column : {static_cast<QWidget*>(m_sidebarColumn), static_cast<QWidget*>(m_detailColumn)})
         new EventMonitorView(column, {QEvent::MouseButtonPress, QEvent::NativeGesture}, navigate);
 
+    // A control that goes (hidden or disabled) while it has the keyboard hands it to the files: Qt
+    // gives it to the next Tab stop, which past the info panel is the toolbar. A part that places the
+    // keyboard itself once its control goes (a rename field closing) keeps its choice.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!old || !isAncestorOf(old) || (old->isVisible() && old->isEnabled()) || !isVisible()
+            || (m_fileArea && (m_fileArea == old || m_fileArea->isAncestorOf(old))))
+            return;
+        QTimer::singleShot(0, this, [this, taken = QPointer<QWidget>(now), hadTaker = now != nullptr] {
+            if (QApplication::focusWidget() != taken.data() || (hadTaker && !taken) || !isActiveWindow())
+                return;
+            if (taken && taken->window() != window())
+                return;
+            focusFileList();
+        });
+    });
+
     applyBars();
     applySidebar();
     applyShelf();

@@ -101,6 +101,15 @@ protected:
 
     QString shownPath() const { return states()->currDir() ? states()->currDir()->path : QString(); }
 
+    // Adds a document to the folder and waits for its row, the keyboard in the files.
+    void listReport()
+    {
+        temp.write(QStringLiteral("report.odt"), "not really a document");
+        ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+        press(Qt::Key_F5);
+        ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("report.odt")); }));
+    }
+
     // Chooses the view style in the View menu, as a person does; the file view it shows once it lists
     // items (null when the menu had no such item).
     QAbstractItemView* showAs(Command style) const
@@ -445,7 +454,77 @@ QString describe(const QWidget* widget)
     return QString::fromLatin1(widget->metaObject()->className()) + u':' + name;
 }
 
+// Whether a control of `panel` that reads `text` shows.
+bool showsControl(QWidget* panel, const QString& text)
+{
+    const QList<QWidget*> widgets = panel->findChildren<QWidget*>();
+    return std::any_of(widgets.begin(), widgets.end(),
+        [&](QWidget* widget) { return widget->isVisible() && describe(widget).endsWith(u':' + text); });
+}
+
 } // namespace
+
+// Every Tab stop shows that it has the keyboard: what it draws with the keyboard differs from what
+// it draws without, for a folder (its "Calculate Size") and a document (its "Open" and Open With).
+TEST_F(WindowKeys, everyTabStopShowsAFocusMark)
+{
+    const OpenWithApps apps;
+    ContentView* content = window->currentContent();
+    listReport();
+    states()->setShowFileInfo(true);
+    QWidget* panel = content->infoView();
+    const auto panelShows = [&](const QString& text) { return showsControl(panel, text); };
+    for (const auto& shown : {std::pair {QStringLiteral("A"), QStringLiteral("Calculate Size")},
+             std::pair {QStringLiteral("report.odt"), QStringLiteral("Other App...")}}) {
+        const QString& name = shown.first;
+        const QString& control = shown.second;
+        SCOPED_TRACE(name.toStdString());
+        selectName(name);
+        ASSERT_TRUE(waitUntil([&] { return panel->isVisible() && panelShows(control); }));
+        spinEventLoop(std::chrono::milliseconds(100));
+        table->setFocus(Qt::MouseFocusReason);
+        QList<QWidget*> visited;
+        for (int i = 0; i < 200 && (visited.isEmpty() || visited.last() != table); ++i) {
+            press(Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        for (QWidget* stop : visited) {
+            stop->setFocus(Qt::TabFocusReason);
+            spinEventLoop(std::chrono::milliseconds(20));
+            const QImage focused = stop->grab().toImage();
+            QWidget* other = stop == table ? static_cast<QWidget*>(outline) : table;
+            other->setFocus(Qt::TabFocusReason);
+            spinEventLoop(std::chrono::milliseconds(20));
+            const QImage unfocused = stop->grab().toImage();
+            EXPECT_NE(focused, unfocused) << describe(stop).toStdString();
+        }
+    }
+}
+
+// A control that goes while it has the keyboard hands it to the files, not to the next control: Space
+// on "Calculate Size" sums the folder and the button goes.
+TEST_F(WindowKeys, aControlThatGoesWithTheKeyboardHandsItToTheFiles)
+{
+    states()->setShowFileInfo(true);
+    QWidget* panel = window->currentContent()->infoView();
+    selectName(QStringLiteral("A"));
+    QAbstractButton* calculate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* button : panel->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("Calculate Size"))
+                calculate = button;
+        return calculate != nullptr;
+    }));
+    table->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 100 && QApplication::focusWidget() != calculate; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), calculate);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !calculate->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return fileListHasFocus(); }))
+        << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(selectedNames(), QStringList {QStringLiteral("A")});
+}
 
 // Tab stops at every control the mouse reaches, in the order they stand on screen: the toolbar's
 // items from the left with the search field, the sidebar, the path bar at the top, the files, the
@@ -455,19 +534,12 @@ TEST_F(WindowKeys, tabVisitsEveryControlInScreenOrderAndShiftTabGoesBack)
 {
     // A document with applications to open it: the panel shows its Open With section.
     const OpenWithApps apps;
-    temp.write(QStringLiteral("report.odt"), "not really a document");
     ContentView* content = window->currentContent();
-    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
-    press(Qt::Key_F5);
-    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("report.odt")); }));
+    listReport();
     selectName(QStringLiteral("report.odt"));
     states()->setShowFileInfo(true);
     QWidget* panel = content->infoView();
-    const auto panelShows = [&](const QString& text) {
-        const QList<QWidget*> widgets = panel->findChildren<QWidget*>();
-        return std::any_of(widgets.begin(), widgets.end(),
-            [&](QWidget* widget) { return widget->isVisible() && describe(widget).endsWith(u':' + text); });
-    };
+    const auto panelShows = [&](const QString& text) { return showsControl(panel, text); };
     ASSERT_TRUE(waitUntil([&] {
         return panel->isVisible() && panelShows(QStringLiteral("Hidden"))
             && panelShows(QStringLiteral("comment")) && panelShows(QStringLiteral("Other App..."));
