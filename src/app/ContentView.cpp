@@ -346,6 +346,22 @@ ContentView::ContentView(
     for (QWidget* column : {static_cast<QWidget*>(m_sidebarColumn), static_cast<QWidget*>(m_detailColumn)})
         new EventMonitorView(column, {QEvent::MouseButtonPress, QEvent::NativeGesture}, navigate);
 
+    // A control that goes (hidden or disabled) while it has the keyboard hands it to the files: Qt
+    // gives it to the next Tab stop, which past the info panel is the toolbar. A part that places the
+    // keyboard itself once its control goes (a rename field closing) keeps its choice.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!old || !isAncestorOf(old) || (old->isVisible() && old->isEnabled()) || !isVisible()
+            || (m_fileArea && (m_fileArea == old || m_fileArea->isAncestorOf(old))))
+            return;
+        QTimer::singleShot(0, this, [this, taken = QPointer<QWidget>(now), hadTaker = now != nullptr] {
+            if (QApplication::focusWidget() != taken.data() || (hadTaker && !taken) || !isActiveWindow())
+                return;
+            if (taken && taken->window() != window())
+                return;
+            focusFileList();
+        });
+    });
+
     applyBars();
     applySidebar();
     applyShelf();
@@ -850,12 +866,6 @@ void ContentView::focusFileList()
         m_fileArea->setFocus(Qt::OtherFocusReason);
 }
 
-void ContentView::focusSidebar()
-{
-    if (m_dirsView && m_dirsView->outlineView())
-        m_dirsView->outlineView()->setFocus(Qt::OtherFocusReason);
-}
-
 namespace {
 
 // Whether Tab stops at the widget itself: it takes the keyboard by Tab and hands it to no other.
@@ -1024,7 +1034,6 @@ const CommandDispatch<ContentView, const QVariant&>& ContentView::commandTable()
         {Command::setIconSize128, [](ContentView&, Argument) { Preferences::shared().setIconSize(64.0); }},
         {Command::setIconSize256, [](ContentView&, Argument) { Preferences::shared().setIconSize(192.0); }},
         {Command::toggleSidebar, [](ContentView& view, Argument) { view.m_toolbar->toggleSidebar(); }},
-        {Command::focusSidebar, [](ContentView& view, Argument) { view.focusSidebar(); }},
         {Command::togglePathBar,
             [](ContentView& view, Argument) {
                 view.m_states->showPathBar.setValue(!view.m_states->showPathBar.value());

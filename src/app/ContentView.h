@@ -55,8 +55,6 @@ public:
     DirsView* dirsView() const { return m_dirsView; }
     // Gives the keyboard to the file list (a new window or tab, a folder chosen in the sidebar).
     void focusFileList();
-    // The keyboard goes to the sidebar (Escape in a file view).
-    void focusSidebar();
     // The widgets Tab moves between, in the order they stand on screen: the toolbar's items with the
     // search field, the sidebar, the path bar, the file view, the info panel's fields and buttons,
     // the shelf's tab and panel, the status bar's toggles (the path bar after them when it lies along

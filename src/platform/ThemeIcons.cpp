@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <future>
@@ -97,7 +98,8 @@ QIcon resolve(const QStringList& names)
         // A name no theme of the chain has sends Qt's loader through every inherited theme, reading
         // their indexes on this thread (hicolor's takes milliseconds); once the chain read at start
         // tells it is missing, the next name is asked instead.
-        if (i + 1 < names.size() && ThemeIconFiles::hasIfRead(setup, name) == false && !inFallbackFolders(name))
+        if (i + 1 < names.size() && ThemeIconFiles::hasIfRead(setup, name) == false
+            && !inFallbackFolders(name))
             continue;
         QIcon icon = QIcon::fromTheme(name);
         if (!icon.isNull())
@@ -489,7 +491,8 @@ QPixmap recoloured(QIcon& source, const QSize& size, qreal scale, QIcon::State s
                             .arg(scale)
                             .arg(int(state))
                             .arg(color.rgba());
-    return inOneColour(key, [&] { return source.pixmap(size, scale, QIcon::Normal, state); }, color);
+    return inOneColour(
+        key, [&] { return source.pixmap(size, scale, QIcon::Normal, state); }, color);
 }
 
 void paintRecoloured(
@@ -677,7 +680,8 @@ private:
                                 .arg(shape.width())
                                 .arg(shape.height())
                                 .arg(color.rgba());
-        return inOneColour(key, [&] { return QPixmap::fromImage(shape); }, color);
+        return inOneColour(
+            key, [&] { return QPixmap::fromImage(shape); }, color);
     }
 
     // GUI thread only.
@@ -1329,6 +1333,41 @@ QPixmap tintedSymbol(const QString& symbol, const QColor& color, int side, doubl
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
     return pixmap;
+}
+
+QPixmap tintedPicture(const QIcon& icon, const QColor& color, int side, double ratio)
+{
+    const int pixels = std::max(1, int(std::ceil(side * ratio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        icon.paint(&painter, QRect(0, 0, side, side));
+    }
+    image.convertTo(QImage::Format_ARGB32);
+    const auto lightness
+        = [](QRgb pixel) { return (qRed(pixel) * 11 + qGreen(pixel) * 16 + qBlue(pixel) * 5) / 32; };
+    double sum = 0;
+    double weight = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            sum += lightness(line[x]) * qAlpha(line[x]);
+            weight += qAlpha(line[x]);
+        }
+    }
+    const int average = weight > 0 ? int(std::lround(sum / weight)) : 0;
+    const QRgb tint = color.rgb();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int shift = lightness(line[x]) - average;
+            line[x] = qRgba(std::clamp(qRed(tint) + shift, 0, 255), std::clamp(qGreen(tint) + shift, 0, 255),
+                std::clamp(qBlue(tint) + shift, 0, 255), qAlpha(line[x]) * color.alpha() / 255);
+        }
+    }
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace ThemeIcons

@@ -111,5 +111,9 @@ QStringList namesForFolderSymbol(const QString& symbol);
 // The symbol's picture (`side` points at `ratio` pixels per point) in one colour, as the sidebar's
 // symbols are drawn; null when the theme has none. GUI thread.
 QPixmap tintedSymbol(const QString& symbol, const QColor& color, int side, double ratio);
+// `icon` at `side` points (`ratio` pixels per point) in the shades of `color`: each pixel takes the
+// colour, lighter or darker as the pixel is lighter or darker than the picture on the whole, so a
+// full-colour picture keeps its shading and a one-colour symbol comes out in `color` itself. GUI thread.
+QPixmap tintedPicture(const QIcon& icon, const QColor& color, int side, double ratio);
 
 } // namespace ThemeIcons

@@ -212,8 +212,14 @@ void addThumbnailCache(FileViewsPage& form, SettingsWindow& window)
         QStringLiteral("cacheThumbnails"), &Preferences::cacheThumbnails, &Preferences::setCacheThumbnails,
         cache));
     persistent->setObjectName(QStringLiteral("cacheThumbnailsToggle"));
-    cache->add(settingsNote(
-        settingsText("When enabled, keeps thumbnails on disk after leaving a folder, up to 1 GB."), cache));
+    QLabel* note = settingsNote(
+        settingsText(
+            "When enabled, keeps thumbnails on disk after leaving a folder: in the desktop's shared "
+            "thumbnail cache, and up to 1 GB of the app's own. When disabled, no thumbnail made here "
+            "is kept on disk; thumbnails other programs made are still shown."),
+        cache);
+    note->setObjectName(QStringLiteral("cacheThumbnailsNote"));
+    cache->add(note);
 
     auto* sizeRow = new QWidget(cache);
     sizeRow->setObjectName(QStringLiteral("thumbnailCacheRow"));

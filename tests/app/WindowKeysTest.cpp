@@ -5,6 +5,8 @@
 #include "model/listing/FileRowModel.h"
 #include "platform/Pasteboard.h"
 #include "support/OpenWithApps.h"
+#include "support/TestArchives.h"
+#include "views/archives/ArchiveOutlineView.h"
 #include "views/common/FileViewHost.h"
 #include "views/info/InfoView.h"
 #include "views/menus/ValidatingMenu.h"
@@ -20,6 +22,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -97,6 +100,15 @@ protected:
     }
 
     QString shownPath() const { return states()->currDir() ? states()->currDir()->path : QString(); }
+
+    // Adds a document to the folder and waits for its row, the keyboard in the files.
+    void listReport()
+    {
+        temp.write(QStringLiteral("report.odt"), "not really a document");
+        ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
+        press(Qt::Key_F5);
+        ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("report.odt")); }));
+    }
 
     // Chooses the view style in the View menu, as a person does; the file view it shows once it lists
     // items (null when the menu had no such item).
@@ -342,8 +354,10 @@ TEST_F(WindowKeys, helpAboutNamesTheVersionAndTheLibraries)
 
 } // namespace
 
-// Escape in any of the four file views hands the keyboard to the window's sidebar.
-TEST_F(WindowKeys, escapeInEveryFileViewGoesToTheSidebar)
+// Escape in any of the four file views leaves the keyboard there, as on the Linux desktops: it
+// clears the selection, and after it closes a file's context menu the view keeps the keyboard too.
+// The next arrow key then moves in the files, never opens another folder in the sidebar.
+TEST_F(WindowKeys, escapeInEveryFileViewKeepsTheKeyboardThereAndClearsTheSelection)
 {
     for (const Command style :
         {Command::viewAsTable, Command::viewAsList, Command::viewAsIcons, Command::viewAsGallery}) {
@@ -352,9 +366,75 @@ TEST_F(WindowKeys, escapeInEveryFileViewGoesToTheSidebar)
         ASSERT_TRUE(shown);
         shown->setFocus();
         ASSERT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
+        const QString folder = shownPath();
+        const auto selectFirst = [&] {
+            const QModelIndex first = shown->model()->index(0, 0);
+            shown->setCurrentIndex(first);
+            shown->selectionModel()->select(
+                first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return first;
+        };
+        selectFirst();
+        ASSERT_TRUE(shown->selectionModel()->hasSelection());
         press(Qt::Key_Escape);
-        EXPECT_TRUE(waitUntil([&] { return outline->hasFocus(); }));
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_TRUE(shown->hasFocus());
+        EXPECT_FALSE(outline->hasFocus());
+        EXPECT_FALSE(shown->selectionModel()->hasSelection());
+
+        // Escape ends a rename and nothing more: the item stays selected.
+        selectFirst();
+        press(Qt::Key_F2);
+        ASSERT_TRUE(waitUntil([&] { return shown->isAncestorOf(QApplication::focusWidget()); }));
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_TRUE(shown->selectionModel()->hasSelection());
+
+        // Escape closes the context menu of a file; the view keeps the keyboard.
+        shown->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return shown->hasFocus(); }));
+        const QModelIndex first = selectFirst();
+        bool menuShown = false;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                QTest::keyClick(popup, Qt::Key_Escape);
+            }
+        });
+        const QPoint point = shown->visualRect(first).center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, point, shown->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(shown->viewport(), &event);
+        EXPECT_TRUE(menuShown);
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_TRUE(shown->hasFocus());
+        EXPECT_FALSE(outline->hasFocus());
+        press(Qt::Key_Down);
+        spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_EQ(shownPath(), folder);
     }
+}
+
+// The same in an archive's outline: Escape clears its selection and the outline keeps the keyboard.
+TEST_F(WindowKeys, escapeInAnArchiveKeepsTheKeyboardThere)
+{
+    writeTestZip(temp.filePath(QStringLiteral("box.zip")), {{"one.txt", "1"}, {"two.txt", "2"}});
+    states()->setAppendPath(temp.filePath(QStringLiteral("box.zip")));
+    ArchiveOutlineView* archive = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        archive = window->currentContent()->findChild<ArchiveOutlineView*>();
+        return archive && archive->isVisible() && archive->model() && archive->model()->rowCount() == 2;
+    }));
+    archive->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return archive->hasFocus(); }));
+    const QModelIndex first = archive->model()->index(0, 0);
+    archive->setCurrentIndex(first);
+    ASSERT_TRUE(archive->selectionModel()->hasSelection());
+    press(Qt::Key_Escape);
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(archive->hasFocus());
+    EXPECT_FALSE(outline->hasFocus());
+    EXPECT_FALSE(archive->selectionModel()->hasSelection());
 }
 
 namespace {
@@ -374,7 +454,77 @@ QString describe(const QWidget* widget)
     return QString::fromLatin1(widget->metaObject()->className()) + u':' + name;
 }
 
+// Whether a control of `panel` that reads `text` shows.
+bool showsControl(QWidget* panel, const QString& text)
+{
+    const QList<QWidget*> widgets = panel->findChildren<QWidget*>();
+    return std::any_of(widgets.begin(), widgets.end(),
+        [&](QWidget* widget) { return widget->isVisible() && describe(widget).endsWith(u':' + text); });
+}
+
 } // namespace
+
+// Every Tab stop shows that it has the keyboard: what it draws with the keyboard differs from what
+// it draws without, for a folder (its "Calculate Size") and a document (its "Open" and Open With).
+TEST_F(WindowKeys, everyTabStopShowsAFocusMark)
+{
+    const OpenWithApps apps;
+    ContentView* content = window->currentContent();
+    listReport();
+    states()->setShowFileInfo(true);
+    QWidget* panel = content->infoView();
+    const auto panelShows = [&](const QString& text) { return showsControl(panel, text); };
+    for (const auto& shown : {std::pair {QStringLiteral("A"), QStringLiteral("Calculate Size")},
+             std::pair {QStringLiteral("report.odt"), QStringLiteral("Other App...")}}) {
+        const QString& name = shown.first;
+        const QString& control = shown.second;
+        SCOPED_TRACE(name.toStdString());
+        selectName(name);
+        ASSERT_TRUE(waitUntil([&] { return panel->isVisible() && panelShows(control); }));
+        spinEventLoop(std::chrono::milliseconds(100));
+        table->setFocus(Qt::MouseFocusReason);
+        QList<QWidget*> visited;
+        for (int i = 0; i < 200 && (visited.isEmpty() || visited.last() != table); ++i) {
+            press(Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        for (QWidget* stop : visited) {
+            stop->setFocus(Qt::TabFocusReason);
+            spinEventLoop(std::chrono::milliseconds(20));
+            const QImage focused = stop->grab().toImage();
+            QWidget* other = stop == table ? static_cast<QWidget*>(outline) : table;
+            other->setFocus(Qt::TabFocusReason);
+            spinEventLoop(std::chrono::milliseconds(20));
+            const QImage unfocused = stop->grab().toImage();
+            EXPECT_NE(focused, unfocused) << describe(stop).toStdString();
+        }
+    }
+}
+
+// A control that goes while it has the keyboard hands it to the files, not to the next control: Space
+// on "Calculate Size" sums the folder and the button goes.
+TEST_F(WindowKeys, aControlThatGoesWithTheKeyboardHandsItToTheFiles)
+{
+    states()->setShowFileInfo(true);
+    QWidget* panel = window->currentContent()->infoView();
+    selectName(QStringLiteral("A"));
+    QAbstractButton* calculate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* button : panel->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("Calculate Size"))
+                calculate = button;
+        return calculate != nullptr;
+    }));
+    table->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 100 && QApplication::focusWidget() != calculate; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), calculate);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !calculate->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return fileListHasFocus(); }))
+        << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(selectedNames(), QStringList {QStringLiteral("A")});
+}
 
 // Tab stops at every control the mouse reaches, in the order they stand on screen: the toolbar's
 // items from the left with the search field, the sidebar, the path bar at the top, the files, the
@@ -384,19 +534,12 @@ TEST_F(WindowKeys, tabVisitsEveryControlInScreenOrderAndShiftTabGoesBack)
 {
     // A document with applications to open it: the panel shows its Open With section.
     const OpenWithApps apps;
-    temp.write(QStringLiteral("report.odt"), "not really a document");
     ContentView* content = window->currentContent();
-    ASSERT_TRUE(waitUntil([&] { return fileListHasFocus(); }));
-    press(Qt::Key_F5);
-    ASSERT_TRUE(waitUntil([&] { return rowNames().contains(QStringLiteral("report.odt")); }));
+    listReport();
     selectName(QStringLiteral("report.odt"));
     states()->setShowFileInfo(true);
     QWidget* panel = content->infoView();
-    const auto panelShows = [&](const QString& text) {
-        const QList<QWidget*> widgets = panel->findChildren<QWidget*>();
-        return std::any_of(widgets.begin(), widgets.end(),
-            [&](QWidget* widget) { return widget->isVisible() && describe(widget).endsWith(u':' + text); });
-    };
+    const auto panelShows = [&](const QString& text) { return showsControl(panel, text); };
     ASSERT_TRUE(waitUntil([&] {
         return panel->isVisible() && panelShows(QStringLiteral("Hidden"))
             && panelShows(QStringLiteral("comment")) && panelShows(QStringLiteral("Other App..."));

@@ -169,6 +169,19 @@ TEST(FileViewsTab, clearingTheThumbnailCacheEmptiesIt)
     ASSERT_TRUE(waitUntil([&] { return !QFile::exists(*root + QStringLiteral("/ab")); }));
 }
 
+// The note under the toggle says what each state keeps: with the cache off, nothing made here.
+TEST(FileViewsTab, theThumbnailCacheNoteSaysWhatOffKeeps)
+{
+    TestSettings settings;
+    SettingsWindow window(settings.prefs);
+    auto* note = fileViewsPage(window)->findChild<QLabel*>(QStringLiteral("cacheThumbnailsNote"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("When enabled"))) << note->text().toStdString();
+    EXPECT_TRUE(
+        note->text().contains(QStringLiteral("When disabled, no thumbnail made here is kept on disk")))
+        << note->text().toStdString();
+}
+
 // Work trees on removable and network volumes show their git state only once the user asks.
 TEST(FileViewsTab, gitStatusOnOtherVolumesIsAskedForHere)
 {

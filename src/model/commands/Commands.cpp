@@ -67,8 +67,6 @@ constexpr CommandSpec rows[] = {
         "bookmark", S::viewMenu | S::toolbar, chain, noKey, u"⌘J", nullptr},
     {Command::toggleSidebar, "toggleSidebar", TITLE("Show Sidebar"), "sidebar.leading",
         S::viewMenu | S::toolbar, chain, noKey, u"⌥⌘S", nullptr},
-    // Escape in a file view: the keyboard goes to the window's sidebar.
-    {Command::focusSidebar, "focusSidebar", "", nullptr, {}, chain, noKey, nullptr, nullptr},
     {Command::togglePathBar, "togglePathBar", TITLE("Show Path Bar"), nullptr, S::viewMenu, chain, noKey,
         u"⌥⌘P", nullptr},
     {Command::toggleStatusBar, "toggleStatusBar", TITLE("Show Status Bar"), nullptr, S::viewMenu, chain,

@@ -37,7 +37,6 @@ enum class Command : quint8 {
     find,
     rememberViewOptions,
     toggleSidebar,
-    focusSidebar,
     togglePathBar,
     toggleStatusBar,
     toggleActionToolbar,

@@ -1,6 +1,7 @@
 #include "model/files/SharedThumbnails.h"
 
 #include "model/files/ThumbnailStore.h"
+#include "model/prefs/Preferences.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFiles.h"
 
@@ -23,6 +24,13 @@ constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
 const char* const uriKey = "Thumb::URI";
 const char* const mtimeKey = "Thumb::MTime";
 const char* const sizeKey = "Thumb::Size";
+
+// Without the persistent cache nothing made here stays on disk, in this cache either. The setting is
+// read straight from the user defaults, which any thread may do.
+bool keepsWhatIsMade()
+{
+    return Preferences::shared().cacheThumbnails();
+}
 
 QString md5Name(const QString& path)
 {
@@ -214,7 +222,7 @@ bool SharedThumbnails::hasFailed(const QString& path, const Stamp& stamp) const
 bool SharedThumbnails::store(const QString& path, int standardSize, const QImage& image, const Stamp& stamp)
 {
     const std::optional<QString> file = filePath(path, standardSize);
-    if (!file || image.isNull())
+    if (!file || image.isNull() || !keepsWhatIsMade())
         return false;
     const QImage picture = image.width() > standardSize || image.height() > standardSize
         ? image.scaled(standardSize, standardSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
@@ -229,7 +237,7 @@ bool SharedThumbnails::store(const QString& path, int standardSize, const QImage
 bool SharedThumbnails::storeFailure(const QString& path, const Stamp& stamp)
 {
     const std::optional<QString> file = failurePath(path);
-    if (!file)
+    if (!file || !keepsWhatIsMade())
         return false;
     QImage mark(1, 1, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);

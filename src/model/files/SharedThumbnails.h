@@ -13,7 +13,8 @@
 // 1,024 pixels, each carrying the text keys Thumb::URI and Thumb::MTime (and Thumb::Size) of the
 // file it shows. A picture is used only while those keys still describe the file. Files that no
 // maker could picture are recorded under <root>/fail/arvenzo-pro, and not tried again until they
-// change. The root is $XDG_CACHE_HOME/thumbnails; nothing here trims it.
+// change. The root is $XDG_CACHE_HOME/thumbnails; nothing here trims it. With the setting
+// `cacheThumbnails` off nothing is written: the pictures other programs made are still read.
 //
 // Every method may be called from any thread; reads and writes run on the calling thread, so the
 // interface thread never calls `load` or `store`.
@@ -60,7 +61,7 @@ public:
     bool hasFailed(const QString& path, const Stamp& stamp) const;
 
     // Writes `image` (scaled down to fit the standard size) with the keys of `stamp`; false when it
-    // could not be written.
+    // could not be written or `cacheThumbnails` is off.
     bool store(const QString& path, int standardSize, const QImage& image, const Stamp& stamp);
     bool storeFailure(const QString& path, const Stamp& stamp);
 

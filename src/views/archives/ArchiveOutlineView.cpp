@@ -5,7 +5,6 @@
 #include "views/archives/ArchiveDataSource.h"
 #include "views/archives/ArchiveTableRowView.h"
 #include "views/common/TargetBorderView.h"
-#include "views/sidebar/MyOutlineView.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -293,10 +292,9 @@ void ArchiveOutlineView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Escape && !modifiers) {
-        // The sidebar takes the focus; without one nothing happens.
-        if (auto* sidebar = window()->findChild<MyOutlineView*>())
-            sidebar->setFocus(Qt::OtherFocusReason);
+    if (event->key() == Qt::Key_Escape && !modifiers && state() != QAbstractItemView::EditingState) {
+        // As in the other file views: the selection goes and the keyboard stays here.
+        clearSelection();
         event->accept();
         return;
     }

@@ -374,9 +374,11 @@ bool FileViewController::keyPressed(QKeyEvent& event)
         showSharedQuickLookPanel(m_host->quickLookOwner());
         return taken();
     }
-    // Escape hands the keyboard to the window's sidebar.
+    // Escape clears the selection and leaves the keyboard here, as on the Linux desktops: the next
+    // arrow key moves in the files (the sidebar is a Tab away). A rename field or a menu takes its
+    // own Escape before this view sees it.
     if (key == Qt::Key_Escape && !modifiers) {
-        CommandRouter::sendAction(Command::focusSidebar, {}, m_view);
+        m_host->deselectAllItems();
         return taken();
     }
     // Ctrl with "=" or "-" grows or shrinks the icons.

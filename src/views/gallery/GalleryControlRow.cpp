@@ -5,6 +5,7 @@
 #include "platform/ThemeIcons.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/gallery/GalleryPreview.h"
+#include "views/gallery/PalettePlate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -143,28 +144,6 @@ GalleryControlRow::GalleryControlRow(States* states, GalleryPreview* preview, QW
     refresh();
 }
 
-namespace {
-
-// The system text background in a rounded plate, painted from the palette of the moment (a style
-// sheet would keep the colour of when it was set).
-class Capsule : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Base));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
-};
-
-} // namespace
-
 void GalleryControlRow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -175,7 +154,7 @@ void GalleryControlRow::changeEvent(QEvent* event)
 
 QWidget* GalleryControlRow::makeCapsule(int spacing)
 {
-    auto* capsule = new Capsule(this);
+    auto* capsule = new PalettePlate(6, this);
     capsule->setObjectName(QStringLiteral("capsule"));
     auto* layout = new QHBoxLayout(capsule);
     layout->setContentsMargins(10, 6, 10, 6);

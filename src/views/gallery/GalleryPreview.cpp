@@ -14,6 +14,7 @@
 #include "views/common/EventMonitorView.h"
 #include "views/gallery/GalleryMedia.h"
 #include "views/gallery/LiveTextLayer.h"
+#include "views/gallery/PalettePlate.h"
 #include "views/quicklook/MediaPlayerModule.h"
 #include "views/quicklook/PdfPagesView.h"
 
@@ -42,18 +43,37 @@ QString previewMimeOf(const FileItem& item)
     return item.contentType ? item.contentType->preferredMimeType() : QString();
 }
 
+constexpr double plateRadius = 8;
+
+// A step button: its arrow over a plate of the text background, lighter under the pointer; both
+// drawn from the palette at each paint, so that they follow a change of appearance.
+class PreviewStepButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool hovered = isEnabled() && underMouse();
+        paintPalettePlate(painter, *this, hovered ? QPalette::Midlight : QPalette::Base, plateRadius);
+        const QSize side = iconSize();
+        const QRect target(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side);
+        icon().paint(&painter, target, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+};
+
 QToolButton* makePreviewStepButton(const char* symbol, const QStringList& names, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new PreviewStepButton(parent);
     button->setObjectName(QString::fromLatin1(symbol));
     button->setIcon(ThemeIcons::icon(names));
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
+    button->setAttribute(Qt::WA_Hover);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(36, 36);
-    // The label over a rounded, translucent plate of the text background.
-    button->setStyleSheet(QStringLiteral("QToolButton { background: palette(base); border-radius: 8px; }"
-                                         "QToolButton:hover { background: palette(midlight); }"));
     return button;
 }
 
@@ -103,11 +123,8 @@ GalleryPreview::GalleryPreview(States* states, QWidget* parent)
     m_liveText->hide();
 
     // A PDF of several pages pages through with the bar's buttons (and Page Up and Page Down).
-    m_pageBar = new QWidget(this);
+    m_pageBar = new PalettePlate(plateRadius, this);
     m_pageBar->setObjectName(QStringLiteral("pdfPageBar"));
-    m_pageBar->setAttribute(Qt::WA_StyledBackground);
-    m_pageBar->setStyleSheet(
-        QStringLiteral("#pdfPageBar { background: palette(base); border-radius: 8px; }"));
     m_pagePrevious = makePreviewStepButton(
         "chevron.up", {QStringLiteral("go-up-symbolic"), QStringLiteral("go-up")}, m_pageBar);
     m_pagePrevious->setObjectName(QStringLiteral("pdfPagePrevious"));

@@ -4,8 +4,8 @@
 #include "model/info/MetadataFormatting.h"
 #include "model/info/MetadataSections.h"
 #include "model/utilities/Formatters.h"
-#include "views/info/TitledText.h"
 #include "platform/DispatchQueue.h"
+#include "views/info/TitledText.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -171,10 +171,10 @@ void MetadataView2::setSections(const QList<std::pair<QString, QMap<QString, QSt
         toggle->setObjectName(QStringLiteral("disclosure"));
         toggle->setText(title);
         toggle->setFont(infoFont(11));
-        toggle->setCheckable(true);
+        // A disclosure line, not a button: not checkable, so that no sunken frame shows while open,
+        // and without a style sheet, which would keep the text colour of the appearance it was
+        // polished in.
         toggle->setAutoRaise(true);
-        // A disclosure line, not a button: no frame when open.
-        toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         toggle->setArrowType(Qt::RightArrow);
         column->addWidget(toggle);
@@ -190,7 +190,8 @@ void MetadataView2::setSections(const QList<std::pair<QString, QMap<QString, QSt
         }
         body->hide();
         column->addWidget(body);
-        connect(toggle, &QToolButton::toggled, body, [toggle, body](bool open) {
+        connect(toggle, &QToolButton::clicked, body, [toggle, body] {
+            const bool open = body->isHidden();
             toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
             body->setVisible(open);
         });

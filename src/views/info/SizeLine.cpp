@@ -1,21 +1,20 @@
 #include "views/info/SizeLine.h"
 
-#include "model/info/PanelSizes.h"
-#include "views/info/ItemHeader.h"
-#include "views/info/SingleFileInfoView.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/CloudState.h"
+#include "model/info/PanelSizes.h"
+#include "model/operations/FileOperation.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "model/operations/FileOperation.h"
 #include "platform/ThemeIcons.h"
+#include "views/info/ItemHeader.h"
+#include "views/info/SingleFileInfoView.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QToolButton>
 
-bool sizeIsAutomatic(const FileItem& item, bool calcFolderSizes, const std::optional<QString>& appliedVolumeID,
-    const QStringList& calcFolderSizesVolumes)
+bool sizeIsAutomatic(const FileItem& item, bool calcFolderSizes,
+    const std::optional<QString>& appliedVolumeID, const QStringList& calcFolderSizesVolumes)
 {
     if (const std::optional<QString> volume = volumeIDForURL(item.url))
         return calcFolderSizesVolumes.contains(*volume);
@@ -24,11 +23,16 @@ bool sizeIsAutomatic(const FileItem& item, bool calcFolderSizes, const std::opti
 
 namespace {
 
-QPushButton* sizeLineButton(const QString& title, QWidget* parent)
+// A button that reads as text in the line until the pointer or the keyboard comes to it: a raised
+// tool button, which every style marks when it has the keyboard (a flat push button has no mark).
+QToolButton* sizeLineButton(const QString& title, QWidget* parent)
 {
-    auto* button = new QPushButton(title, parent);
+    auto* button = new QToolButton(parent);
+    button->setText(title);
     button->setFont(infoFont(11));
-    button->setFlat(true);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -47,13 +51,13 @@ SizeLine::SizeLine(QWidget* parent)
     m_cloud->hide();
     // The controls live in the kind line's row; this section itself takes no room.
     setFixedHeight(0);
-    connect(m_calculate, &QPushButton::clicked, this, [this] {
+    connect(m_calculate, &QToolButton::clicked, this, [this] {
         if (m_item.view)
             m_item.view->setGotSize(true);
         calculateSize();
         updateControls();
     });
-    connect(m_open, &QPushButton::clicked, this, [this] {
+    connect(m_open, &QToolButton::clicked, this, [this] {
         if (m_item.file)
             m_item.file->open();
     });
@@ -80,8 +84,8 @@ void SizeLine::placeInKindLine()
         return;
     m_placed = true;
     kindLine->row()->addStretch(0);
-    for (QWidget* control : {static_cast<QWidget*>(m_calculate), static_cast<QWidget*>(m_open),
-             static_cast<QWidget*>(m_cloud)})
+    for (QWidget* control :
+        {static_cast<QWidget*>(m_calculate), static_cast<QWidget*>(m_open), static_cast<QWidget*>(m_cloud)})
         kindLine->row()->addWidget(control, 0, Qt::AlignVCenter);
 }
 

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "views/info/InfoSection.h"
 #include "model/files/TaskHandle.h"
+#include "views/info/InfoSection.h"
 
 #include <optional>
 
-class QPushButton;
 class QToolButton;
 
 // Whether a folder's size is summed as soon as it is shown: on the startup volume when the window
 // computes folder sizes and names no volume, on any other volume when the settings list it. Pure
 // but for the volume lookup of the URL.
-bool sizeIsAutomatic(const FileItem& item, bool calcFolderSizes, const std::optional<QString>& appliedVolumeID,
-    const QStringList& calcFolderSizesVolumes);
+bool sizeIsAutomatic(const FileItem& item, bool calcFolderSizes,
+    const std::optional<QString>& appliedVolumeID, const QStringList& calcFolderSizesVolumes);
 
 // The size line's controls beside the kind line of one item: "Calculate Size" for a folder whose
 // size is not summed on its own, "Open" for documents, and the cloud status. Starts the automatic
@@ -29,8 +28,8 @@ public:
     void reloadItem(const InfoItem& item) override;
     void clearItem() override;
 
-    QPushButton* calculateButton() const { return m_calculate; }
-    QPushButton* openButton() const { return m_open; }
+    QToolButton* calculateButton() const { return m_calculate; }
+    QToolButton* openButton() const { return m_open; }
     QToolButton* cloudButton() const { return m_cloud; }
 
     // Starts the size sum of the shown item while its size is unknown.
@@ -45,8 +44,8 @@ private:
     void updateControls();
 
     InfoItem m_item;
-    QPushButton* m_calculate;
-    QPushButton* m_open;
+    QToolButton* m_calculate;
+    QToolButton* m_open;
     QToolButton* m_cloud;
     std::optional<TaskHandle> m_enumerationTask;
     bool m_placed = false;

@@ -899,7 +899,10 @@ void ShelfTableView::keyPressEvent(QKeyEvent* event)
         openEntries(selectedEntries());
         return;
     }
-    if (event->key() == Qt::Key_Space && held == Qt::NoModifier) {
+    // Shift or Alt with Space still looks (Ctrl+Space stays the view's own selection toggle); with
+    // nothing selected the view has the key.
+    if (event->key() == Qt::Key_Space && !held.testFlag(Qt::ControlModifier)
+        && selectionModel()->hasSelection()) {
         const std::vector<ShelfEntryPtr> entries = selectedEntries();
         if (std::any_of(entries.begin(), entries.end(), isReachable))
             preview();

@@ -160,7 +160,13 @@ void TreeViewDelegate::paint(
         painter->drawText(iconRect, Qt::AlignCenter, symbol);
     } else if (!symbol.isEmpty()) {
         const QIcon icon = ThemeIcons::icon(ThemeIcons::namesForFolderSymbol(symbol));
-        icon.paint(painter, iconRect, Qt::AlignCenter, dimmed ? QIcon::Disabled : QIcon::Normal);
+        if (tint.isValid() && tint.alpha() > 0) {
+            // The colour the user gave the folder or its section, kept on a dimmed section too.
+            painter->drawPixmap(iconRect.topLeft(),
+                ThemeIcons::tintedPicture(icon, tint, side, painter->device()->devicePixelRatioF()));
+        } else {
+            icon.paint(painter, iconRect, Qt::AlignCenter, dimmed ? QIcon::Disabled : QIcon::Normal);
+        }
     }
     painter->setOpacity(1.0);
 

@@ -7,7 +7,8 @@
 
 class States;
 
-// Draws the cells of the sidebar: the node's icon (tinted for tags), its name dimmed for sections,
+// Draws the cells of the sidebar: the node's icon (in its tint: a tag's, a folder's label or its
+// section's colour, iconTint), its name dimmed for sections,
 // hidden and unmounted nodes, its colour-tag circles, the stars of a rating node and the eject or
 // connect button, which it also hit-tests. No widget per row. Main thread only.
 class TreeViewDelegate : public QStyledItemDelegate

@@ -1,6 +1,7 @@
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
 #include "model/files/SharedThumbnails.h"
+#include "model/files/ThumbnailStore.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/SharedObjects.h"
 #include "support/ScriptedDevice.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,16 @@ private:
 };
 
 const QDateTime referenceDate = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+
+// The item of a local file, listed in `list`.
+FileItemPtr listedItem(const std::shared_ptr<FileList>& list, const QString& file)
+{
+    FileItem::Options options;
+    options.parent = list;
+    FileItemPtr item = FileItem::fromLocalUrl(QUrl::fromLocalFile(file), options);
+    list->data.append(item);
+    return item;
+}
 
 TEST(FileItemThumbnails, theKeyOfAFileNamesItsPlaceSizeScaleAndVersion)
 {
@@ -131,13 +143,7 @@ TEST(FileItemThumbnails, aPictureIsMadeSharedAndLaterReadFromTheCache)
     const QString garbage = dir.write("broken.png", QByteArray(3000, 'z'));
 
     auto list = std::make_shared<FileList>();
-    const auto load = [&](const QString& file) {
-        FileItem::Options options;
-        options.parent = list;
-        FileItemPtr item = FileItem::fromLocalUrl(QUrl::fromLocalFile(file), options);
-        list->data.append(item);
-        return item;
-    };
+    const auto load = [&](const QString& file) { return listedItem(list, file); };
     const FileItemPtr item = load(path);
     const FileItemPtr linked = load(link);
     const FileItemPtr broken = load(garbage);
@@ -180,6 +186,68 @@ TEST(FileItemThumbnails, aPictureIsMadeSharedAndLaterReadFromTheCache)
     EXPECT_TRUE(item->thumbnail96);
     const std::lock_guard guard(thumbnailClaimLock());
     EXPECT_EQ(item->thumbnailsClaimed, QSet<int> {96});
+}
+
+// With "Persistent thumbnail cache" off nothing made here stays on disk: a picture is shown but
+// written to neither cache, a file nothing can picture leaves no failure record, and a device file's
+// picture leaves our own store once no list claims it. A picture another program made is still read.
+TEST(FileItemThumbnails, withoutThePersistentCacheNothingMadeIsKeptOnDisk)
+{
+    QIcon::setThemeSearchPaths({QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    const bool before = Preferences::shared().cacheThumbnails();
+    const auto restore = qScopeGuard([before] { Preferences::shared().setCacheThumbnails(before); });
+    TempDir dir;
+    QImage photo(900, 600, QImage::Format_RGB32);
+    photo.fill(QColor(30, 30, 200));
+    const QString path = dir.filePath("photo.jpg");
+    ASSERT_TRUE(photo.save(path, "JPEG"));
+    const QString garbage = dir.write("broken.png", QByteArray(3000, 'z'));
+    const QString other = dir.filePath("theirs.jpg");
+    ASSERT_TRUE(photo.save(other, "JPEG"));
+    // Another program's picture, in the shared cache before the setting goes off.
+    QImage theirs(256, 170, QImage::Format_RGB32);
+    theirs.fill(QColor(20, 220, 20));
+    SharedThumbnails& shared = SharedThumbnails::shared();
+    ASSERT_TRUE(shared.store(other, 256, theirs, *SharedThumbnails::stampOf(other)));
+    Preferences::shared().setCacheThumbnails(false);
+
+    TempDir phone;
+    ASSERT_TRUE(photo.save(phone.filePath("IMG_0008.JPG"), "JPEG"));
+    const ScriptedDevice device(phone.path(), QStringLiteral("00008030-00EE"));
+
+    auto list = std::make_shared<FileList>();
+    const auto load = [&](const QString& file) { return listedItem(list, file); };
+    const FileItemPtr item = load(path);
+    const FileItemPtr broken = load(garbage);
+    const FileItemPtr read = load(other);
+    const FileItemPtr onPhone = device.item(QStringLiteral("/IMG_0008.JPG"), list);
+    list->data.append(onPhone);
+    runOffMainThread([&] {
+        EXPECT_FALSE(item->loadThumbnail(96, true, false, false));
+        EXPECT_FALSE(broken->loadThumbnail(96, true, false, false));
+        EXPECT_TRUE(read->loadCachedThumbnail(96, false));
+        EXPECT_FALSE(onPhone->loadThumbnail(96, true, false, true));
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        return item->thumbnail96 && broken->thumbnail96 && read->thumbnail96 && onPhone->thumbnail96;
+    }));
+    EXPECT_NEAR(item->thumbnail96->pixelColor(10, 10).blue(), 200, 30);
+    EXPECT_NEAR(read->thumbnail96->pixelColor(10, 10).green(), 220, 30);
+    EXPECT_EQ(onPhone->thumbnail96->size(), QSize(192, 128));
+
+    const std::optional<QString> name = onPhone->thumbnailKey(96, false);
+    ASSERT_TRUE(name);
+    ThumbnailStore& store = ThumbnailStore::shared();
+    store.io().sync([] {});
+    ASSERT_TRUE(waitUntil([&] { return list->thumbnailNames.contains(*name); }));
+    // The folder is left.
+    list.reset();
+    store.io().sync([] {});
+    EXPECT_FALSE(QFile::exists(*shared.filePath(path, 256)));
+    EXPECT_FALSE(QFile::exists(*shared.failurePath(garbage)));
+    EXPECT_FALSE(QFile::exists(*store.filePath(*name)));
+    EXPECT_TRUE(QFile::exists(*shared.filePath(other, 256)));
 }
 
 // A picture on a phone gets its real thumbnail, made from a private copy that goes again; with the

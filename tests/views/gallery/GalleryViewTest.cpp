@@ -3,6 +3,7 @@
 #include "model/devices/AFCLocalPreview.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ThemeIcons.h"
 #include "support/MediaFixtures.h"
 #include "support/ScriptedDevice.h"
 #include "views/gallery/FilesGalleryView.h"
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QToolButton>
 #include <QtEndian>
 
@@ -364,6 +367,43 @@ TEST_F(GalleryFixture, theStepButtonsMoveThisWindowsSelectionAndWrap)
     EXPECT_EQ(selectedNames(), QStringList {"c.txt"});
 }
 
+// After the appearance changes while the gallery shows, the step buttons' plates take the new
+// theme's colour and their arrows stand out on them, light or dark.
+TEST_F(GalleryFixture, theStepButtonsFollowTheAppearanceAsItChanges)
+{
+    ThemeIcons::ensureIconTheme();
+    temp.write("a.txt", "x");
+    temp.write("b.txt", "x");
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    const QPalette light = fusion->standardPalette();
+    delete fusion;
+    QPalette dark = light;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor(0x24, 0x24, 0x24));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Midlight, QColor(0x42, 0x42, 0x42));
+    const auto restore = qScopeGuard([] { QApplication::setPalette(QPalette()); });
+    QApplication::setPalette(light);
+    showGallery();
+    select({"a.txt"});
+    auto* left = preview()->findChild<QToolButton*>("chevron.backward");
+    ASSERT_TRUE(left && left->isVisible());
+    for (const QPalette& palette : {dark, light}) {
+        QApplication::setPalette(palette);
+        spinEventLoop(std::chrono::milliseconds(30));
+        const QImage shot = left->grab().toImage();
+        const QColor plate = shot.pixelColor(shot.width() / 2, shot.height() / 5);
+        EXPECT_LT(std::abs(plate.lightness() - palette.color(QPalette::Base).lightness()), 40)
+            << plate.name().toStdString();
+        int standingOut = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                standingOut += std::abs(shot.pixelColor(x, y).lightness() - plate.lightness()) > 90;
+        EXPECT_GT(standingOut, 8);
+    }
+}
+
 TEST_F(GalleryFixture, brokenAndHostilePicturesShowTheIconWithoutHarm)
 {
     writeJpeg(temp.filePath("whole.jpg"), QSize(200, 100));
@@ -392,10 +432,12 @@ TEST_F(GalleryFixture, aFoldersIconIsShownWithItsSelection)
     showGallery();
     QStringList states;
     QObject::connect(preview(), &GalleryPreview::stateChanged, preview(), [&] {
-        states << QStringLiteral("%1 %2").arg(preview()->isLoading()).arg(preview()->originalImage().isNull());
+        states
+            << QStringLiteral("%1 %2").arg(preview()->isLoading()).arg(preview()->originalImage().isNull());
     });
     const QModelIndex folder = model()->index(rowOf("Reports"), 0);
-    model()->selectionModel()->select(folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    model()->selectionModel()->select(
+        folder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {QStringLiteral("Reports")}; }));
     // Every state the preview announced since held the icon.
     ASSERT_FALSE(states.isEmpty());

@@ -1,18 +1,20 @@
-#include "views/info/ExifView.h"
-#include "views/info/MediaPlayers.h"
-#include "views/info/MetadataViews.h"
-#include "views/info/TitledText.h"
 #include "model/info/MetadataReaders.h"
 #include "model/prefs/States.h"
 #include "platform/UserDefaults.h"
 #include "support/MediaFixtures.h"
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
+#include "views/info/ExifView.h"
+#include "views/info/MediaPlayers.h"
+#include "views/info/MetadataViews.h"
+#include "views/info/TitledText.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <exiv2/exiv2.hpp>
@@ -168,6 +170,38 @@ TEST_F(MediaSectionsTest, sectionsGroupAPicturesAttributesCollapsed)
     image->findChild<QToolButton*>(QStringLiteral("disclosure"))->click();
     EXPECT_FALSE(image->findChild<QWidget*>(QStringLiteral("rows"))->isHidden());
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("More audio metadata")), nullptr);
+}
+
+// A group's heading is drawn in the theme's text colour, also after the appearance changes from light
+// to dark while it shows: its letters stand out on the dark background.
+TEST_F(MediaSectionsTest, aGroupsHeadingStaysReadableAfterTheAppearanceChanges)
+{
+    const QString path = writeJpeg(
+        dir, QStringLiteral("plain.jpg"), [](Exiv2::ExifData& exif) { exif["Exif.Image.Artist"] = "Ada"; });
+    QPalette dark;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor(0x30, 0x30, 0x30));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xee, 0xee, 0xee));
+    const auto restore = qScopeGuard([] { QApplication::setPalette(QPalette()); });
+    MetadataView2 view;
+    view.showItem({itemOf(path, true, false, false), &states}, false);
+    ASSERT_TRUE(waitUntil([&] { return !view.isHidden(); }));
+    view.resize(300, 200);
+    view.show();
+    QWidget* common = view.findChild<QWidget*>(QStringLiteral("More common metadata"));
+    ASSERT_TRUE(common);
+    auto* heading = common->findChild<QToolButton*>(QStringLiteral("disclosure"));
+    ASSERT_TRUE(heading);
+    spinEventLoop(std::chrono::milliseconds(30));
+    QApplication::setPalette(dark);
+    spinEventLoop(std::chrono::milliseconds(30));
+    const QImage shot = view.grab(QRect(heading->mapTo(&view, QPoint()), heading->size())).toImage();
+    int light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            light += shot.pixelColor(x, y).lightness() > 150;
+    EXPECT_GT(light, 10);
 }
 
 // A sound's player never starts by itself; another sound gets a stopped player of its own; a film

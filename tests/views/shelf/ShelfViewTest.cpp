@@ -16,6 +16,7 @@
 #include "support/TestUtils.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/MenuKeyItems.h"
+#include "views/quicklook/PreviewPanel.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -716,6 +717,33 @@ TEST(ShelfView, aDragShowsTheRowsWhereTheyLieAroundThePointerAndLeavesMissingOne
     picture = w.table.dragPicture({1, 4}, pointer);
     EXPECT_EQ(picture.pixmap.height() / picture.pixmap.devicePixelRatio(), step);
     EXPECT_TRUE(w.table.dragPicture({1}, pointer).pixmap.isNull());
+}
+
+// Space brings Quick Look up whatever the modifiers held with it (Ctrl+Space stays the view's own
+// toggle of the current row's selection); without a selection it does nothing.
+TEST(ShelfView, spaceWithOrWithoutShiftOrAltShowsQuickLook)
+{
+    ShelfWindow w;
+    w.store.add(w.files({"a.txt", "b.txt"}));
+    w.store.waitUntilIdle();
+    w.panel.show();
+    const auto closePanel = [] {
+        if (PreviewPanel::sharedExists())
+            PreviewPanel::shared()->close();
+    };
+    const auto shown = [] { return PreviewPanel::sharedExists() && PreviewPanel::shared()->isVisible(); };
+    for (const Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::NoModifier),
+             Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+             Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::AltModifier)}) {
+        SCOPED_TRACE(int(held));
+        w.table.clearSelection();
+        QTest::keyClick(&w.table, Qt::Key_Space, held);
+        EXPECT_FALSE(shown());
+        w.table.selectionModel()->select(w.model.index(1), QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(&w.table, Qt::Key_Space, held);
+        EXPECT_TRUE(shown());
+        closePanel();
+    }
 }
 
 TEST(ShelfView, quickLooksArrowsStepThroughTheShelfAndGoRoundAtEitherEnd)

@@ -1,7 +1,9 @@
 #include "SidebarFixture.h"
 
 #include "model/dirs/TagTables.h"
+#include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
+#include "platform/ThemeIcons.h"
 #include "views/sidebar/TreeViewDelegate.h"
 
 #include <QImage>
@@ -171,6 +173,93 @@ TEST(SidebarIconTint, aFolderShowsItsLabelColourOnlyWhenTheSettingIsOn)
     EXPECT_EQ(TreeViewDelegate::iconTint(*folder), red);
     folder->labelNumber = 0;
     EXPECT_NE(TreeViewDelegate::iconTint(*folder), red);
+}
+
+namespace {
+
+// How many pixels at the start of a row, where its icon is drawn, are of the colour's hue.
+int pixelsOfHue(QWidget* viewport, const QRect& row, const QColor& color)
+{
+    const QImage shot = viewport->grab(QRect(row.left(), row.top(), 40, row.height())).toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y).toHsv();
+            const int apart = std::abs(pixel.hsvHue() - color.toHsv().hsvHue());
+            if (pixel.hsvHue() >= 0 && std::min(apart, 360 - apart) < 16 && pixel.hsvSaturationF() > 0.35
+                && pixel.valueF() > 0.25)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, QColor(0x30, 0x30, 0x30));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, QColor(0xee, 0xee, 0xee));
+    return palette;
+}
+
+} // namespace
+
+// Each colour setting of the sidebar shows in its icons, in a light and a dark theme: a section's
+// colour tints the section's icon, and with "Folder icons inherit their group color" the folders in
+// it; "Show folder label color" tints a folder with its colour tag.
+TEST_F(SidebarFixture, theColourSettingsTintTheIconsInLightAndDarkThemes)
+{
+    ThemeIcons::ensureIconTheme();
+    temp.mkdir(QStringLiteral("Projects"));
+    Preferences& preferences = Preferences::shared();
+    const QList<TreeOrderItem2> order = preferences.treeOrder();
+    const auto restore = qScopeGuard([&preferences, order] {
+        preferences.setTreeOrder(order);
+        preferences.setFoldersInheritColor(false);
+        preferences.setShowFolderColor(false);
+        QApplication::setPalette(QPalette());
+    });
+    QList<TreeOrderItem2> red = order;
+    for (TreeOrderItem2& section : red)
+        section.colorIndex = section.id == QLatin1String("home") ? 5 : 0;
+    preferences.setTreeOrder(red);
+    showSidebar();
+    const DirItemPtr projects = nodeAt(temp.filePath(QStringLiteral("Projects")));
+    ASSERT_TRUE(projects);
+    projects->labelNumber = 2;
+    const QColor sectionRed = paletteColors()[5].light;
+    const QColor tagGreen = TagTables::tagColorByNumber().value(QStringLiteral("2"));
+
+    struct Case
+    {
+        bool inherit;
+        bool label;
+        bool homeRed, projectsRed, projectsGreen;
+    };
+    const Case cases[] = {
+        {false, false, true, false, false},
+        {true, false, true, true, false},
+        {false, true, true, false, true},
+        {true, true, true, false, true},
+    };
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : QPalette());
+        for (const Case& test : cases) {
+            SCOPED_TRACE(::testing::Message()
+                << (dark ? "dark" : "light") << " inherit " << test.inherit << " label " << test.label);
+            preferences.setFoldersInheritColor(test.inherit);
+            preferences.setShowFolderColor(test.label);
+            spinEventLoop(std::chrono::milliseconds(30));
+            const QRect home = outline()->visualRect(rowOf(homeNode()));
+            const QRect folder = outline()->visualRect(rowOf(projects));
+            EXPECT_EQ(pixelsOfHue(outline()->viewport(), home, sectionRed) > 20, test.homeRed);
+            EXPECT_EQ(pixelsOfHue(outline()->viewport(), folder, sectionRed) > 20, test.projectsRed);
+            EXPECT_EQ(pixelsOfHue(outline()->viewport(), folder, tagGreen) > 20, test.projectsGreen);
+        }
+    }
+    keepShot(*view, QStringLiteral("sidebar-tinted-dark"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, SidebarRows,
