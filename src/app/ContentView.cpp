@@ -749,8 +749,9 @@ void ContentView::showErrorAlert()
 {
     if (!m_states->showError() || m_errorAlert)
         return;
-    auto* alert
-        = new QMessageBox(QMessageBox::Warning, m_states->errorText, QString(), QMessageBox::Ok, window());
+    // The message is the alert's text; its title names the program, as the desktop's alerts do,
+    // rather than saying the message twice.
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Arvenzo"), QString(), QMessageBox::Ok, window());
     // The names an error quotes read in their own direction.
     alert->setText(isolatedQuotations(m_states->errorText, alert->layoutDirection()));
     alert->setWindowModality(Qt::WindowModal);
