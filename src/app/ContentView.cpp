@@ -10,6 +10,7 @@
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileItem.h"
 #include "model/files/MergedListings.h"
+#include "model/network/GvfsFolders.h"
 #include "model/operations/ClipboardFiles.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
@@ -420,6 +421,11 @@ QString ContentView::folderName() const
     // The Trash is "Trash" however it was reached.
     if (!dir->isIDevice() && isUserTrashPath(path))
         return trashDisplayName();
+    // A share is called as its sidebar item is, not by the folder gvfs gives it.
+    if (!dir->isIDevice() && !dir->isArchive) {
+        if (const std::optional<QString> share = gvfsShareDisplayName(path))
+            return *share;
+    }
     if (dir->name && !dir->name->isEmpty())
         return *dir->name;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

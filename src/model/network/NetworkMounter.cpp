@@ -313,6 +313,9 @@ std::optional<QString> NetworkMounter::findMountedShare(const QUrl& url)
             continue;
         if (mount.fileSystemType == u"fuse.gvfsd-fuse") {
             const QString bridge = QDir::cleanPath(mount.mountPoint);
+            // Another session's shares are not this one's.
+            if (bridge != gvfsSessionBridge())
+                continue;
             for (const QString& name : gvfsShareFolderNames(bridge)) {
                 if (const std::optional<QUrl> share = gvfsFolderShareURL(name))
                     mounted.emplace_back(bridge + u'/' + name, *share);

@@ -1,14 +1,14 @@
 #include "views/network/NetworkSheet.h"
 
 #include "model/dirs/DirTree.h"
+#include "model/network/ConnectedShares.h"
+#include "model/network/NetworkMounter.h"
+#include "model/network/ServiceDiscovery.h"
+#include "model/network/ShareID.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
-#include "model/network/ConnectedShares.h"
-#include "model/network/ShareID.h"
-#include "model/network/NetworkMounter.h"
-#include "model/network/ServiceDiscovery.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/SheetParts.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -80,10 +81,15 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     connect(m_scheme, &QComboBox::currentIndexChanged, this, &NetworkSheet::updateChooser);
     connect(m_services, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_services->selectedItems();
-        if (selected.isEmpty())
+        if (selected.isEmpty()) {
             m_selection.reset();
-        else
+        } else {
             m_selection = serviceOfRow(selected.first());
+            if (m_selectedEntry) {
+                m_selectedEntry.reset();
+                refreshHistory();
+            }
+        }
         updateChooser();
         if (m_selection && m_selection->ipAddress.isEmpty())
             m_address->setFocus();
@@ -182,12 +188,16 @@ void NetworkSheet::updateChooser()
     const bool manual = m_selection && m_selection->ipAddress.isEmpty();
     m_manualRow->setVisible(manual);
     m_services->setFixedHeight(manual ? 216 : 257);
-    m_connect->setEnabled(m_selection && (!manual || shareURL().isValid()));
+    m_connect->setEnabled(m_selectedEntry || (m_selection && (!manual || shareURL().isValid())));
 }
 
 void NetworkSheet::refreshHistory()
 {
     m_history = Preferences::shared().netHistory();
+    if (m_selectedEntry && !m_history.contains(*m_selectedEntry)) {
+        m_selectedEntry.reset();
+        updateChooser();
+    }
     delete m_historyPanel->layout();
     // Row actions run after their click has returned, so the old rows can go at once.
     qDeleteAll(m_historyPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
@@ -233,6 +243,13 @@ QWidget* NetworkSheet::makeHistoryRow(const NetworkEntry2& entry)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("historyRow"));
+    row->setProperty("historyIndex", int(m_history.indexOf(entry)));
+    row->installEventFilter(this);
+    if (m_selectedEntry && *m_selectedEntry == entry) {
+        row->setAutoFillBackground(true);
+        row->setBackgroundRole(QPalette::Highlight);
+        row->setForegroundRole(QPalette::HighlightedText);
+    }
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -422,6 +439,56 @@ void NetworkSheet::ejectAttempt(
         });
 }
 
+bool NetworkSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool twice = event->type() == QEvent::MouseButtonDblClick;
+    if ((press || twice) && watched->objectName() == u"historyRow"
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const int index = watched->property("historyIndex").toInt();
+        if (index >= 0 && index < m_history.size()) {
+            const NetworkEntry2 entry = m_history[index];
+            // After the click: choosing rebuilds the rows, this one among them.
+            QPointer<NetworkSheet> self(this);
+            QTimer::singleShot(0, this, [self, entry, twice] {
+                if (!self)
+                    return;
+                if (twice)
+                    self->openEntry(entry);
+                else
+                    self->selectEntry(entry);
+            });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void NetworkSheet::selectEntry(const NetworkEntry2& entry)
+{
+    m_selectedEntry = entry;
+    {
+        const QSignalBlocker blocker(m_services);
+        m_services->clearSelection();
+    }
+    m_selection.reset();
+    updateChooser();
+    refreshHistory();
+}
+
+void NetworkSheet::openEntry(const NetworkEntry2& entry)
+{
+    const std::optional<ConnectedShare> share = matchConnectedShare(entry, m_connectedShares);
+    if (!share) {
+        connectToEntry(entry);
+        return;
+    }
+    // Mounted already: the window goes there.
+    if (m_global)
+        m_global->setReplacePath(urlPath(share->volume));
+    accept();
+}
+
 void NetworkSheet::connectToEntry(const NetworkEntry2& entry)
 {
     if (!m_global)
@@ -438,6 +505,10 @@ QUrl NetworkSheet::shareURL() const
 
 void NetworkSheet::connectToShare()
 {
+    if (m_selectedEntry) {
+        openEntry(*m_selectedEntry);
+        return;
+    }
     if (!m_selection || !m_global)
         return;
     // A server found on the network is connected to as it was found; an address as typed.

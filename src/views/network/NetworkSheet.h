@@ -5,9 +5,9 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "model/network/ConnectedShares.h"
 #include "model/prefs/MountableService.h"
 #include "model/prefs/StoredRecords.h"
-#include "model/network/ConnectedShares.h"
 
 #include <optional>
 
@@ -56,6 +56,11 @@ public:
     void forget(const NetworkEntry2& entry);
     void connectToEntry(const NetworkEntry2& entry);
     void eject(const NetworkEntry2& entry);
+    // A click on a history row chooses it (Connect then opens it), a double click opens it: a share
+    // mounted already is shown in the window, another is mounted first.
+    void selectEntry(const NetworkEntry2& entry);
+    const std::optional<NetworkEntry2>& selectedEntry() const { return m_selectedEntry; }
+    void openEntry(const NetworkEntry2& entry);
 
     // The mounted shares the volume scan found answering, and those whose server no longer answers;
     // a row whose share is in either offers Eject instead of Connect.
@@ -66,6 +71,7 @@ public:
 
 protected:
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshHistory();
@@ -96,6 +102,7 @@ private:
     QListWidget* m_services;
     QWidget* m_manualRow;
     std::optional<MountableService> m_selection;
+    std::optional<NetworkEntry2> m_selectedEntry;
     QPointer<MountableBrowser> m_browser;
     QPointer<WSDiscovery> m_discovery;
     QComboBox* m_scheme;
