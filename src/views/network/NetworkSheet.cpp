@@ -10,6 +10,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
+#include "platform/NetworkMount.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/SheetParts.h"
 
@@ -71,6 +72,18 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     m_address->setMinimumWidth(210);
     row->addWidget(m_address, 1);
     column->addWidget(m_manualRow);
+    // A server typed alone: its shares to choose from, or why there are none.
+    m_serverShares = new QListWidget(this);
+    m_serverShares->setFixedWidth(320);
+    m_serverShares->setFixedHeight(96);
+    m_serverShares->setVisible(false);
+    m_serverProblem = new QLabel(this);
+    m_serverProblem->setWordWrap(true);
+    m_serverProblem->setFixedWidth(320);
+    m_serverProblem->setVisible(false);
+    // Above the list it introduces.
+    column->addWidget(m_serverProblem);
+    column->addWidget(m_serverShares);
     column->addStretch(1);
     const QList<QPushButton*> buttons
         = SheetParts::addButtonRow(sheetColumn, this, {}, {tr("Cancel"), tr("Connect...")});
@@ -78,6 +91,7 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     connect(buttons[0], &QPushButton::clicked, this, &QDialog::reject);
     connect(m_connect, &QPushButton::clicked, this, &NetworkSheet::connectToShare);
     connect(m_address, &QLineEdit::textChanged, this, &NetworkSheet::updateChooser);
+    connect(m_serverShares, &QListWidget::itemDoubleClicked, this, &NetworkSheet::connectToShare);
     connect(m_scheme, &QComboBox::currentIndexChanged, this, &NetworkSheet::updateChooser);
     connect(m_services, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_services->selectedItems();
@@ -187,6 +201,13 @@ void NetworkSheet::updateChooser()
 {
     const bool manual = m_selection && m_selection->ipAddress.isEmpty();
     m_manualRow->setVisible(manual);
+    // Another address than the server listed: its shares and problem no longer apply.
+    if (m_listedServer.isValid() && (!manual || shareURL() != m_listedServer)) {
+        m_listedServer = QUrl();
+        m_serverShares->clear();
+        m_serverShares->setVisible(false);
+        m_serverProblem->setVisible(false);
+    }
     m_services->setFixedHeight(manual ? 216 : 257);
     m_connect->setEnabled(m_selectedEntry || (m_selection && (!manual || shareURL().isValid())));
 }
@@ -512,14 +533,72 @@ void NetworkSheet::connectToShare()
     if (!m_selection || !m_global)
         return;
     // A server found on the network is connected to as it was found; an address as typed.
-    const QUrl url = m_selection->ipAddress.isEmpty()
+    QUrl url = m_selection->ipAddress.isEmpty()
         ? shareURL()
         : QUrl(m_selection->type + QStringLiteral("://") + m_selection->ipAddress, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return;
+    if (m_selection->ipAddress.isEmpty() && m_listedServer.isValid() && url == m_listedServer) {
+        // One of the server's shares, chosen from its list.
+        const QListWidgetItem* chosen = m_serverShares->currentItem();
+        if (!chosen)
+            return;
+        url.setPath(u'/' + chosen->text());
+    } else if (m_selection->ipAddress.isEmpty() && url.scheme() == u"smb"
+        && NetworkMounter::classify(url) == NetworkMounter::Kind::noSingleShare
+        && url.path(QUrl::FullyDecoded).remove(u'/').isEmpty()) {
+        listServerShares(url);
+        return;
+    }
     m_global->didRequestMount = true;
     NetworkMounter::shared().mount(url, std::nullopt, m_global, NetworkMounter::reportFailureThenMap());
     accept();
+}
+
+void NetworkSheet::showServerProblem(const QString& text)
+{
+    m_serverShares->setVisible(false);
+    m_serverProblem->setText(text);
+    m_serverProblem->setVisible(!text.isEmpty());
+}
+
+void NetworkSheet::listServerShares(const QUrl& server)
+{
+    m_listedServer = server;
+    m_serverShares->clear();
+    showServerProblem(tr("Looking for the shares of “%1”…").arg(server.host()));
+    m_connect->setEnabled(false);
+    QPointer<NetworkSheet> self(this);
+    const bool started
+        = NetworkMount::shared().listShares(server, [self, server](int status, const QStringList& shares) {
+              if (!self || self->m_listedServer != server)
+                  return;
+              self->m_connect->setEnabled(true);
+              if (status == NetworkMount::cancelledStatus) {
+                  self->showServerProblem(QString());
+                  return;
+              }
+              if (status != 0) {
+                  const MountOutcome outcome = NetworkMounter::mountOutcome(status, server, {});
+                  self->showServerProblem(outcome.error ? outcome.error->text() : QString());
+                  return;
+              }
+              if (shares.isEmpty()) {
+                  self->showServerProblem(
+                      tr("The server “%1” offers no shares to connect to.").arg(server.host()));
+                  return;
+              }
+              self->showServerProblem(tr("Choose a share of “%1”:").arg(server.host()));
+              self->m_serverShares->addItems(shares);
+              self->m_serverShares->setCurrentRow(0);
+              self->m_serverShares->setVisible(true);
+              self->m_serverShares->setFocus();
+          });
+    if (!started) {
+        m_connect->setEnabled(true);
+        showServerProblem(
+            NetworkMounter::mountOutcome(NetworkMount::unknownStatus, server, {}).error->text());
+    }
 }
 
 void NetworkSheet::done(int result)

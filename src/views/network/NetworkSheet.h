@@ -12,6 +12,7 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -44,7 +45,12 @@ public:
 
     // The share the scheme and address name; invalid unless it has a host.
     QUrl shareURL() const;
+    // Mounts the chosen share; an SMB address that names only a server lists its shares to choose
+    // from instead (or says why it cannot), and the sheet stays open.
     void connectToShare();
+    // The shares of the server typed alone, and why none are listed.
+    QListWidget* serverShares() const { return m_serverShares; }
+    QLabel* serverProblem() const { return m_serverProblem; }
 
     // The rows of the history list: a copy of the stored server history, refreshed after each row
     // action. Passwords never show: the history holds none.
@@ -75,6 +81,8 @@ protected:
 
 private:
     void refreshHistory();
+    void listServerShares(const QUrl& server);
+    void showServerProblem(const QString& text);
     // One unmount attempt of an eject; a failed first one is tried again 0.75 s later. It goes on
     // when the sheet has closed meanwhile, and a last failure is shown all the same.
     static void ejectAttempt(
@@ -105,6 +113,10 @@ private:
     std::optional<NetworkEntry2> m_selectedEntry;
     QPointer<MountableBrowser> m_browser;
     QPointer<WSDiscovery> m_discovery;
+    QListWidget* m_serverShares;
+    QLabel* m_serverProblem;
+    // The server whose shares are listed.
+    QUrl m_listedServer;
     QComboBox* m_scheme;
     QLineEdit* m_address;
     QPushButton* m_connect;

@@ -4,9 +4,11 @@
 #include "model/dirs/DirTree.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/SambaShares.h"
+#include "model/network/ServiceDiscovery.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "platform/FileSystem.h"
+#include "platform/NetworkMount.h"
 #include "views/common/FileCommands.h"
 #include "views/pathbar/PathComponents.h"
 #include "views/sidebar/DirsView.h"
@@ -17,8 +19,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -72,7 +78,10 @@ protected:
         // gvfs's FUSE folder names a new share a moment before its files can be read.
         return gio({"mount", "-a", share("guest").toString()})
             && waitUntil(
-                [] { return guestFolder() && QFile::exists(*guestFolder() + QStringLiteral("/hello.txt")); },
+                [] {
+                    const std::optional<QString> folder = guestFolder();
+                    return folder && QFile::exists(*folder + QStringLiteral("/hello.txt"));
+                },
                 std::chrono::seconds(20));
     }
 
@@ -181,6 +190,63 @@ TEST_F(MountedShares, aMountedShareInTheSheetsListOpens)
         EXPECT_EQ(QDir::cleanPath(states.replacePath()), folder);
         EXPECT_FALSE(sheet.isVisible());
     }
+}
+
+// Only a server's name typed in the connect sheet lists that server's shares to choose from, and the
+// share chosen is mounted; where no server answers, the sheet says so and stays open.
+TEST_F(MountedShares, aServerTypedAloneListsItsSharesOrSaysWhyNot)
+{
+    NetworkMount::shared().setAskers(
+        [](const QUrl&, const MountCredentialRequest&, std::function<void(MountCredentials)> reply) {
+            MountCredentials answer;
+            answer.anonymous = true;
+            reply(answer);
+        },
+        {});
+    std::vector<QUrl> handedOn;
+    NetworkMounter::shared().handOff = [&handedOn](const QUrl& url) { handedOn.push_back(url); };
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 nobody = probe.serverPort();
+    probe.close();
+
+    NetworkSheet sheet(&states, nullptr);
+    sheet.show();
+    sheet.selectService(manualEntryService());
+    const auto asked = [&](quint16 port) {
+        sheet.addressField()->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+        sheet.connectButton()->click();
+        return waitUntil(
+            [&] {
+                return !sheet.isVisible() || sheet.serverShares()->isVisible()
+                    || (sheet.serverProblem()->isVisible()
+                        && !sheet.serverProblem()->text().startsWith(QStringLiteral("Looking")));
+            },
+            std::chrono::seconds(30));
+    };
+    ASSERT_TRUE(asked(nobody));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(sheet.serverShares()->isVisible());
+    EXPECT_TRUE(sheet.serverProblem()->text().contains(QStringLiteral("127.0.0.1")))
+        << sheet.serverProblem()->text().toStdString();
+
+    ASSERT_TRUE(asked(SambaServer::port));
+    ASSERT_TRUE(sheet.isVisible());
+    ASSERT_TRUE(sheet.serverShares()->isVisible()) << sheet.serverProblem()->text().toStdString();
+    QStringList listed;
+    for (int row = 0; row < sheet.serverShares()->count(); ++row)
+        listed << sheet.serverShares()->item(row)->text();
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"guest", "secret"}));
+    sheet.serverShares()->setCurrentItem(sheet.serverShares()->findItems("guest", Qt::MatchExactly).value(0));
+    sheet.connectButton()->click();
+    EXPECT_FALSE(sheet.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !states.replacePath().isEmpty(); }, std::chrono::seconds(30)))
+        << states.errorText.toStdString() << " " << guestFolder().value_or(QString()).toStdString();
+    EXPECT_EQ(QDir::cleanPath(states.replacePath()), guestFolder().value_or(QString()));
+    EXPECT_TRUE(handedOn.empty());
+    NetworkMounter::shared().handOff = {};
+    NetworkMount::shared().setAskers({}, {});
 }
 
 } // namespace
