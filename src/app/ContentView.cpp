@@ -10,6 +10,7 @@
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileItem.h"
 #include "model/files/MergedListings.h"
+#include "model/network/GvfsFolders.h"
 #include "model/operations/ClipboardFiles.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
@@ -441,6 +442,11 @@ QString ContentView::folderName() const
     // The Trash is "Trash" however it was reached.
     if (!dir->isIDevice() && isUserTrashPath(path))
         return trashDisplayName();
+    // A share is called as its sidebar item is, not by the folder gvfs gives it.
+    if (!dir->isIDevice() && !dir->isArchive) {
+        if (const std::optional<QString> share = gvfsShareDisplayName(path))
+            return *share;
+    }
     if (dir->name && !dir->name->isEmpty())
         return *dir->name;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -770,8 +776,9 @@ void ContentView::showErrorAlert()
 {
     if (!m_states->showError() || m_errorAlert)
         return;
-    auto* alert
-        = new QMessageBox(QMessageBox::Warning, m_states->errorText, QString(), QMessageBox::Ok, window());
+    // The message is the alert's text; its title names the program, as the desktop's alerts do,
+    // rather than saying the message twice.
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Arvenzo"), QString(), QMessageBox::Ok, window());
     // The names an error quotes read in their own direction.
     alert->setText(isolatedQuotations(m_states->errorText, alert->layoutDirection()));
     alert->setWindowModality(Qt::WindowModal);

@@ -21,7 +21,7 @@ class DesktopServices
 {
 public:
     static constexpr const char* moduleName = "desktop";
-    static constexpr const char* interfaceName = "DesktopServices 1";
+    static constexpr const char* interfaceName = "DesktopServices 2";
 
     virtual ~DesktopServices() = default;
 
@@ -76,4 +76,11 @@ public:
     virtual void unmount(
         const QByteArray& location, bool isPath, std::function<void(const QString& error)> ended)
         = 0;
+
+    // What a mounted gvfs location holds (a server's browse location: its shares), by name. `ended`
+    // runs once on the main thread, with the names, or with the GIO error code (-1 outside GIO's
+    // own domain) and gvfs's words. Main thread.
+    using ListingEnded = std::function<void(
+        const QStringList& names, std::optional<int> gioErrorCode, const QString& message)>;
+    virtual void listChildren(const QByteArray& uri, ListingEnded ended) = 0;
 };

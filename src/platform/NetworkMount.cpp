@@ -152,6 +152,37 @@ void NetworkMount::unmount(const QUrl& location, std::function<void(const QStrin
             std::move(ended));
 }
 
+bool NetworkMount::listShares(const QUrl& server, std::function<void(int, const QStringList&)> done)
+{
+    QUrl browse = server.adjusted(QUrl::RemovePassword);
+    browse.setPath(QStringLiteral("/"));
+    return mount(server.adjusted(QUrl::StripTrailingSlash), [browse, done](const MountResult& mounted) {
+        // A browse location mounted already is read all the same.
+        if (mounted.status != 0 && mounted.status != EEXIST) {
+            done(mounted.status, {});
+            return;
+        }
+        DesktopServices* desktop = loadedModule<DesktopServices>();
+        if (!desktop) {
+            done(unknownStatus, {});
+            return;
+        }
+        desktop->listChildren(gvfsURL(browse).toString(QUrl::FullyEncoded).toUtf8(),
+            [done](const QStringList& names, std::optional<int> gioErrorCode, const QString&) {
+                if (gioErrorCode) {
+                    done(statusForGioError(*gioErrorCode), {});
+                    return;
+                }
+                QStringList shares;
+                for (const QString& name : names) {
+                    if (!name.endsWith(u'$'))
+                        shares << name;
+                }
+                done(0, shares);
+            });
+    });
+}
+
 void NetworkMount::cancel(const QUrl& url)
 {
     const auto running = m_running.find(mountKeyOf(url));

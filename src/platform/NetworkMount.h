@@ -82,6 +82,11 @@ public:
     // gvfs's shares, a file URL for a mount point. Returns at once; `done` runs on the main thread
     // once, with an empty text or the desktop's reason.
     void unmount(const QUrl& location, std::function<void(const QString& error)> done);
+    // The shares the server `server` offers (an address with a host and no share), by name, the
+    // server's hidden ones ("IPC$") left out: its browse location is mounted as a share is, with the
+    // same askers, then read. `done` runs on the main thread once, with the mount's status (0 when the
+    // shares were read) and the names. False when GIO cannot reach such a URL at all.
+    bool listShares(const QUrl& server, std::function<void(int status, const QStringList& shares)> done);
     // Gives up a mount under way; its `done` hears `cancelledStatus`.
     void cancel(const QUrl& url);
     bool isMounting(const QUrl& url) const;

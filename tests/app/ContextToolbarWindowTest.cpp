@@ -1,8 +1,10 @@
 #include "WindowFixture.h"
 
+#include "model/files/MergedListings.h"
 #include "model/tools/GitRepo.h"
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
+#include "support/OwnTrashes.h"
 #include "views/menus/ContextToolbar.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/MyOutlineView.h"
@@ -139,4 +141,37 @@ TEST_F(WindowFixture, theActionBarFollowsTheSelectionAndHidesFromItsOwnMenu)
     ASSERT_TRUE(chooseViewMenuItem(window, QStringLiteral("Show Action Toolbar")));
     EXPECT_TRUE(waitUntil([&] { return bar->isVisible(); }));
     EXPECT_TRUE(states->showActionToolbar.value());
+}
+
+// A desktop Trash never used has no "files" folder yet: it is an empty Trash, shown without an error,
+// also when it is read again, and Empty Trash has nothing to do.
+TEST_F(WindowFixture, aTrashNeverUsedIsAnEmptyTrash)
+{
+    const OwnTrashes trashes(temp);
+    ASSERT_FALSE(QFileInfo::exists(trashes.homeTrashFiles));
+    // The sidebar's Trash is this data folder's.
+    DirTree::resetShared();
+    DirTree::shared().addSectionRoots();
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    states->setAppendPath(userTrashPath());
+    ASSERT_TRUE(waitUntil([&] { return states->currDir() && states->currDir()->path == userTrashPath(); }))
+        << (states->currDir() ? states->currDir()->path.toStdString() : std::string()) << " "
+        << states->errorText.toStdString();
+    auto* bar = window->currentContent()->findChild<ContextToolbar*>();
+    ASSERT_TRUE(bar);
+    for (const char* read : {"first", "again"}) {
+        SCOPED_TRACE(read);
+        if (QByteArrayView(read) == "again")
+            states->setRefreshFolder(true);
+        spinEventLoop(std::chrono::milliseconds(400));
+        ASSERT_TRUE(waitUntil([&] { return bar->buttonFor(QStringLiteral("emptyTrash")) != nullptr; }));
+        EXPECT_FALSE(states->showError()) << states->errorText.toStdString();
+        EXPECT_TRUE(states->errorText.isEmpty()) << states->errorText.toStdString();
+        EXPECT_EQ(states->itemCount(), 0);
+        EXPECT_TRUE(waitUntil([&] { return !bar->buttonFor(QStringLiteral("emptyTrash"))->isEnabled(); }));
+    }
+    // Nothing was made for it either.
+    EXPECT_FALSE(QFileInfo::exists(trashes.homeTrashFiles));
 }

@@ -5,14 +5,17 @@
 #include "model/prefs/PaletteColors.h"
 #include "platform/CrashReporter.h"
 #include "sheets/TabTitleView.h"
+#include "support/TestArchives.h"
 #include "views/shelf/ShelfFlap.h"
 #include "views/shelf/ShelfPanel.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 
 #include <cmath>
@@ -86,6 +89,37 @@ TEST_F(WindowFixture, aFailedChangeMonitorShowsInEveryWindowUntilARetryStartsIt)
     QTest::mouseClick(bannerB->retryButton(), Qt::LeftButton);
     EXPECT_FALSE(status.failure().has_value());
     EXPECT_FALSE(bannerB->isVisible());
+}
+
+// A zip cut short, opened in a window, says that it is damaged in the words its extraction uses, and
+// the alert's title does not say the sentence again.
+TEST_F(WindowFixture, aTruncatedZipOpenedInAWindowSaysItIsDamagedOnce)
+{
+    const QString whole = temp.filePath(QStringLiteral("whole.zip"));
+    writeTestZip(whole, {{"notes.txt", QByteArray(4000, 'n')}, {"plans/", {}, true}});
+    QByteArray bytes = fileContents(whole);
+    bytes.truncate(bytes.size() / 2);
+    temp.write(QStringLiteral("cut.zip"), bytes);
+    BrowserWindow* window = openWindow();
+    activate(window);
+    States* states = statesOf(window);
+    states->setAppendPath(temp.filePath(QStringLiteral("cut.zip")));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                if (box->isVisible())
+                    alert = box;
+            return alert != nullptr;
+        },
+        std::chrono::seconds(30)));
+    // The quoted name reads in its own direction: the marks that say so are not compared.
+    EXPECT_EQ(alert->text().remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]"))),
+        QStringLiteral("\u201Ccut.zip\u201D could not be opened: the archive is damaged."));
+    EXPECT_FALSE(alert->windowTitle().contains(QStringLiteral("could not be opened")))
+        << alert->windowTitle().toStdString();
+    EXPECT_FALSE(alert->windowTitle().isEmpty());
+    alert->accept();
 }
 
 TEST_F(WindowFixture, tabTitleViewsSizeThemselvesFromTitleAndColour)

@@ -9,6 +9,7 @@
 #include "model/archives/SevenZipCommand.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/SmallFiles.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <zip.h>
 
 #include <cerrno>
 #include <exception>
@@ -37,6 +40,26 @@ QString archiveText(const char* source)
 {
     throw MyError(archiveText("\u201C%1\u201D could not be opened: %2")
                       .arg(QFileInfo(urlPath(originalURL)).fileName(), reason));
+}
+
+// Why libzip would not open a zip, in the words its extraction uses: a cut or spoilt file is damaged,
+// whatever libzip's code for it; libzip's own words go to the diagnostics.
+QString zipOpenFailureReason(const LibzipError& error)
+{
+    if (error.which != LibzipError::openFailed)
+        return error.text();
+    switch (error.libzipCode) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+        writeDiagnostic(QStringLiteral("SomeArchive.libzipArchive: ") + error.text());
+        return archiveText("the archive is damaged.");
+    default:
+        return error.text();
+    }
 }
 
 // Opened here rather than by the libraries, so that a refusal keeps its errno; read in place, so
@@ -358,9 +381,9 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly, const Arc
         throw;
     } catch (const MyError& error) {
         // Named after the archive the user sees, not the copy it may be read from.
-        throw MyError(
-            QString(error.text())
-                .replace(QFileInfo(volumes.front()).fileName(), QFileInfo(urlPath(m_originalURL)).fileName()));
+        throw MyError(QString(error.text())
+                          .replace(QFileInfo(volumes.front()).fileName(),
+                              QFileInfo(urlPath(m_originalURL)).fileName()));
     }
     const auto failure = [&] {
         // No library in Debian main decrypts RAR: a password would not help, so none is asked for.
@@ -505,7 +528,7 @@ LibzipArchive* SomeArchive::libzipArchive() const
         try {
             m_libzip = std::make_unique<LibzipArchive>(localFilePath(m_url), m_accessMode);
         } catch (const LibzipError& error) {
-            throwUnreadable(m_originalURL, error.text());
+            throwUnreadable(m_originalURL, zipOpenFailureReason(error));
         }
         m_libzip->setDefaultPassword(m_password);
         m_libzipStale = false;
@@ -523,7 +546,8 @@ void makeMissingFolders(const QString& path)
     for (qsizetype slash = bytes.indexOf('/', 1);; slash = bytes.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? bytes : bytes.left(slash);
         struct stat info;
-        if (::mkdir(part.constData(), 0777) != 0 && !(errno == EEXIST && ::stat(part.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
+        if (::mkdir(part.constData(), 0777) != 0
+            && !(errno == EEXIST && ::stat(part.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
             throw SystemError::file(errno == EEXIST ? ENOTDIR : errno, decodedFileName(part), true);
         if (slash < 0)
             return;
@@ -572,7 +596,8 @@ bool holdsSevenZipData(const QString& path)
 {
     const SmallFileRead header
         = readSmallFile(path, SmallFileLimits {.maxSize = 6, .followLinks = true, .prefixOnly = true});
-    return header.outcome == SmallFileRead::Outcome::Read && header.bytes == QByteArray("7z\xBC\xAF\x27\x1C", 6);
+    return header.outcome == SmallFileRead::Outcome::Read
+        && header.bytes == QByteArray("7z\xBC\xAF\x27\x1C", 6);
 }
 
 QStringList sevenZipVolumePaths(const QString& firstVolume)

@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
 #include "model/files/FileResourceValues.h"
+#include "model/network/GvfsFolders.h"
 #include "model/network/ShareID.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/PathHelpers.h"
@@ -14,6 +15,7 @@
 #include "platform/Volumes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -57,6 +59,12 @@ std::optional<ItemValues> readItemValues(const QString& path)
     values.isHidden = lastPathComponent(path).startsWith(QLatin1Char('.')) || listedInHiddenFile(path);
     values.isApplication = S_ISREG(info.st_mode) && path.endsWith(QLatin1String(".desktop"));
     const std::optional<MountEntry> mount = Volumes::shared().mountForPath(path);
+    if (mount && mount->fileSystemType == QLatin1String("fuse.gvfsd-fuse")) {
+        // gvfs's one FUSE mount is no drive: each share folder in it is the share's volume.
+        const std::optional<QString> share = gvfsShareFolderOf(path);
+        values.isVolume = share && *share == QDir::cleanPath(path);
+        return values;
+    }
     values.isVolume = mount && standardizedPath(mount->mountPoint) == standardizedPath(path);
     return values;
 }
@@ -78,6 +86,12 @@ VolumeValues readVolumeValues(const QString& path)
         return values;
     const bool network = Volumes::isNetworkFileSystem(mount->fileSystemType);
     values.isLocal = !network;
+    if (mount->fileSystemType == QLatin1String("fuse.gvfsd-fuse")) {
+        // A share folder of gvfs's bridge, mounted again by the share it names.
+        values.isInternal = false;
+        values.remountUrl = gvfsFolderShareURL(lastPathComponent(QDir::cleanPath(path)));
+        return values;
+    }
     const std::optional<VolumeDeviceInfo> device = Volumes::shared().deviceInfo(mount->mountPoint);
     // Without UDisks2 a volume of its own below a named-volume place counts as external.
     const bool removable = device ? device->removable : Volumes::shared().namedVolumeRoot(path).has_value();

@@ -4,15 +4,17 @@
 #include "model/dirs/MonitorServices.h"
 #include "model/dirs/PathResolution.h"
 #include "model/dirs/Repopulation.h"
+#include "model/network/ConnectedShares.h"
+#include "model/network/GvfsFolders.h"
+#include "model/network/NetworkMounter.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/NameCollation.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
-#include "model/network/ConnectedShares.h"
-#include "model/network/NetworkMounter.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/GvfsMountWatch.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -139,15 +142,14 @@ void DirTree::registerObservers()
     // gvfs's share folders come and go unseen by the mount table: the mounter tells.
     m_observerTokens.push_back(
         center.addObserver(shareFolderMountedNotification, this, [this](const Notification& note) {
-            const QUrl volume = fileURL(note.userInfo.value(QStringLiteral("path")).toString(), true);
-            // A share the user never wants in the tree stays out of it.
-            if (const std::optional<ConnectedShare> share = connectedShares(volume)) {
-                const std::optional<qsizetype> index = networkHistoryIndex(share->remountUrl, share->created);
-                if (index && Preferences::shared().netHistory().at(*index).hidden.value_or(false))
-                    return;
-            }
-            addShareNode(volume);
+            addGvfsShare(note.userInfo.value(QStringLiteral("path")).toString());
         }));
+    // Shares another program mounts or unmounts are told by gvfs itself.
+    connect(&GvfsMountWatch::shared(), &GvfsMountWatch::mountsChanged, this, [this] {
+        // gvfs's FUSE folder may name a new share some moments before it lets it be read.
+        m_gvfsRetries = 10;
+        followGvfsShares();
+    });
     m_observerTokens.push_back(
         center.addObserver(shareFolderUnmountedNotification, this, [this](const Notification& note) {
             const QString path = note.userInfo.value(QStringLiteral("path")).toString();

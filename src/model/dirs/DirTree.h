@@ -136,6 +136,12 @@ public:
     // reachability tests run behind the volume probe off the main thread; a share that does not answer,
     // cannot be read or is dead gets no root, and a second call for a shown volume adds nothing.
     void addShareNode(const QUrl& url);
+    // The share folders of gvfs's FUSE mount, whoever mounted them: each gets its root (and its
+    // history entry) unless the user hid it, and the roots of those gone leave. Reads the folder off
+    // the main thread; at start and whenever gvfs mounts or unmounts a share.
+    void followGvfsShares();
+    // A share folder of gvfs's FUSE mount joins the tree, unless its history entry is hidden.
+    void addGvfsShare(const QString& path);
     // The node that stands for a pinned share while it is not mounted: `url` as its path, marked
     // unmounted, with the network picture for web folders and the share picture otherwise.
     static DirItemPtr makeSharePlaceholder(const QUrl& url, const QString& name, bool webFolder);
@@ -196,6 +202,8 @@ signals:
 private:
     DirTree();
     void registerObservers();
+    // Looks again at gvfs's share folders that were named but could not be read yet, once a second.
+    int m_gvfsRetries = 0;
     void installMonitorServices();
     void armDayTimer();
     void observeVolumes();

@@ -8,11 +8,14 @@
 #include "model/utilities/PathHelpers.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/GvfsMountWatch.h"
 #include "platform/Volumes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -172,7 +175,8 @@ bool isBrowsableVolume(const QString& mountPoint, const QString& fileSystemType,
     // The desktop's own FUSE mounts are no drives: gvfs's bridge shows its shares, each of which is
     // a volume of its own; what lies in the runtime folders (the document portal, another session's
     // mounts) belongs to the session that made it.
-    if (fileSystemType == QLatin1String("fuse.gvfsd-fuse") || fileSystemType.startsWith(QLatin1String("fuse.portal"))
+    if (fileSystemType == QLatin1String("fuse.gvfsd-fuse")
+        || fileSystemType.startsWith(QLatin1String("fuse.portal"))
         || point.startsWith(QLatin1String("/run/user/")) || point == QLatin1String("/run/user"))
         return false;
     if (Volumes::isNetworkFileSystem(fileSystemType))
@@ -214,6 +218,10 @@ void DirTree::observeVolumes()
             if (!movedTo.contains(point))
                 onVolumeMounted({point, volumeDisplayName(point), {}});
         }
+        // gvfs's FUSE mount comes with the first share it serves, and goes with its shares.
+        const QString bridge = gvfsSessionBridge();
+        if (change.mounted.contains(bridge) || change.unmounted.contains(bridge))
+            followGvfsShares();
     });
     connect(&volumes, &Volumes::deviceInfoChanged, this, &DirTree::deviceLabelsChanged);
 }
@@ -244,6 +252,82 @@ void DirTree::addMountedVolumes()
         if (isBrowsableVolume(mount.mountPoint, mount.fileSystemType, volumePlaces))
             mountVolume({mount.mountPoint, volumeDisplayName(mount.mountPoint), {}}, false);
     }
+    // The shares gvfs mounted before this start (by our last run or another program).
+    followGvfsShares();
+}
+
+void DirTree::addGvfsShare(const QString& path)
+{
+    const QUrl volume = fileURL(path, true);
+    if (const std::optional<ConnectedShare> share = connectedShares(volume)) {
+        // A share the user never wants in the tree stays out of it.
+        const NetworkEntry2 entry
+            = updateNetworkHistory(*share, gvfsShareDisplayName(path).value_or(lastPathComponent(path)));
+        if (entry.hidden.value_or(false))
+            return;
+    }
+    addShareNode(volume);
+}
+
+void DirTree::followGvfsShares()
+{
+    GvfsMountWatch::shared().listen();
+    // Only this session's: gvfs keeps its shares in the session's runtime folder, and another
+    // session's shares are not ours to show.
+    const QStringList bridges {gvfsSessionBridge()};
+    ++m_pendingVolumeEvents;
+    // Listing the bridge waits on gvfs: off the main thread, at most two seconds.
+    DispatchQueue::global().async([bridges, tree = QPointer<DirTree>(this)] {
+        struct Listing
+        {
+            QString bridge;
+            std::optional<QStringList> names;
+            QStringList readable;
+        };
+        std::vector<Listing> listings;
+        for (const QString& bridge : bridges) {
+            Listing listing {bridge, gvfsShareFolderNamesIfListed(bridge), {}};
+            for (const QString& name : listing.names.value_or(QStringList())) {
+                if (readableWithin(bridge + u'/' + name, probeLimitMs))
+                    listing.readable << name;
+            }
+            listings.push_back(std::move(listing));
+        }
+        DispatchQueue::main().async([listings, tree] {
+            if (!tree)
+                return;
+            tree->volumeEventApplied();
+            bool waiting = false;
+            for (const Listing& listing : listings) {
+                // A bridge that did not answer tells nothing of what is gone.
+                if (!listing.names)
+                    continue;
+                QStringList shown;
+                for (const DirItemPtr& root : tree->allData) {
+                    if (!root->isUnmounted && !root->parentNode() && root->destinationUrl.isLocalFile()
+                        && QFileInfo(urlPath(root->destinationUrl)).path() == listing.bridge)
+                        shown << urlPath(root->destinationUrl);
+                }
+                for (const QString& path : std::as_const(shown)) {
+                    if (!listing.names->contains(lastPathComponent(path)))
+                        tree->onVolumeUnmounted({path, lastPathComponent(path), path});
+                }
+                for (const QString& name : *listing.names) {
+                    const QString path = listing.bridge + u'/' + name;
+                    if (shown.contains(path))
+                        continue;
+                    if (listing.readable.contains(name))
+                        tree->addGvfsShare(path);
+                    else
+                        waiting = true;
+                }
+            }
+            if (waiting && tree->m_gvfsRetries > 0) {
+                --tree->m_gvfsRetries;
+                QTimer::singleShot(1000, tree, &DirTree::followGvfsShares);
+            }
+        });
+    });
 }
 
 void DirTree::mountVolume(const VolumeNotification& notification, bool askForAccess)

@@ -40,7 +40,8 @@ const std::array<QString, 2>& iCloudTrashPaths()
 
 const QString& cloudStorageRootPath()
 {
-    static const QString& path = *new QString(standardizedPath(QDir::homePath() + QStringLiteral("/Library/CloudStorage")));
+    static const QString& path
+        = *new QString(standardizedPath(QDir::homePath() + QStringLiteral("/Library/CloudStorage")));
     return path;
 }
 
@@ -208,14 +209,21 @@ std::optional<TrashRecord> trashRecordOfItem(const QString& path)
 QList<QUrl> contentsOfDirectoryMerged(const QUrl& folder, ListingOption options)
 {
     const QString path = standardizedPath(localFilePath(folder));
-    QList<QUrl> list = shallowListing(path, options);
-
     if (path == userTrashPath()) {
+        QList<QUrl> list;
+        try {
+            list = shallowListing(path, options);
+        } catch (const SystemError& error) {
+            // A Trash never used has no folder yet: it is an empty Trash, not an error.
+            if (error.posixCode() != ENOENT)
+                throw;
+        }
         for (const QUrl& location : trashLocations())
             appendListingOrSkip(list, localFilePath(location), options);
         return list;
     }
 
+    QList<QUrl> list = shallowListing(path, options);
     if (!Preferences::shared().containersInICloud())
         return list;
 

@@ -1,10 +1,10 @@
 #include "model/network/ConnectedShares.h"
 
+#include "model/network/GvfsFolders.h"
 #include "model/prefs/Preferences.h"
 #include "model/utilities/DeadlineWorkers.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/VolumeProbes.h"
-#include "model/network/GvfsFolders.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
@@ -185,7 +185,8 @@ MountedShareScan scanMountedShares()
             volumes << point;
             continue;
         }
-        if (!volumeIsResponsive(point))
+        // Another session's shares are not this one's to show or eject.
+        if (point != gvfsSessionBridge() || !volumeIsResponsive(point))
             continue;
         for (const QString& name : gvfsShareFolderNames(point))
             volumes << point + u'/' + name;

@@ -1,10 +1,10 @@
 #include "model/network/GvfsFolders.h"
 
 #include "model/utilities/DeadlineWorkers.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/Volumes.h"
-#include "platform/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +16,16 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
+
+QString gvfsSessionBridge()
+{
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = QStringLiteral("/run/user/") + QString::number(::getuid());
+    return QDir::cleanPath(runtime + QStringLiteral("/gvfs"));
+}
 
 std::optional<QUrl> gvfsFolderShareURL(const QString& folderName)
 {
@@ -71,37 +81,50 @@ std::optional<QUrl> gvfsFolderShareURL(const QString& folderName)
 
 QStringList gvfsShareFolderNames(const QString& bridge)
 {
+    return gvfsShareFolderNamesIfListed(bridge).value_or(QStringList());
+}
+
+std::optional<QStringList> gvfsShareFolderNamesIfListed(const QString& bridge)
+{
     static std::mutex mutex;
     static QSet<QString> hanging;
     {
         const std::lock_guard lock(mutex);
         if (hanging.contains(bridge))
-            return {};
+            return std::nullopt;
         hanging.insert(bridge);
     }
-    auto names = std::make_shared<QStringList>();
-    const bool listed = runWithDeadline(
-        [bridge, names] {
+    struct Listing
+    {
+        QStringList names;
+        bool failed = false;
+    };
+    auto listing = std::make_shared<Listing>();
+    const bool answered = runWithDeadline(
+        [bridge, listing] {
             // Names alone: a stat of a share's folder waits on its server too.
             try {
                 DirectoryEnumerator folder(bridge, DirectoryEnumerator::Option::NamesOnly);
                 for (const DirectoryEntry& entry : folder.readAll()) {
                     const QString name = entry.fileName();
                     if (gvfsFolderShareURL(name))
-                        *names << name;
+                        listing->names << name;
                 }
             } catch (const SystemError& error) {
+                listing->failed = true;
                 writeDiagnostic(QStringLiteral("gvfsShareFolderNames: ") + QString::fromUtf8(error.what()));
             }
             const std::lock_guard lock(mutex);
             hanging.remove(bridge);
         },
         2000);
-    if (!listed) {
+    if (!answered) {
         writeDiagnostic(QStringLiteral("gvfsShareFolderNames: %1 does not answer").arg(bridge));
-        return {};
+        return std::nullopt;
     }
-    return *names;
+    if (listing->failed)
+        return std::nullopt;
+    return listing->names;
 }
 
 std::optional<QString> gvfsShareDisplayNameOfFolder(const QString& folderName)
@@ -117,14 +140,26 @@ std::optional<QString> gvfsShareDisplayNameOfFolder(const QString& folderName)
     return QCoreApplication::translate("GvfsFolders", "%1 on %2").arg(share, host);
 }
 
-std::optional<QString> gvfsShareDisplayName(const QString& path)
+std::optional<QString> gvfsShareFolderOf(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
     const std::optional<MountEntry> mount = Volumes::shared().mountForPath(clean);
     if (!mount || mount->fileSystemType != u"fuse.gvfsd-fuse")
         return std::nullopt;
     const QString point = QDir::cleanPath(mount->mountPoint);
-    if (!clean.startsWith(point + u'/') || clean.mid(point.size() + 1).contains(u'/'))
+    if (!clean.startsWith(point + u'/'))
         return std::nullopt;
-    return gvfsShareDisplayNameOfFolder(clean.mid(point.size() + 1));
+    const QString name = clean.mid(point.size() + 1).section(u'/', 0, 0);
+    if (!gvfsFolderShareURL(name))
+        return std::nullopt;
+    return point + u'/' + name;
+}
+
+std::optional<QString> gvfsShareDisplayName(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const std::optional<QString> share = gvfsShareFolderOf(clean);
+    if (!share || *share != clean)
+        return std::nullopt;
+    return gvfsShareDisplayNameOfFolder(clean.section(u'/', -1));
 }

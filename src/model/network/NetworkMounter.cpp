@@ -23,6 +23,8 @@
 #include <QSet>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <unistd.h>
 
@@ -198,7 +200,12 @@ void NetworkMounter::finished(const QUuid& request, const QUrl& url, const QSet<
         }
         if (states && (before.contains(path) || gvfsShare)) {
             DispatchQueue::global().async([states, path] {
-                const bool readable = shareFolderIsReadable(path);
+                // gvfs's FUSE folder may name a new share a moment before it lets it be read.
+                bool readable = shareFolderIsReadable(path);
+                for (int attempt = 0; attempt < 10 && !readable; ++attempt) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    readable = shareFolderIsReadable(path);
+                }
                 DispatchQueue::main().async([states, path, readable] {
                     if (states && readable)
                         states->setReplacePath(path);
@@ -313,6 +320,9 @@ std::optional<QString> NetworkMounter::findMountedShare(const QUrl& url)
             continue;
         if (mount.fileSystemType == u"fuse.gvfsd-fuse") {
             const QString bridge = QDir::cleanPath(mount.mountPoint);
+            // Another session's shares are not this one's.
+            if (bridge != gvfsSessionBridge())
+                continue;
             for (const QString& name : gvfsShareFolderNames(bridge)) {
                 if (const std::optional<QUrl> share = gvfsFolderShareURL(name))
                     mounted.emplace_back(bridge + u'/' + name, *share);

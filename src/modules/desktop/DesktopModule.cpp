@@ -154,8 +154,8 @@ qint64 spawnDetached(const std::vector<QByteArray>& argv, const QByteArray& work
     GPid pid = 0;
     ErrorHolder error;
     const auto flags = GSpawnFlags(searchPath ? G_SPAWN_SEARCH_PATH : G_SPAWN_DEFAULT);
-    if (!g_spawn_async(workingFolder.isEmpty() ? nullptr : workingFolder.constData(), pointers.data(), nullptr,
-            flags, nullptr, nullptr, &pid, &error.error))
+    if (!g_spawn_async(workingFolder.isEmpty() ? nullptr : workingFolder.constData(), pointers.data(),
+            nullptr, flags, nullptr, nullptr, &pid, &error.error))
         throwGError(error.error, path);
     g_spawn_close_pid(pid);
     return qint64(pid);
@@ -602,6 +602,59 @@ void mountToUnmountFound(GObject* source, GAsyncResult* result, gpointer data)
     g_object_unref(mount);
 }
 
+struct ListingCall
+{
+    DesktopServices::ListingEnded ended;
+    QStringList names;
+};
+
+void endListing(ListingCall* call, GError* error)
+{
+    std::unique_ptr<ListingCall> owned(call);
+    if (!error) {
+        call->ended(call->names, std::nullopt, QString());
+        return;
+    }
+    const int code = error->domain == G_IO_ERROR ? error->code : -1;
+    const QString message = QString::fromUtf8(error->message);
+    g_error_free(error);
+    call->ended({}, code, message);
+}
+
+void listingBatch(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* call = static_cast<ListingCall*>(data);
+    GFileEnumerator* enumerator = G_FILE_ENUMERATOR(source);
+    GError* error = nullptr;
+    GList* infos = g_file_enumerator_next_files_finish(enumerator, result, &error);
+    if (error || !infos) {
+        g_object_unref(enumerator);
+        endListing(call, error);
+        return;
+    }
+    for (GList* each = infos; each; each = each->next) {
+        auto* info = G_FILE_INFO(each->data);
+        if (const char* name = g_file_info_get_name(info))
+            call->names << QString::fromUtf8(name);
+        g_object_unref(info);
+    }
+    g_list_free(infos);
+    g_file_enumerator_next_files_async(enumerator, 64, G_PRIORITY_DEFAULT, nullptr, listingBatch, call);
+}
+
+void listingOpened(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* call = static_cast<ListingCall*>(data);
+    GError* error = nullptr;
+    GFileEnumerator* enumerator = g_file_enumerate_children_finish(G_FILE(source), result, &error);
+    g_object_unref(source);
+    if (!enumerator) {
+        endListing(call, error);
+        return;
+    }
+    g_file_enumerator_next_files_async(enumerator, 64, G_PRIORITY_DEFAULT, nullptr, listingBatch, call);
+}
+
 } // namespace mounts
 
 class GioDesktop final : public DesktopServices
@@ -688,6 +741,14 @@ public:
         // Found over the bus, like the mount itself: a server that does not answer holds nothing here.
         g_file_find_enclosing_mount_async(file, G_PRIORITY_DEFAULT, nullptr, mounts::mountToUnmountFound,
             new mounts::UnmountCall {std::move(ended)});
+    }
+
+    void listChildren(const QByteArray& uri, ListingEnded ended) override
+    {
+        // Read over the bus, page by page: a server that does not answer holds nothing here.
+        g_file_enumerate_children_async(g_file_new_for_uri(uri.constData()), G_FILE_ATTRIBUTE_STANDARD_NAME,
+            G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT, nullptr, mounts::listingOpened,
+            new mounts::ListingCall {std::move(ended), {}});
     }
 };
 

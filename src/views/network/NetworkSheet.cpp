@@ -1,15 +1,16 @@
 #include "views/network/NetworkSheet.h"
 
 #include "model/dirs/DirTree.h"
+#include "model/network/ConnectedShares.h"
+#include "model/network/NetworkMounter.h"
+#include "model/network/ServiceDiscovery.h"
+#include "model/network/ShareID.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
-#include "model/network/ConnectedShares.h"
-#include "model/network/ShareID.h"
-#include "model/network/NetworkMounter.h"
-#include "model/network/ServiceDiscovery.h"
 #include "platform/DispatchQueue.h"
+#include "platform/NetworkMount.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/SheetParts.h"
 
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -70,6 +72,18 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     m_address->setMinimumWidth(210);
     row->addWidget(m_address, 1);
     column->addWidget(m_manualRow);
+    // A server typed alone: its shares to choose from, or why there are none.
+    m_serverShares = new QListWidget(this);
+    m_serverShares->setFixedWidth(320);
+    m_serverShares->setFixedHeight(96);
+    m_serverShares->setVisible(false);
+    m_serverProblem = new QLabel(this);
+    m_serverProblem->setWordWrap(true);
+    m_serverProblem->setFixedWidth(320);
+    m_serverProblem->setVisible(false);
+    // Above the list it introduces.
+    column->addWidget(m_serverProblem);
+    column->addWidget(m_serverShares);
     column->addStretch(1);
     const QList<QPushButton*> buttons
         = SheetParts::addButtonRow(sheetColumn, this, {}, {tr("Cancel"), tr("Connect...")});
@@ -77,13 +91,19 @@ NetworkSheet::NetworkSheet(States* global, QWidget* parent)
     connect(buttons[0], &QPushButton::clicked, this, &QDialog::reject);
     connect(m_connect, &QPushButton::clicked, this, &NetworkSheet::connectToShare);
     connect(m_address, &QLineEdit::textChanged, this, &NetworkSheet::updateChooser);
+    connect(m_serverShares, &QListWidget::itemDoubleClicked, this, &NetworkSheet::connectToShare);
     connect(m_scheme, &QComboBox::currentIndexChanged, this, &NetworkSheet::updateChooser);
     connect(m_services, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_services->selectedItems();
-        if (selected.isEmpty())
+        if (selected.isEmpty()) {
             m_selection.reset();
-        else
+        } else {
             m_selection = serviceOfRow(selected.first());
+            if (m_selectedEntry) {
+                m_selectedEntry.reset();
+                refreshHistory();
+            }
+        }
         updateChooser();
         if (m_selection && m_selection->ipAddress.isEmpty())
             m_address->setFocus();
@@ -181,13 +201,24 @@ void NetworkSheet::updateChooser()
 {
     const bool manual = m_selection && m_selection->ipAddress.isEmpty();
     m_manualRow->setVisible(manual);
+    // Another address than the server listed: its shares and problem no longer apply.
+    if (m_listedServer.isValid() && (!manual || shareURL() != m_listedServer)) {
+        m_listedServer = QUrl();
+        m_serverShares->clear();
+        m_serverShares->setVisible(false);
+        m_serverProblem->setVisible(false);
+    }
     m_services->setFixedHeight(manual ? 216 : 257);
-    m_connect->setEnabled(m_selection && (!manual || shareURL().isValid()));
+    m_connect->setEnabled(m_selectedEntry || (m_selection && (!manual || shareURL().isValid())));
 }
 
 void NetworkSheet::refreshHistory()
 {
     m_history = Preferences::shared().netHistory();
+    if (m_selectedEntry && !m_history.contains(*m_selectedEntry)) {
+        m_selectedEntry.reset();
+        updateChooser();
+    }
     delete m_historyPanel->layout();
     // Row actions run after their click has returned, so the old rows can go at once.
     qDeleteAll(m_historyPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
@@ -233,6 +264,13 @@ QWidget* NetworkSheet::makeHistoryRow(const NetworkEntry2& entry)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("historyRow"));
+    row->setProperty("historyIndex", int(m_history.indexOf(entry)));
+    row->installEventFilter(this);
+    if (m_selectedEntry && *m_selectedEntry == entry) {
+        row->setAutoFillBackground(true);
+        row->setBackgroundRole(QPalette::Highlight);
+        row->setForegroundRole(QPalette::HighlightedText);
+    }
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -422,6 +460,56 @@ void NetworkSheet::ejectAttempt(
         });
 }
 
+bool NetworkSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool twice = event->type() == QEvent::MouseButtonDblClick;
+    if ((press || twice) && watched->objectName() == u"historyRow"
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const int index = watched->property("historyIndex").toInt();
+        if (index >= 0 && index < m_history.size()) {
+            const NetworkEntry2 entry = m_history[index];
+            // After the click: choosing rebuilds the rows, this one among them.
+            QPointer<NetworkSheet> self(this);
+            QTimer::singleShot(0, this, [self, entry, twice] {
+                if (!self)
+                    return;
+                if (twice)
+                    self->openEntry(entry);
+                else
+                    self->selectEntry(entry);
+            });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void NetworkSheet::selectEntry(const NetworkEntry2& entry)
+{
+    m_selectedEntry = entry;
+    {
+        const QSignalBlocker blocker(m_services);
+        m_services->clearSelection();
+    }
+    m_selection.reset();
+    updateChooser();
+    refreshHistory();
+}
+
+void NetworkSheet::openEntry(const NetworkEntry2& entry)
+{
+    const std::optional<ConnectedShare> share = matchConnectedShare(entry, m_connectedShares);
+    if (!share) {
+        connectToEntry(entry);
+        return;
+    }
+    // Mounted already: the window goes there.
+    if (m_global)
+        m_global->setReplacePath(urlPath(share->volume));
+    accept();
+}
+
 void NetworkSheet::connectToEntry(const NetworkEntry2& entry)
 {
     if (!m_global)
@@ -438,17 +526,79 @@ QUrl NetworkSheet::shareURL() const
 
 void NetworkSheet::connectToShare()
 {
+    if (m_selectedEntry) {
+        openEntry(*m_selectedEntry);
+        return;
+    }
     if (!m_selection || !m_global)
         return;
     // A server found on the network is connected to as it was found; an address as typed.
-    const QUrl url = m_selection->ipAddress.isEmpty()
+    QUrl url = m_selection->ipAddress.isEmpty()
         ? shareURL()
         : QUrl(m_selection->type + QStringLiteral("://") + m_selection->ipAddress, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return;
+    if (m_selection->ipAddress.isEmpty() && m_listedServer.isValid() && url == m_listedServer) {
+        // One of the server's shares, chosen from its list.
+        const QListWidgetItem* chosen = m_serverShares->currentItem();
+        if (!chosen)
+            return;
+        url.setPath(u'/' + chosen->text());
+    } else if (m_selection->ipAddress.isEmpty() && url.scheme() == u"smb"
+        && NetworkMounter::classify(url) == NetworkMounter::Kind::noSingleShare
+        && url.path(QUrl::FullyDecoded).remove(u'/').isEmpty()) {
+        listServerShares(url);
+        return;
+    }
     m_global->didRequestMount = true;
     NetworkMounter::shared().mount(url, std::nullopt, m_global, NetworkMounter::reportFailureThenMap());
     accept();
+}
+
+void NetworkSheet::showServerProblem(const QString& text)
+{
+    m_serverShares->setVisible(false);
+    m_serverProblem->setText(text);
+    m_serverProblem->setVisible(!text.isEmpty());
+}
+
+void NetworkSheet::listServerShares(const QUrl& server)
+{
+    m_listedServer = server;
+    m_serverShares->clear();
+    showServerProblem(tr("Looking for the shares of “%1”…").arg(server.host()));
+    m_connect->setEnabled(false);
+    QPointer<NetworkSheet> self(this);
+    const bool started
+        = NetworkMount::shared().listShares(server, [self, server](int status, const QStringList& shares) {
+              if (!self || self->m_listedServer != server)
+                  return;
+              self->m_connect->setEnabled(true);
+              if (status == NetworkMount::cancelledStatus) {
+                  self->showServerProblem(QString());
+                  return;
+              }
+              if (status != 0) {
+                  const MountOutcome outcome = NetworkMounter::mountOutcome(status, server, {});
+                  self->showServerProblem(outcome.error ? outcome.error->text() : QString());
+                  return;
+              }
+              if (shares.isEmpty()) {
+                  self->showServerProblem(
+                      tr("The server “%1” offers no shares to connect to.").arg(server.host()));
+                  return;
+              }
+              self->showServerProblem(tr("Choose a share of “%1”:").arg(server.host()));
+              self->m_serverShares->addItems(shares);
+              self->m_serverShares->setCurrentRow(0);
+              self->m_serverShares->setVisible(true);
+              self->m_serverShares->setFocus();
+          });
+    if (!started) {
+        m_connect->setEnabled(true);
+        showServerProblem(
+            NetworkMounter::mountOutcome(NetworkMount::unknownStatus, server, {}).error->text());
+    }
 }
 
 void NetworkSheet::done(int result)

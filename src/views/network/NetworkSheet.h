@@ -5,13 +5,14 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "model/network/ConnectedShares.h"
 #include "model/prefs/MountableService.h"
 #include "model/prefs/StoredRecords.h"
-#include "model/network/ConnectedShares.h"
 
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -44,7 +45,12 @@ public:
 
     // The share the scheme and address name; invalid unless it has a host.
     QUrl shareURL() const;
+    // Mounts the chosen share; an SMB address that names only a server lists its shares to choose
+    // from instead (or says why it cannot), and the sheet stays open.
     void connectToShare();
+    // The shares of the server typed alone, and why none are listed.
+    QListWidget* serverShares() const { return m_serverShares; }
+    QLabel* serverProblem() const { return m_serverProblem; }
 
     // The rows of the history list: a copy of the stored server history, refreshed after each row
     // action. Passwords never show: the history holds none.
@@ -56,6 +62,11 @@ public:
     void forget(const NetworkEntry2& entry);
     void connectToEntry(const NetworkEntry2& entry);
     void eject(const NetworkEntry2& entry);
+    // A click on a history row chooses it (Connect then opens it), a double click opens it: a share
+    // mounted already is shown in the window, another is mounted first.
+    void selectEntry(const NetworkEntry2& entry);
+    const std::optional<NetworkEntry2>& selectedEntry() const { return m_selectedEntry; }
+    void openEntry(const NetworkEntry2& entry);
 
     // The mounted shares the volume scan found answering, and those whose server no longer answers;
     // a row whose share is in either offers Eject instead of Connect.
@@ -66,9 +77,12 @@ public:
 
 protected:
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshHistory();
+    void listServerShares(const QUrl& server);
+    void showServerProblem(const QString& text);
     // One unmount attempt of an eject; a failed first one is tried again 0.75 s later. It goes on
     // when the sheet has closed meanwhile, and a last failure is shown all the same.
     static void ejectAttempt(
@@ -96,8 +110,13 @@ private:
     QListWidget* m_services;
     QWidget* m_manualRow;
     std::optional<MountableService> m_selection;
+    std::optional<NetworkEntry2> m_selectedEntry;
     QPointer<MountableBrowser> m_browser;
     QPointer<WSDiscovery> m_discovery;
+    QListWidget* m_serverShares;
+    QLabel* m_serverProblem;
+    // The server whose shares are listed.
+    QUrl m_listedServer;
     QComboBox* m_scheme;
     QLineEdit* m_address;
     QPushButton* m_connect;

@@ -6,6 +6,7 @@
 #include "model/dirs/DeviceFolders.h"
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/files/MergedListings.h"
+#include "model/network/GvfsFolders.h"
 #include "model/utilities/Localization.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/UrlHelpers.h"
@@ -82,9 +83,11 @@ QList<QUrl> levelsOf(const QUrl& url)
     // data folder that holds it.
     const QString trash = userTrashPath();
     const bool inTrash = isSameOrInsidePath(path, trash);
+    // So is a network share: its own folders below it, not the runtime folder gvfs keeps it in.
+    const std::optional<QString> share = gvfsShareFolderOf(path);
     while (true) {
         levels.prepend(localFileURL(path));
-        if (path == u"/" || (inTrash && path == trash))
+        if (path == u"/" || (inTrash && path == trash) || (share && path == *share))
             break;
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
@@ -137,6 +140,12 @@ PathComp makePathComp(const QUrl& url)
         if (isUserTrashPath(path)) {
             comp.title = trashDisplayName();
             comp.icon = ThemeIcons::icon({QStringLiteral("user-trash"), QStringLiteral("folder")});
+            return comp;
+        }
+        if (const std::optional<QString> share = gvfsShareDisplayName(path)) {
+            comp.title = *share;
+            comp.icon = ThemeIcons::icon({QStringLiteral("folder-remote"), QStringLiteral("network-server"),
+                QStringLiteral("folder")});
             return comp;
         }
         comp.title = path == u"/" ? rootFolderTitle() : lastPathComponent(path);

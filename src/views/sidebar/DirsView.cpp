@@ -4,6 +4,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/MergedListings.h"
+#include "model/network/GvfsFolders.h"
 #include "model/operations/FavoriteLinks.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/MenuState.h"
@@ -161,8 +162,10 @@ DirsView::~DirsView() = default;
 
 bool DirsView::respondsToAction(Command action) const
 {
-    // The Edit menu's commands that apply to the chosen folder; the rest go on to the window.
+    // The Edit menu's commands that apply to the chosen folder, and File › Eject for the chosen
+    // drive or share; the rest go on to the window.
     switch (action) {
+    case Command::eject:
     case Command::addToFav:
     case Command::removeFromFav:
     case Command::copy:
@@ -365,7 +368,10 @@ void DirsView::selectPath(const QString& path, bool preferLongest, bool withAnce
     const std::optional<TreePathChoice> choice
         = chooseTreeSection(tree.allData, tree.prefixes, path, preferLongest);
     const quint64 request = nextRequest();
-    if (!choice || !nodeForKey(choice->keys().constFirst())) {
+    // A share just mounted lies in the computer's folders too; its own item is on its way.
+    const bool shareOnItsWay = choice && choice->prefix.isEmpty() && tree.pendingVolumeEvents() > 0
+        && gvfsShareFolderOf(path).has_value();
+    if (!choice || !nodeForKey(choice->keys().constFirst()) || shareOnItsWay) {
         if (tree.pendingVolumeEvents() > 0) {
             // The section's volume may still be being read (at start, the system's disk joins after
             // its probe): the path is looked for again as each volume joins, so a slow volume read
