@@ -128,7 +128,8 @@ std::optional<qint64> waitForWindowShown(QProcess& process, QByteArray& output, 
 }
 
 // One start of `program` until its window shows; the seconds it took, none when it failed.
-std::optional<double> timeOneStart(const QString& program, const QStringList& arguments, const QString& folder)
+std::optional<double> timeOneStart(
+    const QString& program, const QStringList& arguments, const QString& folder)
 {
     StartupWorld& w = world();
     if (!w.waitUntilNameIsFree())
@@ -151,7 +152,8 @@ void FirstStartUntilRowsListed(benchmark::State& state)
     if (skippedEarlier(state, __func__))
         return;
     for (auto _ : state) {
-        const std::optional<double> seconds = timeOneStart(QStringLiteral(ARVENZO_BINARY), {world().first}, world().first);
+        const std::optional<double> seconds
+            = timeOneStart(QStringLiteral(ARVENZO_BINARY), {world().first}, world().first);
         if (!seconds) {
             skipRepetitions(state, __func__, "the application did not show the folder");
             break;
@@ -215,33 +217,6 @@ void SecondStartUntilShownByTheRunningOne(benchmark::State& state)
 }
 
 // --- memory per listed item --------------------------------------------------------------------
-
-// The processor time `pid` has used, in clock ticks; none once it is gone.
-std::optional<qint64> processorTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // The fields after the command name, which may hold spaces: utime and stime are the 12th and 13th.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    return fields[11].toLongLong() + fields[12].toLongLong();
-}
-
-// The peak resident size of `pid` in bytes (VmHWM).
-std::optional<qint64> peakResidentBytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return std::nullopt;
-}
 
 // The peak resident size of `program` once its window showed `folder` and it has gone quiet (a
 // second with at most a tick of processor time every quarter; the values read after the listing

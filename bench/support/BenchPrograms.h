@@ -4,6 +4,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <optional>
+
 // What benchmarks that start programs of their own share.
 
 // `base` with a home folder of its own at `home`: its settings, data, cache and runtime folders made
@@ -12,3 +14,9 @@ QProcessEnvironment ownHomeEnvironment(const QString& home, QProcessEnvironment 
 
 // Asks `process` to end and kills it when it has not within ten seconds.
 void stopProgram(QProcess& process);
+
+// The processor time `pid` has used, in clock ticks; none once it is gone.
+std::optional<qint64> processorTicks(qint64 pid);
+
+// The peak resident size of `pid` in bytes (VmHWM); none once it is gone.
+std::optional<qint64> peakResidentBytes(qint64 pid);

@@ -11,6 +11,7 @@
 #include "app/ChangeMonitorStatus.h"
 #include "app/DesktopMenuBar.h"
 #include "app/HelpCommands.h"
+#include "app/MeasurementProbes.h"
 #include "app/ThemedStyles.h"
 #include "app/WindowClosing.h"
 #include "model/devices/DeviceTemporaryCopies.h"
@@ -38,6 +39,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FontConfiguration.h"
+#include "platform/InterfaceTurns.h"
 #include "platform/LaunchModifiers.h"
 #include "platform/MemoryAllocator.h"
 #include "platform/NotificationCenter.h"
@@ -301,6 +303,7 @@ int ArvenzoApp::run(int argc, char** argv)
     // File operations show their progress panels and questions from the start.
     ProgressPanels::install();
     installTrashAlerts();
+    reportLongInterfaceTurns();
     shell.launch(commandLine);
     return app.exec();
 }
@@ -665,6 +668,13 @@ void ArvenzoApp::reportShown(QWidget* window, const WindowTarget& target)
     // The start-up measurement reads when each window shows.
     if (!qEnvironmentVariableIsSet("ARVENZO_REPORT_WINDOWS"))
         return;
+    // The first window's frame, its first rows painted, and what it does once it listed its folder.
+    if (!m_launchFinished && !m_reportedFirstWindow) {
+        m_reportedFirstWindow = true;
+        new FirstPaintWatcher(window, this, [] { MeasurementProbes::reportNow("window-painted"); });
+        whenWindowShowsRows(window, target, [] { MeasurementProbes::reportNow("window-rows"); });
+        MeasurementProbes::holdPageDownOnceListed(window);
+    }
     // The folder as its bytes, so a name that is not UTF-8 is told from its look-alike.
     whenWindowListed(window, target, [](const QString& folder, bool failed) {
         std::fprintf(stdout, "%s %s %s\n", failed ? "window-failed" : "window-shown",

@@ -123,6 +123,7 @@ private:
     bool m_launched = false;
     bool m_launchFinished = false;
     bool m_firstFrameWatched = false;
+    bool m_reportedFirstWindow = false;
     // The walk for tags waits for the first window's folder to be listed, or for a while at most.
     bool m_firstListingPending = false;
     bool m_deviceWatchStarted = false;

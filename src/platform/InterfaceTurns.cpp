@@ -1,0 +1,65 @@
+#include "platform/InterfaceTurns.h"
+
+#include <QAbstractEventDispatcher>
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <glib.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+long long monotonicNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+long long longerThan = 0;
+long long awoke = 0;
+
+// A source that is never ready: glib asks it before each wait (the turn ends) and after it (the next
+// begins), around every other source's work.
+gboolean beforeWait(GSource*, gint* timeout)
+{
+    *timeout = -1;
+    const long long now = monotonicNanoseconds();
+    if (awoke > 0 && now - awoke > longerThan) {
+        std::fprintf(stdout, "turn %lld %lld\n", awoke, now - awoke);
+        std::fflush(stdout);
+    }
+    awoke = 0;
+    return FALSE;
+}
+
+gboolean afterWait(GSource*)
+{
+    awoke = monotonicNanoseconds();
+    return FALSE;
+}
+
+gboolean neverDispatched(GSource*, GSourceFunc, gpointer)
+{
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs turnSource {beforeWait, afterWait, neverDispatched, nullptr, nullptr, nullptr};
+
+} // namespace
+
+void reportLongInterfaceTurns()
+{
+    bool given = false;
+    const int milliseconds = qEnvironmentVariableIntValue("ARVENZO_REPORT_TURNS", &given);
+    // Only Qt's glib dispatcher runs the main context that the source joins.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!given || !dispatcher || !dispatcher->inherits("QEventDispatcherGlib"))
+        return;
+    longerThan = static_cast<long long>(milliseconds) * 1'000'000LL;
+    GSource* source = g_source_new(&turnSource, sizeof(GSource));
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
+}
