@@ -237,7 +237,7 @@ TEST_F(MountedShares, aServerTypedAloneListsItsSharesOrSaysWhyNot)
     for (int row = 0; row < sheet.serverShares()->count(); ++row)
         listed << sheet.serverShares()->item(row)->text();
     listed.sort();
-    EXPECT_EQ(listed, QStringList({"guest", "secret"}));
+    EXPECT_EQ(listed, QStringList({"guest", "public", "secret"}));
     sheet.serverShares()->setCurrentItem(sheet.serverShares()->findItems("guest", Qt::MatchExactly).value(0));
     sheet.connectButton()->click();
     EXPECT_FALSE(sheet.isVisible());
