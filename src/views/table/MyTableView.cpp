@@ -475,6 +475,17 @@ void MyTableView::focusInEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+void MyTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    // Qt repaints only the cell that was current; the frame drawn around the row would stay on the rest.
+    for (const QModelIndex& index : {previous, current}) {
+        if (index.isValid() && index.model() == model())
+            viewport()->update(
+                QRect(0, rowViewportPosition(index.row()), viewport()->width(), rowHeight(index.row())));
+    }
+}
+
 void MyTableView::keyReleaseEvent(QKeyEvent* event)
 {
     m_settle->keyReleased(*event);

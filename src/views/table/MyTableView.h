@@ -161,6 +161,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     // The panel this table controls follows its selection.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // The keyboard's frame spans the whole row: the rows it leaves and reaches are drawn again whole.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // Typing selects by the names through the file views' type-to-select, not Qt's own search.
     void keyboardSearch(const QString& search) override;
     // The arrow, page and Home/End keys pass over group headers.
