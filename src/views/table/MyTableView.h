@@ -73,6 +73,11 @@ public:
     // sized keeps its width. Done once the rows of a location are in, at the first show, and when a
     // column is shown, not for every row that comes.
     void fitStandardColumnWidths();
+    // The name column takes the room the other shown columns leave in the viewport, never narrower
+    // than the width the layout or the user gave it; that width is the one stored.
+    void fillNameColumn();
+    int nameColumnWidth() const { return m_nameWidth; }
+    void setNameColumnWidth(int width);
 
     // Opens the rename field on the name of `row` (the current row when none); false when that item
     // cannot be renamed in place.
@@ -192,6 +197,9 @@ private:
     // The display order type-to-select reads, made afresh at each key.
     FileListDataSource m_typeSelectOrder;
     bool m_applying = false;
+    // The name column's own width, which the filling never goes below; 0 until the layout gives one.
+    int m_nameWidth = 0;
+    bool m_fillingName = false;
     bool m_columnFitPending = false;
     bool m_fitAtNextRows = false;
     bool m_isTarget = false;

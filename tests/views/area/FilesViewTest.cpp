@@ -7,14 +7,14 @@
 #include "model/utilities/NameCollation.h"
 #include "platform/DispatchQueue.h"
 #include "support/RecordingLauncher.h"
+#include "views/area/FilesArchiveView.h"
 #include "views/common/FileViewController.h"
 #include "views/common/FilesEmptyState.h"
-#include "views/area/FilesArchiveView.h"
 #include "views/common/LoadingIndicator.h"
 #include "views/gallery/FilesGalleryView.h"
+#include "views/gallery/GalleryStripe.h"
 #include "views/grid/CollectionItem.h"
 #include "views/grid/FilesGrid.h"
-#include "views/gallery/GalleryStripe.h"
 #include "views/grid/MyCollectionView.h"
 #include "views/list/FilesList.h"
 #include "views/menus/CommandRouter.h"
@@ -431,7 +431,10 @@ TEST_F(FilesViewFixture, theHeaderMenuShowsAndHidesColumnsAndResetsTheLayout)
     EXPECT_EQ(header->visualIndex(0), 0);
     EXPECT_TRUE(header->isSectionHidden(createdColumn));
     EXPECT_FALSE(action(QStringLiteral("dateCreated"))->isChecked());
-    EXPECT_EQ(header->sectionSize(0), 200);
+    // The name column's own width, which it fills beyond while the table has room.
+    EXPECT_EQ(table()->nameColumnWidth(), 200);
+    EXPECT_GE(header->sectionSize(0), 200);
+    EXPECT_EQ(states->applied.tableSettings.value(QStringLiteral("fileName")).width, 200);
     EXPECT_FALSE(states->applied.tableSettings.value(QStringLiteral("fileName")).isHidden);
     EXPECT_TRUE(states->applied.tableSettings.value(QStringLiteral("dateCreated")).isHidden);
 }
@@ -571,7 +574,8 @@ TEST_F(FilesViewFixture, eachViewIsBuiltWhenItFirstShows)
     };
     EXPECT_EQ(built(), (std::array<qsizetype, 3> {0, 0, 0}));
     QSignalSpy added(view.get(), &FilesView::hostAdded);
-    const struct {
+    const struct
+    {
         FileViewType type;
         std::array<qsizetype, 3> built;
     } cases[] {
@@ -786,8 +790,10 @@ TEST_F(FilesViewFixture, aChangeOfEveryRowIsDrawnWithoutPlacingEachRow)
     ASSERT_EQ(model()->rowCount(), count);
     const std::pair<const char*, std::function<int()>> views[] = {
         {"list", [&] { return rectsAskedOnRedraw<FilesList>(states.get(), model(), view->listing()); }},
-        {"grid", [&] { return rectsAskedOnRedraw<MyCollectionView>(states.get(), model(), view->listing()); }},
-        {"gallery", [&] { return rectsAskedOnRedraw<GalleryStripe>(states.get(), model(), view->listing()); }},
+        {"grid",
+            [&] { return rectsAskedOnRedraw<MyCollectionView>(states.get(), model(), view->listing()); }},
+        {"gallery",
+            [&] { return rectsAskedOnRedraw<GalleryStripe>(states.get(), model(), view->listing()); }},
     };
     for (const auto& [name, asked] : views)
         EXPECT_LT(asked(), count / 10) << name;
