@@ -222,4 +222,18 @@ TEST_F(TableHeaderTest, theNameColumnTakesTheRoomTheOtherColumnsLeave)
     header()->resizeSection(kind, header()->sectionSize(kind) + 100);
     EXPECT_EQ(header()->sectionSize(name), filled - 100);
     EXPECT_EQ(header()->length(), table()->viewport()->width());
+
+    // Right to left the columns fill the same room, from the right edge, none cut at the left.
+    view->setLayoutDirection(Qt::RightToLeft);
+    for (const int width : {1500, 900}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 500);
+        QCoreApplication::processEvents();
+        int leftmost = table()->viewport()->width();
+        for (int column = 0; column < header()->count(); ++column)
+            if (!header()->isSectionHidden(column))
+                leftmost = std::min(leftmost, table()->visualRect(model()->index(0, column)).left());
+        EXPECT_EQ(leftmost, 0);
+        EXPECT_EQ(table()->visualRect(model()->index(0, name)).right(), table()->viewport()->width() - 1);
+    }
 }
