@@ -232,7 +232,12 @@ ConflictComparison::ConflictComparison(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_existing, 0, Qt::AlignTop);
-    auto* chevron = new QLabel(QStringLiteral("\u00AB"), this);
+    // The chevron points from the incoming item to the one it would replace, on whichever side the
+    // layout's direction puts it; isolated left to right, so that no paragraph mirrors it again.
+    auto* chevron = new QLabel(isolatedText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u00BB")
+                                                                                 : QStringLiteral("\u00AB"),
+                                   Qt::LeftToRight),
+        this);
     QFont large = chevron->font();
     large.setPointSizeF(36);
     large.setWeight(QFont::Thin);

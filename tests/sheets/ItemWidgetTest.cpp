@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
+
+#include <vector>
+
 namespace {
 
 const QString dots = QStringLiteral("\u00B7\u00B7\u00B7");
@@ -103,3 +109,43 @@ TEST(ItemWidget, TheComparisonShowsBothItems)
 }
 
 } // namespace
+
+// The chevron between the two items points at the existing one, which the incoming item would
+// replace, in either direction of the layout: its tip (the side where its ink is shortest) faces it.
+TEST(ItemWidget, TheComparisonsChevronPointsAtTheExistingItemInEitherDirection)
+{
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        QApplication::setLayoutDirection(direction);
+        ConflictComparison comparison(
+            record(QStringLiteral("/nowhere/old.txt")), record(QStringLiteral("/elsewhere/old.txt")), false);
+        comparison.resize(comparison.sizeHint());
+        comparison.show();
+        QCoreApplication::processEvents();
+        QLabel* chevron = nullptr;
+        for (QLabel* label : comparison.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            chevron = label;
+        ASSERT_TRUE(chevron);
+        const QImage image = chevron->grab().toImage();
+        const QColor background = image.pixelColor(0, 0);
+        // The height of the inked span of the first and of the last inked column.
+        std::vector<int> spans;
+        for (int x = 0; x < image.width(); ++x) {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 40) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+            if (top >= 0)
+                spans.push_back(bottom - top + 1);
+        }
+        ASSERT_GT(spans.size(), 2u);
+        const bool pointsLeft = spans.front() < spans.back();
+        const bool existingOnTheLeft = comparison.existingItem()->geometry().center().x()
+            < comparison.incomingItem()->geometry().center().x();
+        EXPECT_EQ(pointsLeft, existingOnTheLeft) << spans.front() << " " << spans.back();
+    }
+}

@@ -331,10 +331,19 @@ std::optional<QString> NetworkMounter::findMountedShare(const QUrl& url)
             mounted.emplace_back(QDir::cleanPath(mount.mountPoint), *share);
         }
     }
+    // A server on another port of the same host is another server, whose share of that name is not
+    // the one asked for.
+    const auto portOf = [](const QUrl& share) {
+        const int standard = share.scheme() == u"https"                ? 443
+            : share.scheme() == u"http" || share.scheme() == u"webdav" ? 80
+            : share.scheme() == u"smb" || share.scheme() == u"cifs"    ? 445
+                                                                       : -1;
+        return share.port(standard);
+    };
     std::vector<std::pair<QString, QString>> otherHosts;
     for (const auto& [path, share] : mounted) {
         const std::optional<ShareID> id = shareIDForURL(share);
-        if (!id || id->share != wanted->share || id->family != wanted->family)
+        if (!id || id->share != wanted->share || id->family != wanted->family || portOf(share) != portOf(url))
             continue;
         if (id->host == wanted->host)
             return path;

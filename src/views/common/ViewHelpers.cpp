@@ -146,6 +146,11 @@ void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect)
     painter.restore();
 }
 
+Qt::Alignment leadingAlignment(const QWidget& widget)
+{
+    return Qt::AlignAbsolute | (widget.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
 void passChangedRows(QAbstractItemView& view, const QModelIndex& topLeft, const QModelIndex& bottomRight,
     bool editing, const std::function<void(const QModelIndex&, const QModelIndex&)>& pass)
 {

@@ -40,6 +40,11 @@ void playOpenZoomFade(const QImage& image, QWidget* view, const QRect& frame, do
 // item).
 void drawFocusFrame(QPainter& painter, const QWidget* widget, const QRect& rect);
 
+// The horizontal alignment that puts a label's text at the leading side of `widget` by its layout
+// direction, whichever direction the text itself reads in (a name that keeps its own direction
+// would otherwise take its paragraph's side with it).
+Qt::Alignment leadingAlignment(const QWidget& widget);
+
 // A file view's reaction to a change of the rows [topLeft, bottomRight]: one row goes to `pass` (the
 // view's QAbstractItemView::dataChanged); of more rows, only the row of an open rename field
 // (`editing`, on the current row) does, the viewport is drawn again and a screen reader is told. Qt

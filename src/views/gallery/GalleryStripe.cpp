@@ -225,9 +225,6 @@ GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    // The strip is read left to right in every interface; its start is the right end in a
-    // right-to-left one.
-    setLayoutDirection(Qt::LeftToRight);
     viewport()->setAutoFillBackground(false);
     setModel(rows);
     setSelectionModel(rows->selectionModel());
@@ -340,7 +337,13 @@ QRect GalleryStripe::visualRect(const QModelIndex& index) const
     const auto position = positionOfRow(index.row());
     if (!position)
         return {};
-    return itemRect(*position).toAlignedRect().translated(-horizontalOffset(), 0);
+    return mirrored(itemRect(*position).toAlignedRect().translated(-horizontalOffset(), 0));
+}
+
+QRect GalleryStripe::mirrored(const QRect& rect) const
+{
+    // The strip runs from the leading side: right to left, the first item stands at the right edge.
+    return QStyle::visualRect(layoutDirection(), viewport()->rect(), rect);
 }
 
 void GalleryStripe::dataChanged(
@@ -349,12 +352,14 @@ void GalleryStripe::dataChanged(
     // Every row of a large folder changes when another view takes over (their pictures): walking
     // them held the interface for a second.
     passChangedRows(*this, topLeft, bottomRight, state() == EditingState,
-        [&](const QModelIndex& first, const QModelIndex& last) { QAbstractItemView::dataChanged(first, last, roles); });
+        [&](const QModelIndex& first, const QModelIndex& last) {
+            QAbstractItemView::dataChanged(first, last, roles);
+        });
 }
 
 QModelIndex GalleryStripe::indexAt(const QPoint& point) const
 {
-    const double x = point.x() + horizontalOffset() + 0.5;
+    const double x = mirrored(QRect(point, QSize(1, 1))).x() + horizontalOffset() + 0.5;
     const auto [first, last] = positionsIn(x, x + 1);
     for (int position = first; position < last; ++position)
         if (itemRect(position).contains(QPointF(x, point.y() + 0.5)))
@@ -364,7 +369,8 @@ QModelIndex GalleryStripe::indexAt(const QPoint& point) const
 
 void GalleryStripe::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    const QRect rect = visualRect(index);
+    // Measured along the strip, from its leading side.
+    const QRect rect = mirrored(visualRect(index));
     if (!rect.isValid())
         return;
     const QRect area = viewport()->rect();
@@ -382,7 +388,7 @@ void GalleryStripe::scrollToStart()
 {
     updateGeometries();
     QScrollBar* bar = horizontalScrollBar();
-    bar->setValue(QApplication::isRightToLeft() ? bar->maximum() : 0);
+    bar->setValue(0);
 }
 
 int GalleryStripe::horizontalOffset() const
@@ -425,7 +431,7 @@ void GalleryStripe::paintEvent(QPaintEvent* event)
     ensurePositions();
     QPainter painter(viewport());
     const int offset = horizontalOffset();
-    const QRect dirty = event->rect();
+    const QRect dirty = mirrored(event->rect());
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QModelIndex current = currentIndex();
@@ -441,6 +447,7 @@ void GalleryStripe::paintEvent(QPaintEvent* event)
         option.rect = itemRect(position).toAlignedRect().translated(-offset, 0);
         if (!index.isValid() || !option.rect.intersects(dirty))
             continue;
+        option.rect = mirrored(option.rect);
         paintedRows = true;
         option.state = QStyle::State_Enabled;
         if (isActiveWindow())
@@ -461,15 +468,16 @@ void GalleryStripe::paintEvent(QPaintEvent* event)
     if (m_firstPictures.hides(pictures, paintedRows)) {
         // The strip is drawn over its pane: covered with the pane's own look.
         QColor base = palette().color(QPalette::Base);
-        painter.fillRect(dirty, palette().color(QPalette::Window));
+        painter.fillRect(event->rect(), palette().color(QPalette::Window));
         base.setAlphaF(0.5);
-        painter.fillRect(dirty, base);
+        painter.fillRect(event->rect(), base);
     }
 }
 
 void GalleryStripe::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
-    const QRectF area = QRectF(rect.normalized()).translated(horizontalOffset(), 0).adjusted(0, 0, 1, 1);
+    const QRectF area
+        = QRectF(mirrored(rect.normalized())).translated(horizontalOffset(), 0).adjusted(0, 0, 1, 1);
     const auto [first, last] = positionsIn(area.left(), area.right());
     QItemSelection selection;
     for (int position = first; position < last; ++position)
@@ -509,6 +517,9 @@ QModelIndex GalleryStripe::moveCursor(CursorAction cursorAction, Qt::KeyboardMod
         = std::max(int(viewport()->width() / (itemSize().width() + Preferences::shared().iconGap())), 1);
     // Past either end the first or the last item stays selected.
     auto at = [&](int p) { return indexOfPosition(std::clamp(p, 0, count - 1)); };
+    // Right to left, the arrow to the left goes on along the strip.
+    if (isRightToLeft() && (cursorAction == MoveLeft || cursorAction == MoveRight))
+        cursorAction = cursorAction == MoveLeft ? MoveRight : MoveLeft;
     switch (cursorAction) {
     case MoveLeft:
     case MoveUp:

@@ -70,6 +70,8 @@ public:
     QSizeF itemSize() const;
     // The rectangle of a strip position in content coordinates.
     QRectF itemRect(int position) const;
+    // A rectangle of the viewport laid out from the left, placed by the layout's direction (and back).
+    QRect mirrored(const QRect& rect) const;
     // The strip positions that meet the content range [left, right).
     std::pair<int, int> positionsIn(double left, double right) const;
 

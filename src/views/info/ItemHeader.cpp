@@ -15,6 +15,7 @@
 #include "platform/TextDirection.h"
 #include "platform/ThemeIcons.h"
 #include "views/common/MyTextField.h"
+#include "views/common/ViewHelpers.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -170,6 +171,7 @@ bool ItemHeader::canRename() const
 void ItemHeader::applyTruncation()
 {
     Preferences& preferences = Preferences::shared();
+    m_name->setAlignment(leadingAlignment(*m_name) | Qt::AlignVCenter);
     if (!preferences.truncateInInfo()) {
         // A name without spaces is wrapped anywhere rather than cut off.
         m_name->setWordWrap(true);
@@ -183,7 +185,7 @@ void ItemHeader::applyTruncation()
     const QString shown
         = QFontMetrics(m_name->font())
               .elidedText(m_fullName, preferences.truncateAtEnd() ? Qt::ElideRight : Qt::ElideMiddle, width);
-    m_name->setText(shown);
+    m_name->setText(directedText(shown, m_name->layoutDirection(), textDirection(m_fullName)));
     m_name->setToolTip(shown == m_fullName ? QString() : m_fullName);
 }
 
@@ -257,27 +259,35 @@ bool ItemHeader::eventFilter(QObject* watched, QEvent* event)
     return InfoSection::eventFilter(watched, event);
 }
 
-QString kindLineText(const FileItem& item, bool currFolder, bool currDirIsArchive, bool gotSize)
+QString kindLineText(
+    const FileItem& item, bool currFolder, bool currDirIsArchive, bool gotSize, Qt::LayoutDirection paragraph)
 {
-    QString text;
+    // Each part reads in its own direction: a Hebrew kind leaves "33 bytes" as it is.
+    QStringList parts;
     if (currFolder)
-        text = currDirIsArchive ? headerText("Current archive") : headerText("Current folder");
+        parts << (currDirIsArchive ? headerText("Current archive") : headerText("Current folder"));
     else
-        text = item.fileType;
-    text += QStringLiteral(", ");
+        parts << item.fileType;
+    QString second;
     const bool counted = item.itemCount && *item.itemCount != -1;
     if (counted)
-        text += QCoreApplication::translate("FileItem", "%Ln items", nullptr, int(*item.itemCount));
+        second = QCoreApplication::translate("FileItem", "%Ln items", nullptr, int(*item.itemCount));
     else if (!currFolder && item.isDirectory)
-        text += headerText("No access");
+        second = headerText("No access");
     const bool sizeKnown = item.fileSize() != -1;
-    if (counted && (gotSize || sizeKnown))
-        text += QStringLiteral(", ");
+    QString size;
     if (sizeKnown)
-        text += PanelSizes::sizeText(item, true);
+        size = PanelSizes::sizeText(item, true);
     else if (gotSize)
-        text += QStringLiteral("\u00B7\u00B7\u00B7");
-    return text;
+        size = QStringLiteral("\u00B7\u00B7\u00B7");
+    if (counted && (gotSize || sizeKnown)) {
+        parts << second << size;
+    } else {
+        parts << second + size;
+    }
+    for (QString& part : parts)
+        part = directedText(part, paragraph);
+    return parts.join(QStringLiteral(", "));
 }
 
 KindLine::KindLine(QWidget* parent)
@@ -301,8 +311,9 @@ void KindLine::showItem(const InfoItem& item, bool)
     }
     const DirItemPtr dir = item.global ? item.global->currDir() : nullptr;
     const bool gotSize = item.view && item.view->gotSize();
-    m_label->setText(directedText(kindLineText(*item.file, item.currFolder, dir && dir->isArchive, gotSize),
-        m_label->layoutDirection()));
+    m_label->setAlignment(leadingAlignment(*m_label) | Qt::AlignVCenter);
+    m_label->setText(kindLineText(
+        *item.file, item.currFolder, dir && dir->isArchive, gotSize, m_label->layoutDirection()));
 }
 
 QString KindLine::text() const

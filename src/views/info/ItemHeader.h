@@ -65,8 +65,10 @@ private:
 //   kind ", " [count] [", " size]
 // The kind is "Current folder" / "Current archive" for the window's own folder, else the item's
 // kind; the count "%n items" when counted, "No access" for a selected folder that could not be;
-// the size "···" while a requested size is being summed.
-QString kindLineText(const FileItem& item, bool currFolder, bool currDirIsArchive, bool gotSize);
+// the size "···" while a requested size is being summed. Laid out in a `paragraph` of a direction,
+// each part keeps its own.
+QString kindLineText(const FileItem& item, bool currFolder, bool currDirIsArchive, bool gotSize,
+    Qt::LayoutDirection paragraph = Qt::LayoutDirectionAuto);
 
 // The row under the header that starts with the kind line; the size line's buttons go after it.
 class KindLine : public InfoSection

@@ -200,13 +200,14 @@ void TreeViewDelegate::paint(
     if (rightToLeft)
         textRect = QRect(
             cell.left() + trailing, cell.top(), iconRect.left() - 5 - cell.left() - trailing, cell.height());
-    // A folder's name reads in its own direction, whatever the sidebar's.
+    // A folder's name reads in its own direction, whatever the sidebar's; the label itself stands
+    // beside the icon, on the side the layout's direction gives, whichever direction the painter has.
     const QString text = isolatedText(index.data(Qt::DisplayRole).toString());
     const Qt::TextElideMode elide
         = Preferences::shared().truncateFoldersAtEnd() ? Qt::ElideRight : Qt::ElideMiddle;
     const QString shown = QFontMetrics(font).elidedText(text, elide, std::max(0, textRect.width()));
-    painter->drawText(
-        textRect, int(Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft)), shown);
+    painter->drawText(textRect,
+        int(Qt::AlignVCenter | Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft)), shown);
     painter->restore();
 }
 

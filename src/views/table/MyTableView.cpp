@@ -80,7 +80,12 @@ MyTableView::MyTableView(States* states, QWidget* parent)
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     header->setTextElideMode(Qt::ElideRight);
-    connect(header, &QHeaderView::sectionResized, this, [this] {
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (m_fillingName)
+            return;
+        if (column == TableDataSource::columnOfId(QStringLiteral("fileName")) && size > 0)
+            m_nameWidth = size;
+        fillNameColumn();
         if (!m_applying)
             emit columnLayoutChanged();
     });
@@ -235,7 +240,10 @@ void MyTableView::applyColumnSettings(const ColumnSettingsMap& settings)
         // Only the Trash has what its columns show.
         if (isTrashColumn(properties.id))
             hidden = !showsTrash() || (stored != settings.cend() && stored->isHidden);
-        header->resizeSection(column, int(width));
+        if (properties.id == u"fileName")
+            setNameColumnWidth(int(width));
+        else
+            header->resizeSection(column, int(width));
         if (properties.id != u"folder")
             header->setSectionHidden(column, hidden);
         else
@@ -278,6 +286,9 @@ ColumnSettingsMap MyTableView::columnSettings() const
         ColumnSettings entry;
         entry.isHidden = header->isSectionHidden(column);
         entry.width = entry.isHidden ? columns[column].width : header->sectionSize(column);
+        // The room the name column fills belongs to the window, not to the folder's layout.
+        if (columns[column].id == u"fileName" && m_nameWidth > 0)
+            entry.width = m_nameWidth;
         entry.order = header->visualIndex(column);
         settings.insert(columns[column].id, entry);
     }
@@ -428,6 +439,8 @@ bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
         return false;
     if (!QTableView::edit(index, trigger, event))
         return false;
+    // The field took its name after its first geometry: it is fitted to the name now.
+    updateEditorGeometries();
     // The view selects a new editor's whole text; the stem is what a rename usually changes.
     if (auto* field = qobject_cast<MyTextField*>(indexWidget(index)); field && field->isEditingStarted())
         field->preselect();
@@ -473,6 +486,17 @@ void MyTableView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
     viewport()->update();
+}
+
+void MyTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    // Qt repaints only the cell that was current; the frame drawn around the row would stay on the rest.
+    for (const QModelIndex& index : {previous, current}) {
+        if (index.isValid() && index.model() == model())
+            viewport()->update(
+                QRect(0, rowViewportPosition(index.row()), viewport()->width(), rowHeight(index.row())));
+    }
 }
 
 void MyTableView::keyReleaseEvent(QKeyEvent* event)
@@ -714,6 +738,7 @@ bool MyTableView::viewportEvent(QEvent* event)
     const int oldHeight = static_cast<QResizeEvent*>(event)->oldSize().height();
     const bool wasShown = before.isValid() && before.top() >= 0 && before.bottom() < oldHeight;
     const bool handled = QTableView::viewportEvent(event);
+    fillNameColumn();
     if (wasShown && visualRect(current).bottom() >= viewport()->height())
         scrollTo(current);
     return handled;
@@ -739,10 +764,12 @@ void MyTableView::fitStandardColumnWidths()
     if (!rows || !isVisible() || viewport()->width() <= 0)
         return;
     const QList<ColumnProperties>& columns = tableColumns();
+    // The name column gives up what it fills beyond its own width.
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
     int used = 0;
     for (int column = 0; column < header->count(); ++column) {
         if (!header->isSectionHidden(column))
-            used += header->sectionSize(column);
+            used += column == name && m_nameWidth > 0 ? m_nameWidth : header->sectionSize(column);
     }
     int room = viewport()->width() - used;
     if (room <= 0)
@@ -783,6 +810,36 @@ void MyTableView::fitStandardColumnWidths()
         room -= grown - width;
     }
     m_applying = false;
+    fillNameColumn();
+}
+
+void MyTableView::setNameColumnWidth(int width)
+{
+    m_nameWidth = width;
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    if (name >= 0 && name < horizontalHeader()->count())
+        horizontalHeader()->resizeSection(name, width);
+    fillNameColumn();
+}
+
+void MyTableView::fillNameColumn()
+{
+    QHeaderView* header = horizontalHeader();
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    if (m_fillingName || name < 0 || name >= header->count() || header->isSectionHidden(name))
+        return;
+    if (m_nameWidth <= 0)
+        m_nameWidth = header->sectionSize(name);
+    int others = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column != name && !header->isSectionHidden(column))
+            others += header->sectionSize(column);
+    }
+    const int width = std::max(m_nameWidth, viewport()->width() - others);
+    if (width == header->sectionSize(name))
+        return;
+    QScopedValueRollback filling(m_fillingName, true);
+    header->resizeSection(name, width);
 }
 
 bool MyTableView::eventFilter(QObject* watched, QEvent* event)

@@ -73,6 +73,11 @@ public:
     // sized keeps its width. Done once the rows of a location are in, at the first show, and when a
     // column is shown, not for every row that comes.
     void fitStandardColumnWidths();
+    // The name column takes the room the other shown columns leave in the viewport, never narrower
+    // than the width the layout or the user gave it; that width is the one stored.
+    void fillNameColumn();
+    int nameColumnWidth() const { return m_nameWidth; }
+    void setNameColumnWidth(int width);
 
     // Opens the rename field on the name of `row` (the current row when none); false when that item
     // cannot be renamed in place.
@@ -161,6 +166,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     // The panel this table controls follows its selection.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // The keyboard's frame spans the whole row: the rows it leaves and reaches are drawn again whole.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     // Typing selects by the names through the file views' type-to-select, not Qt's own search.
     void keyboardSearch(const QString& search) override;
     // The arrow, page and Home/End keys pass over group headers.
@@ -190,6 +197,9 @@ private:
     // The display order type-to-select reads, made afresh at each key.
     FileListDataSource m_typeSelectOrder;
     bool m_applying = false;
+    // The name column's own width, which the filling never goes below; 0 until the layout gives one.
+    int m_nameWidth = 0;
+    bool m_fillingName = false;
     bool m_columnFitPending = false;
     bool m_fitAtNextRows = false;
     bool m_isTarget = false;

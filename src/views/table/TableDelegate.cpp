@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QHash>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QTextLayout>
 
 #include <memory>
@@ -198,6 +200,32 @@ void TableDelegate::updateEditorGeometry(
     QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::updateEditorGeometry(editor, insetOption(option, index), index);
+    // The rename field grows past its column, on the side the name runs to, as far as the name needs
+    // and the view has room: a long name is edited whole.
+    auto* field = qobject_cast<QLineEdit*>(editor);
+    QWidget* room = editor->parentWidget();
+    if (!field || !room)
+        return;
+    QStyleOptionFrame frame;
+    frame.initFrom(field);
+    frame.lineWidth
+        = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field) : 0;
+    const QMargins margins = field->textMargins() + field->contentsMargins();
+    // The line edit's own margin of 2 on each side, and room for the cursor after the last letter.
+    const int textWidth
+        = field->fontMetrics().horizontalAdvance(field->text()) + 4 + 2 + margins.left() + margins.right();
+    const int needed
+        = field->style()
+              ->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(textWidth, field->height()), field)
+              .width();
+    QRect geometry = field->geometry();
+    if (needed <= geometry.width())
+        return;
+    if (option.direction == Qt::RightToLeft)
+        geometry.setLeft(std::max(0, geometry.right() + 1 - needed));
+    else
+        geometry.setRight(std::min(room->width() - 1, geometry.left() + needed - 1));
+    field->setGeometry(geometry);
 }
 
 void TableDelegate::paint(
@@ -351,7 +379,12 @@ QWidget* TableDelegate::createEditor(
     if (index.data(TableDataSource::ColumnIdRole).toString() != u"fileName")
         return nullptr;
     auto* table = parent ? qobject_cast<MyTableView*>(parent->parentWidget()) : nullptr;
-    return new MyTextField(m_states, table, parent);
+    auto* field = new MyTextField(m_states, table, parent);
+    // The field's width follows the typed name.
+    if (table)
+        connect(field, &QLineEdit::textChanged, table,
+            [table] { QMetaObject::invokeMethod(table, "updateEditorGeometries"); });
+    return field;
 }
 
 void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

@@ -1,8 +1,8 @@
 // The menu of the column headers: show and hide columns, and put the standard layout back.
 #include "model/info/MetadataAttributes.h"
+#include "model/listing/TableColumns.h"
 #include "model/prefs/States.h"
 #include "views/table/MyTableView.h"
-#include "model/listing/TableColumns.h"
 #include "views/table/TableController.h"
 #include "views/table/TableDataSource.h"
 
@@ -126,6 +126,11 @@ void TableController::resetColumnLayout()
         const ColumnProperties& properties = all[column];
         if (properties.id == u"folder") {
             header->resizeSection(column, int(properties.width));
+            continue;
+        }
+        if (properties.id == u"fileName") {
+            header->setSectionHidden(column, false);
+            m_tableView->setNameColumnWidth(int(properties.width));
             continue;
         }
         const bool hidden = isTrashColumn(properties.id) ? !m_tableView->showsTrash() : properties.isHidden;

@@ -187,6 +187,10 @@ TEST_F(SambaShares, aGuestShareMountsAndTheWindowThatAskedGoesThere)
     QUrl elsewhere = share("guest");
     elsewhere.setHost("elsewhere.invalid");
     EXPECT_EQ(NetworkMounter::findMountedShare(elsewhere), std::nullopt);
+    // Nor does another port of the same host, another server (as another test's own, beside this one).
+    QUrl otherPort = share("guest");
+    otherPort.setPort(otherPort.port() == 65535 ? 1 : otherPort.port() + 1);
+    EXPECT_EQ(NetworkMounter::findMountedShare(otherPort), std::nullopt);
     EXPECT_TRUE(offeredGuest);
     NetworkMount::shared().setAskers({}, {});
 }

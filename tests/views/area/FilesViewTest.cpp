@@ -432,7 +432,10 @@ TEST_F(FilesViewFixture, theHeaderMenuShowsAndHidesColumnsAndResetsTheLayout)
     EXPECT_EQ(header->visualIndex(0), 0);
     EXPECT_TRUE(header->isSectionHidden(createdColumn));
     EXPECT_FALSE(action(QStringLiteral("dateCreated"))->isChecked());
-    EXPECT_EQ(header->sectionSize(0), 200);
+    // The name column's own width, which it fills beyond while the table has room.
+    EXPECT_EQ(table()->nameColumnWidth(), 200);
+    EXPECT_GE(header->sectionSize(0), 200);
+    EXPECT_EQ(states->applied.tableSettings.value(QStringLiteral("fileName")).width, 200);
     EXPECT_FALSE(states->applied.tableSettings.value(QStringLiteral("fileName")).isHidden);
     EXPECT_TRUE(states->applied.tableSettings.value(QStringLiteral("dateCreated")).isHidden);
 }

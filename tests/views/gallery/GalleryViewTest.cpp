@@ -213,6 +213,54 @@ TEST_F(GalleryFixture, asGalleryTheItemsStandInOneRowThatScrollsSideways)
     ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"39.txt"}; }));
 }
 
+// Right to left the strip runs from the right edge, as the icons view is mirrored: each next item
+// stands left of the one before, a click and the arrows find the items where they are drawn, and a
+// scroll to the last item brings it in from the left.
+TEST_F(GalleryFixture, rightToLeftTheStripRunsFromTheRight)
+{
+    for (int i = 0; i < 30; ++i)
+        temp.write(QStringLiteral("%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    showGallery();
+    view->setLayoutDirection(Qt::RightToLeft);
+    strip()->scrollToStart();
+    QCoreApplication::processEvents();
+    const auto rectOf = [&](const char* name) { return strip()->visualRect(model()->index(rowOf(name), 0)); };
+    const QRect first = rectOf("00.txt");
+    const QRect second = rectOf("01.txt");
+    EXPECT_EQ(first.right(), strip()->viewport()->width() - 1 - GalleryStripe::sideInset);
+    EXPECT_LT(second.right(), first.left());
+    EXPECT_EQ(strip()->indexAt(second.center()), model()->index(rowOf("01.txt"), 0));
+    // What is drawn there is the second item: the strip paints it where it says it is.
+    const QImage drawn = strip()->viewport()->grab().toImage();
+    const QColor background = drawn.pixelColor(strip()->viewport()->width() - 2, first.center().y());
+    const auto inkedIn = [&](const QRect& rect) {
+        int inked = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                inked += std::abs(drawn.pixelColor(x, y).lightness() - background.lightness()) > 80 ? 1 : 0;
+        return inked;
+    };
+    EXPECT_GT(inkedIn(second), 20);
+    EXPECT_EQ(
+        inkedIn(QRect(second.right() + 1, second.top(), first.left() - second.right() - 1, second.height())),
+        0);
+
+    QTest::mouseClick(strip()->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"01.txt"}; }));
+    strip()->setFocus();
+    QTest::keyClick(strip(), Qt::Key_Left);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"02.txt"}; }));
+    QTest::keyClick(strip(), Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"01.txt"}; }));
+
+    strip()->scrollTo(model()->index(rowOf("29.txt"), 0));
+    QCoreApplication::processEvents();
+    const QRect last = rectOf("29.txt");
+    EXPECT_GE(last.left(), 0);
+    EXPECT_LE(last.right(), strip()->viewport()->width() - 1);
+    EXPECT_GT(rectOf("28.txt").left(), last.right());
+}
+
 TEST_F(GalleryFixture, aPictureIsShownUprightFittedAndZoomedInSteps)
 {
     writeJpeg(temp.filePath("photo.jpg"), QSize(800, 400), 6);

@@ -888,23 +888,43 @@ TEST_F(FilesGridTest, rowsThatNeedTheScrollBarArePaintedWithIt)
 
 TEST_F(FilesGridTest, eachLineOfANameReadsInTheNamesDirectionInARightToLeftGrid)
 {
-    // A name that reads left to right; its second line begins with Hebrew, which alone would turn
-    // that line around and put its dashes on the left.
-    const QString name = QStringLiteral("--helps שש--");
-    temp.write(name);
+    // Names that read left to right and end in a Hebrew word, which alone would turn its line
+    // around and put its dashes on the left. Where a name breaks depends on the font: of names with
+    // more and more words before the Hebrew one, the test takes the first that the grid breaks just
+    // before it.
+    const QString hebrew = QStringLiteral("שש--");
+    QStringList names;
+    QString prefix = QStringLiteral("--helps");
+    for (int words = 0; words < 16; ++words) {
+        names << prefix + u' ' + hebrew;
+        temp.write(names.last());
+        prefix += QStringLiteral(" go");
+    }
     showGrid();
     view->setLayoutDirection(Qt::RightToLeft);
     ASSERT_EQ(grid()->layoutDirection(), Qt::RightToLeft);
+    QString name;
+    for (const QString& candidate : std::as_const(names)) {
+        const QRectF area = CollectionItem::nameRect(grid()->visualRect(indexOfName(candidate)));
+        const QStringList lines
+            = CollectionItem::nameLines(candidate, CollectionItem::nameFont(), area.width() - 4);
+        if (lines.size() == 2 && lines[1] == hebrew) {
+            name = candidate;
+            break;
+        }
+    }
+    ASSERT_FALSE(name.isEmpty()) << "no name broke before its Hebrew word";
+    grid()->scrollTo(indexOfName(name));
+    QCoreApplication::processEvents();
     const QRectF cell = grid()->visualRect(indexOfName(name));
     const QRectF area = CollectionItem::nameRect(cell);
-    const QStringList lines = CollectionItem::nameLines(name, CollectionItem::nameFont(), area.width() - 4);
-    ASSERT_EQ(lines, QStringList({QStringLiteral("--helps"), QStringLiteral("שש--")}));
     const double lineHeight = QFontMetricsF(CollectionItem::nameFont()).lineSpacing();
     // The second line and what lies below it.
     const QRect second
         = QRectF(area.left(), area.top() + lineHeight, area.width(), area.height() - lineHeight)
               .toAlignedRect()
               .intersected(grid()->viewport()->rect());
+    ASSERT_FALSE(second.isEmpty());
     // A letter on the left, not a dash.
     EXPECT_GT(leftmostInkShare(grid()->viewport(), second, QStringLiteral("grid-right-to-left-name")), 0.25);
 }

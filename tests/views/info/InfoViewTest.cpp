@@ -389,3 +389,71 @@ TEST_F(InfoViewTest, theNameAndKindReadInTheirOwnDirectionInARightToLeftPanel)
     const QString kind = panel->singleView()->section<KindLine>()->text();
     EXPECT_TRUE(kind.startsWith(lri) && kind.endsWith(pdi)) << kind.toStdString();
 }
+
+// The header's name and the kind line stand at the panel's leading side, by its layout direction,
+// whatever direction their text reads in; and in a line of a Hebrew kind, "33 bytes" keeps its order.
+TEST_F(InfoViewTest, theTitleAndKindLineStandAtTheLeadingSideAndTheSizeKeepsItsOrder)
+{
+    const QString file = temp.write("notes.txt", "thirty-three bytes of plain text\n");
+    // Where the ink of what a label draws begins and ends, across its width.
+    const auto inkSpan = [](QLabel* label) {
+        const QImage image = label->grab().toImage();
+        const QColor background = image.pixelColor(0, 0);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 80) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return std::pair {first, last};
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        panel->setLayoutDirection(direction);
+        panel->show();
+        const FileItemPtr item = itemAt(file);
+        item->fileType = QStringLiteral("מסמך טקסט");
+        states.setSelection({item});
+        ASSERT_TRUE(waitUntil([&] { return panel->content() == InfoContent::Single; }));
+        ItemHeader* header = panel->singleView()->section<ItemHeader>();
+        KindLine* kindLine = panel->singleView()->section<KindLine>();
+        ASSERT_TRUE(waitUntil([&] { return kindLine->text().contains(QStringLiteral("33")); }));
+        QCoreApplication::processEvents();
+        QLabel* title = nullptr;
+        for (QLabel* label : header->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("notes.txt")))
+                title = label;
+        QLabel* kind = kindLine->findChild<QLabel*>();
+        ASSERT_TRUE(title && kind);
+        for (QLabel* label : {title, kind}) {
+            const auto [first, last] = inkSpan(label);
+            ASSERT_GE(first, 0) << label->text().toStdString();
+            // A short text: at the leading edge, clear of the other half.
+            if (direction == Qt::LeftToRight) {
+                EXPECT_LE(first, 6) << label->text().toStdString();
+                EXPECT_LT(last, label->width() / 2 + label->width() / 4);
+            } else {
+                EXPECT_GE(last, label->width() - 7) << label->text().toStdString();
+                EXPECT_GT(first, label->width() / 4);
+            }
+        }
+        // Laid out as the label lays its paragraph out, "33" stands left of "bytes" (read between
+        // letters, where a cursor's place is never the edge of a run).
+        const QString text = kind->text();
+        QTextLayout layout(text, kind->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QTextLine line = layout.lineAt(0);
+        const qsizetype number = text.indexOf(QStringLiteral("33"));
+        const qsizetype unit = text.indexOf(QStringLiteral("bytes"));
+        ASSERT_GE(number, 0);
+        ASSERT_GT(unit, number);
+        EXPECT_LT(line.cursorToX(int(number) + 1), line.cursorToX(int(unit) + 1)) << text.toStdString();
+        panel->hide();
+    }
+}

@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <map>
+
 namespace {
 
 // A volume root as the mount handling makes it, ejectable.
@@ -72,6 +74,62 @@ TEST_F(SidebarFixture, aNameReadsInItsOwnDirectionInARightToLeftSidebar)
         outline()->viewport(), outline()->visualRect(row), QStringLiteral("sidebar-right-to-left-name"));
     EXPECT_GT(share, 0);
     EXPECT_LT(share, 0.25);
+}
+
+// A label stands beside its icon on the side the layout's direction gives, and a row's depth moves
+// its label with its icon: the far end of a label lies as far from the sidebar's leading edge right
+// to left as left to right, and a folder's child of the same name lies one indentation further.
+TEST_F(SidebarFixture, aLabelStandsBesideItsIconAtEveryDepthInEitherDirection)
+{
+    temp.mkdir(QStringLiteral("Projects/Projects"));
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    struct FarEnds
+    {
+        int parent = -1;
+        int child = -1;
+    };
+    std::map<Qt::LayoutDirection, FarEnds> farEnds;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        QApplication::setLayoutDirection(direction);
+        tester.reset();
+        view.reset();
+        showSidebar();
+        const DirItemPtr parent = nodeAt(temp.filePath(QStringLiteral("Projects")));
+        ASSERT_TRUE(parent);
+        outline()->expand(rowOf(parent));
+        const auto child = [&] { return nodeAt(temp.filePath(QStringLiteral("Projects/Projects"))); };
+        ASSERT_TRUE(waitUntil([&] { return child() && rowOf(child()).isValid(); }));
+        spinEventLoop(std::chrono::milliseconds(50));
+        // How far from the viewport's leading edge the last ink of the row lies, read from the far side.
+        const auto farEnd = [&](const QModelIndex& row) {
+            const QRect cell = outline()->visualRect(row);
+            QWidget* viewport = outline()->viewport();
+            const QImage image
+                = viewport->grab(QRect(0, cell.top(), viewport->width(), cell.height())).toImage();
+            const int width = image.width();
+            const bool rightToLeft = direction == Qt::RightToLeft;
+            const QColor background = image.pixelColor(rightToLeft ? 0 : width - 1, image.height() / 2);
+            for (int step = 0; step < width; ++step) {
+                const int x = rightToLeft ? step : width - 1 - step;
+                for (int y = 0; y < image.height(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.lightness() - background.lightness()) > 80)
+                        return rightToLeft ? width - 1 - x : x;
+                }
+            }
+            return -1;
+        };
+        farEnds[direction] = {farEnd(rowOf(parent)), farEnd(rowOf(child()))};
+        keepShot(*view, QStringLiteral("sidebar-depth-") + QString::number(int(direction)));
+    }
+    const FarEnds& ltr = farEnds[Qt::LeftToRight];
+    const FarEnds& rtl = farEnds[Qt::RightToLeft];
+    ASSERT_GT(ltr.parent, 0);
+    EXPECT_NEAR(rtl.parent, ltr.parent, 2);
+    EXPECT_NEAR(rtl.child, ltr.child, 2);
+    EXPECT_NEAR(ltr.child - ltr.parent, outline()->indentation(), 2);
+    EXPECT_NEAR(rtl.child - rtl.parent, outline()->indentation(), 2);
 }
 
 // A row's disclosure is dimmed while its first listing runs, and keeps its look while a row listed

@@ -31,30 +31,40 @@ TEST_F(TableHeaderTest, altClickOrMiddleClickFitsTheColumnToItsWidestCell)
         {Qt::LeftButton, Qt::AltModifier, true}, {Qt::MiddleButton, {}, true}, {Qt::LeftButton, {}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.button));
-        header()->resizeSection(name, 90);
+        table()->setNameColumnWidth(90);
+        const int shownWidth = header()->sectionSize(name);
         const int sortColumn = header()->sortIndicatorSection();
         const Qt::SortOrder sortOrder = header()->sortIndicatorOrder();
         QTest::mouseClick(header()->viewport(), c.button, c.keys, headerPointOf(name));
         QCoreApplication::processEvents();
         if (!c.fits) {
-            EXPECT_EQ(header()->sectionSize(name), 90);
+            EXPECT_EQ(table()->nameColumnWidth(), 90);
+            EXPECT_EQ(header()->sectionSize(name), shownWidth);
             continue;
         }
-        // Wide enough for the icon and the whole long name, not wider than the widest cell asks.
-        EXPECT_GT(header()->sectionSize(name), textWidth + table()->iconSize().width());
-        EXPECT_LT(header()->sectionSize(name), textWidth + 80);
+        // Wide enough for the icon and the whole long name, not wider than the widest cell asks (the
+        // column shows wider only where it fills the table's room).
+        EXPECT_GT(table()->nameColumnWidth(), textWidth + table()->iconSize().width());
+        EXPECT_LT(table()->nameColumnWidth(), textWidth + 80);
+        EXPECT_GE(header()->sectionSize(name), table()->nameColumnWidth());
         // Fitting is no sort.
         EXPECT_EQ(header()->sortIndicatorSection(), sortColumn);
         EXPECT_EQ(header()->sortIndicatorOrder(), sortOrder);
     }
-    // Beside the last column nothing happens.
-    header()->resizeSection(name, 90);
-    view->resize(header()->length() + 400, 500);
-    QCoreApplication::processEvents();
-    const QPoint beyond(header()->length() + 20, header()->height() / 2);
-    ASSERT_LT(beyond.x(), header()->viewport()->width());
-    QTest::mouseClick(header()->viewport(), Qt::LeftButton, Qt::AltModifier, beyond);
-    EXPECT_EQ(header()->sectionSize(name), 90);
+    // Beside the last column, where the header finds no column, nothing happens; the name column
+    // fills the table's room, so the point is asked of the header directly.
+    table()->setNameColumnWidth(90);
+    const QList<int> widths = [&] {
+        QList<int> sizes;
+        for (int column = 0; column < header()->count(); ++column)
+            sizes << header()->sectionSize(column);
+        return sizes;
+    }();
+    const int beyond = header()->logicalIndexAt(header()->length() + 20);
+    EXPECT_EQ(beyond, -1);
+    table()->fitColumnToContent(beyond);
+    for (int column = 0; column < header()->count(); ++column)
+        EXPECT_EQ(header()->sectionSize(column), widths[column]) << column;
 }
 
 // Columns at their standard width grow to their header's text, and the kind column to its widest
@@ -170,4 +180,60 @@ TEST_F(TableHeaderTest, theFirstRowsShownHaveTheirColumnsFitted)
     states->setViewType(FileViewType::Table);
     ASSERT_TRUE(waitUntil([&] { return widthWhenShown.has_value(); }));
     EXPECT_GT(*widthWhenShown, standard) << "fitted as it showed";
+}
+
+// The name column takes the room the other columns leave as the window widens and narrows, never
+// under its own width, which is the width stored with the folder; a long name then shows whole,
+// and a column widened by the user takes its room from the name column.
+TEST_F(TableHeaderTest, theNameColumnTakesTheRoomTheOtherColumnsLeave)
+{
+    const QString longName
+        = QStringLiteral("the quarterly report of the northern office, second draft with comments.txt");
+    temp.write(longName);
+    temp.write(QStringLiteral("b.txt"));
+    showFolder(temp.path());
+    controller()->resetColumnLayout();
+    const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+    const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
+    const auto others = [&] {
+        int width = 0;
+        for (int column = 0; column < header()->count(); ++column)
+            if (column != name && !header()->isSectionHidden(column))
+                width += header()->sectionSize(column);
+        return width;
+    };
+    const int own = table()->nameColumnWidth();
+    EXPECT_EQ(own, int(standardColumns()[name].width));
+    for (const int width : {1500, 900, 1700, 420}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 500);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(header()->sectionSize(name), std::max(own, table()->viewport()->width() - others()));
+        EXPECT_EQ(table()->columnSettings().value(QStringLiteral("fileName")).width, own);
+    }
+    view->resize(1500, 500);
+    QCoreApplication::processEvents();
+    QStyleOptionViewItem option;
+    option.initFrom(table());
+    option.font = table()->font();
+    const QModelIndex cell = model()->index(rowOf(longName), name);
+    EXPECT_GE(table()->visualRect(cell).width(), table()->itemDelegate()->sizeHint(option, cell).width());
+    const int filled = header()->sectionSize(name);
+    header()->resizeSection(kind, header()->sectionSize(kind) + 100);
+    EXPECT_EQ(header()->sectionSize(name), filled - 100);
+    EXPECT_EQ(header()->length(), table()->viewport()->width());
+
+    // Right to left the columns fill the same room, from the right edge, none cut at the left.
+    view->setLayoutDirection(Qt::RightToLeft);
+    for (const int width : {1500, 900}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 500);
+        QCoreApplication::processEvents();
+        int leftmost = table()->viewport()->width();
+        for (int column = 0; column < header()->count(); ++column)
+            if (!header()->isSectionHidden(column))
+                leftmost = std::min(leftmost, table()->visualRect(model()->index(0, column)).left());
+        EXPECT_EQ(leftmost, 0);
+        EXPECT_EQ(table()->visualRect(model()->index(0, name)).right(), table()->viewport()->width() - 1);
+    }
 }

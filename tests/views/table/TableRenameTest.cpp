@@ -296,3 +296,47 @@ TEST_F(TableRenameTest, theFieldLaysTheNameOutInItsOwnDirectionInARightToLeftTab
     EXPECT_EQ(editor->cursorPositionAt(QPoint(editor->width() - 2, middle)), 0);
     QTest::keyClick(editor, Qt::Key_Escape);
 }
+
+// The field is as wide as the name needs, past the name column and up to the view's edge, on the
+// side the name runs to, and follows the typed name.
+TEST_F(TableRenameTest, theFieldIsAsWideAsTheNameNeedsUpToTheViewsWidth)
+{
+    const QString longName = QStringLiteral("a name that needs more room than its narrow column gives.txt");
+    temp.write(longName);
+    show();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        view->setLayoutDirection(direction);
+        // The other columns take the table's room; the name column keeps its own narrow width.
+        QHeaderView* header = table()->horizontalHeader();
+        const int name = TableDataSource::columnOfId(QStringLiteral("fileName"));
+        table()->setNameColumnWidth(150);
+        const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
+        header->resizeSection(kind, header->sectionSize(kind) + table()->viewport()->width());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(header->sectionSize(name), 150);
+        MyTextField* editor = startRename(longName);
+        ASSERT_TRUE(editor);
+        const QRect cell = table()->visualRect(model()->index(rowOf(longName), name));
+        const QRect shown = editor->geometry();
+        EXPECT_GT(shown.width(), cell.width());
+        EXPECT_GE(shown.width(), editor->fontMetrics().horizontalAdvance(longName));
+        if (direction == Qt::LeftToRight)
+            EXPECT_GE(shown.left(), cell.left());
+        else
+            EXPECT_LE(shown.right(), cell.right());
+        // A longer name takes the view's whole width beyond the name's start, not more.
+        editor->insert(longName + longName + longName);
+        QCoreApplication::processEvents();
+        const QRect grown = editor->geometry();
+        if (direction == Qt::LeftToRight) {
+            EXPECT_EQ(grown.left(), shown.left());
+            EXPECT_EQ(grown.right(), table()->viewport()->width() - 1);
+        } else {
+            EXPECT_EQ(grown.right(), shown.right());
+            EXPECT_EQ(grown.left(), 0);
+        }
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return field() == nullptr; }));
+    }
+}

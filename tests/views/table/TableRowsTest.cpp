@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 
 // How the table's rows draw their selection: one rounded shape per run of selected rows.
 TEST(TableRowShapes, selectedNeighboursJoinTheShapeAndTheMenuOutline)
@@ -115,9 +117,65 @@ TEST_F(TableRowsTest, aNameReadsInItsOwnDirectionInARightToLeftTable)
     const QModelIndex name = model()->index(0, TableDataSource::columnOfId(QStringLiteral("fileName")));
     // The icon is on the right in a right-to-left row; the text's left end is the leftmost ink
     // inside the focus frame of the current item.
-    const double share = leftmostInkShare(table()->viewport(), table()->visualRect(name).adjusted(3, 3, -3, -3),
-        QStringLiteral("table-right-to-left-name"));
+    const double share = leftmostInkShare(table()->viewport(),
+        table()->visualRect(name).adjusted(3, 3, -3, -3), QStringLiteral("table-right-to-left-name"));
     EXPECT_GT(share, 0);
     EXPECT_LT(share, 0.25);
+    Preferences::shared().storage().remove(QStringLiteral("alternatingTableBackground"));
+}
+
+// The row the keyboard leaves, by a click elsewhere or by Down, is drawn again across its whole
+// width: what the window shows of it is what the table draws now, without the keyboard's frame.
+TEST_F(TableRowsTest, aRowThatStopsBeingCurrentIsDrawnAgainWhole)
+{
+    for (int i = 0; i < 6; ++i)
+        temp.write(QStringLiteral("file %1.txt").arg(i));
+    Preferences::shared().setAlternatingTableBackground(false);
+    showFolder(temp.path());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const auto rowRect = [&](int row) {
+        return QRect(
+            0, table()->rowViewportPosition(row), table()->viewport()->width(), table()->rowHeight(row));
+    };
+    // The row as the window's backing store holds it, only the parts repainted since changed.
+    const auto shownRow = [&](int row) {
+        QCoreApplication::processEvents();
+        const QRect inWindow = rowRect(row).translated(table()->viewport()->mapTo(view.get(), QPoint(0, 0)));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(view->windowHandle()->winId(), inWindow.x(), inWindow.y(), inWindow.width(),
+                inWindow.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto drawnRow = [&](int row) {
+        return table()->viewport()->grab(rowRect(row)).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    struct Case
+    {
+        const char* name;
+        int left;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"a click on a row further down", 0, [&] { clickRow(4); }},
+        {"Down", 2, [&] { QTest::keyClick(table(), Qt::Key_Down); }},
+        {"a click on a row further up", 4, [&] { clickRow(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table()->clearSelection();
+        table()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return table()->hasFocus(); }));
+        const int left = c.left;
+        table()->selectionModel()->setCurrentIndex(model()->index(left, 0), QItemSelectionModel::NoUpdate);
+        const QImage framed = shownRow(left);
+        c.leave();
+        ASSERT_NE(table()->currentIndex().row(), left);
+        const QImage shown = shownRow(left);
+        const QImage drawn = drawnRow(left);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_NE(framed, drawn);
+        EXPECT_EQ(shown, drawn);
+    }
     Preferences::shared().storage().remove(QStringLiteral("alternatingTableBackground"));
 }

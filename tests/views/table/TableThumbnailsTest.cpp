@@ -82,15 +82,20 @@ TEST_F(TableThumbnailsTest, picturesOfRowsFarFromViewAreLetGoAfterScrollingStops
     // The model's checker walks every cell of every row at each change: with a hundred pictures
     // arriving one by one, the waits below would go to it.
     tester.reset();
-    // Every row's picture made and stored in the cache.
-    for (const QString& name : names)
-        nameCellColor(name);
+    // Every row's picture made and stored in the cache. A busy machine can bring the change notices of
+    // the pictures just written after the listing, and a row whose item a reload replaced asks again,
+    // as a painted row would.
     ASSERT_TRUE(waitUntil(
         [&] {
-            return std::all_of(names.cbegin(), names.cend(), [&](const QString& name) {
+            bool all = true;
+            for (const QString& name : std::as_const(names)) {
                 const FileItemPtr shown = item(name);
-                return shown->thumbnail16 && shown->isThumbnailCached(16, true);
-            });
+                if (!(shown->thumbnail16 && shown->isThumbnailCached(16, true))) {
+                    nameCellColor(name);
+                    all = false;
+                }
+            }
+            return all;
         },
         std::chrono::seconds(30)));
 
