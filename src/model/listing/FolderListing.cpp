@@ -267,6 +267,7 @@ FolderListing::FolderListing(States* states, QObject* parent)
     , m_folderMonitor(new FolderMonitor2(this))
     , m_spotlightSearch(new SpotlightSearch(this))
     , m_archiveEntryList(new EntryList(this))
+    , m_git(std::make_unique<ListingGit>(*this, states))
 {
     m_rows->setFileList(m_fileList);
     // Date groups are judged against today: a new day moves items from Today to Yesterday.
@@ -311,7 +312,7 @@ void FolderListing::onSettingChanged(const QString& key)
         QPointer<FolderListing> self(this);
         DispatchQueue::main().async([self] {
             if (self && self->m_started)
-                self->startGitOverlay();
+                self->m_git->startGitOverlay();
         });
     } else if (key == u"folderThumbnails") {
         forgetFolderThumbnails();
@@ -341,17 +342,18 @@ void FolderListing::connectRequests()
             command();
         });
     };
-    on(&States::gitStageChanged, &States::gitStage, &States::setGitStage, [this] { stageSelection(true); });
+    on(&States::gitStageChanged, &States::gitStage, &States::setGitStage,
+        [this] { m_git->stageSelection(true); });
     on(&States::gitUnstageChanged, &States::gitUnstage, &States::setGitUnstage,
-        [this] { stageSelection(false); });
+        [this] { m_git->stageSelection(false); });
     on(&States::gitStageAllChanged, &States::gitStageAll, &States::setGitStageAll,
-        [this] { stageAll(true); });
+        [this] { m_git->stageAll(true); });
     on(&States::gitUnstageAllChanged, &States::gitUnstageAll, &States::setGitUnstageAll,
-        [this] { stageAll(false); });
+        [this] { m_git->stageAll(false); });
     on(&States::gitDiscardChanged, &States::gitDiscard, &States::setGitDiscard,
-        [this] { discardSelection(); });
-    on(&States::gitPullChanged, &States::gitPull, &States::setGitPull, [this] { pullOrPush(true); });
-    on(&States::gitPushChanged, &States::gitPush, &States::setGitPush, [this] { pullOrPush(false); });
+        [this] { m_git->discardSelection(); });
+    on(&States::gitPullChanged, &States::gitPull, &States::setGitPull, [this] { m_git->pullOrPush(true); });
+    on(&States::gitPushChanged, &States::gitPush, &States::setGitPush, [this] { m_git->pullOrPush(false); });
 }
 
 FolderListing::~FolderListing()
@@ -803,12 +805,10 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     // Whether the folder is in a work tree shows in the window's bar soon after its first rows, not
     // after the last of a large folder's entries: its git read begins with the first rows, off their
     // path, and a folder listed at once has it read after its listing, as before.
-    m_gitAnswerForListing.reset();
-    m_gitDirOfListing.reset();
-    if (clearList && !context->virtualListing) {
-        m_gitDirOfListing = dir;
-        context->guessGitWorkTree = gitWorkTreeGuessable(*dir);
-    }
+    const bool readsGitWithRows = clearList && !context->virtualListing;
+    m_git->setDirOfListing(readsGitWithRows ? dir : DirItemPtr());
+    if (readsGitWithRows)
+        context->guessGitWorkTree = ListingGit::gitWorkTreeGuessable(*dir);
     QTimer::singleShot(loadingDelay, this,
         [this, clearList, serial = context->serial] { deferredLoadingCheck(serial, clearList); });
 
@@ -987,10 +987,10 @@ void FolderListing::showGrowth(
     m_fileList->setThumbnailOwner(context->dir->destinationUrl.toString(QUrl::FullyEncoded));
     QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
     m_firstItemsSerial = context->serial;
-    if (m_gitDirOfListing && *m_gitDirOfListing == *context->dir) {
+    if (m_git->readsWithListing(*context->dir)) {
         if (context->markedGitWorkTree)
-            showGitWorkTree(context->dir);
-        startGitOverlayFor(context->dir);
+            m_git->showGitWorkTree(context->dir);
+        m_git->startGitOverlayFor(context->dir);
     }
     // The previous folder's count is not this one's: the count is unknown until the listing.
     m_states->setItemCount(-1);
@@ -1045,7 +1045,7 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     states.sendChange();
     // A read that showed rows as it grew told the window of the work tree with them.
     if (context->clearList && context->markedGitWorkTree && m_firstItemsSerial != context->serial)
-        showGitWorkTree(context->dir);
+        m_git->showGitWorkTree(context->dir);
     // Rows shown as the listing grew take the rest as insertions.
     if (context->clearList && m_firstItemsSerial != context->serial)
         m_fileList->resetFiltered(visible);
@@ -1090,7 +1090,7 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
     startExtrasLoader(m_fileList->data, std::max(1, context->workers), context->task, context->extras);
     // Found files lie in many folders: a search result list never runs git.
     if (!context->virtualListing)
-        gitOverlayAfterListing(context->dir);
+        m_git->gitOverlayAfterListing(context->dir);
     if (context->completion)
         context->completion();
     // A listing of the Trash is a fresh look at what Empty Trash has to do.
@@ -1123,8 +1123,7 @@ void FolderListing::failListing(const std::shared_ptr<LoadContext>& context, con
         m_states->endFolderRead(context->childrenSerial, std::nullopt);
     if (!endsCurrentLoad(context->serial, context->task, context->dir))
         return;
-    m_gitDirOfListing.reset();
-    m_gitAnswerForListing.reset();
+    m_git->setDirOfListing(nullptr);
     States& states = *m_states;
     emptyListAfterFailure(*context->dir, true);
     states.setItemCount(0);
@@ -1296,6 +1295,6 @@ void FolderListing::applyEntryRead(const std::shared_ptr<EntryReadContext>& cont
     // else): those are read again, not carried over from the old record.
     startExtrasLoader(result.items, 1, context->task, context->request.extras);
     // Changed files change their git state too.
-    startGitOverlay();
+    m_git->startGitOverlay();
     entryReadEnded();
 }

@@ -6,9 +6,9 @@
 #include "model/files/FileList.h"
 #include "model/files/FolderRead.h"
 #include "model/files/TaskHandle.h"
+#include "model/listing/ListingGit.h"
 #include "model/listing/SortDescriptors.h"
 #include "model/prefs/FolderViewOptions.h"
-#include "model/tools/GitRepo.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,11 +51,14 @@ public:
     SpotlightSearch* spotlightSearch() const { return m_spotlightSearch; }
     bool isLoading() const { return m_isLoading; }
     // Whether the listed folder's git status is being read; `gitStatusApplied` follows.
-    bool isReadingGitStatus() const { return m_gitOverlayRunning; }
+    bool isReadingGitStatus() const { return m_git->isReadingGitStatus(); }
     // Asks the user before changes are discarded, given the items' names; `proceed` runs the
     // discard. Without one, a discard runs when it is asked for.
-    using DiscardConfirmation = std::function<void(const QStringList& names, std::function<void()> proceed)>;
-    void setDiscardConfirmation(DiscardConfirmation confirm) { m_discardConfirmation = std::move(confirm); }
+    using DiscardConfirmation = ListingGit::DiscardConfirmation;
+    void setDiscardConfirmation(DiscardConfirmation confirm)
+    {
+        m_git->setDiscardConfirmation(std::move(confirm));
+    }
     // The redraw counter: each increment has the views draw their items' values again.
     int updater() const { return m_updater; }
     // The location whose listing the lists hold, once published; none after a failure.
@@ -164,33 +167,6 @@ private:
         const QList<FileSortType>& alreadyRead);
     void onTableSettingsChanged();
 
-    // Git (FolderListingGit.cpp). When a large local folder opened afresh shows its first rows, or
-    // after a folder is listed or its entries read again, its work tree and status are read off the
-    // interface thread and each item gets its git state. One read of a folder runs at a time, a
-    // request meanwhile runs once it ends; a read for another folder starts at once, and the answer
-    // of every read but the newest is dropped.
-    void startGitOverlay();
-    void startGitOverlayFor(const DirItemPtr& dir);
-    // At the listing's end: the answer of the read begun with it, or a read of its own.
-    void gitOverlayAfterListing(const DirItemPtr& dir);
-    // Whether a git read's answer for `dir` is for what the window shows.
-    bool isGitReadShown(const DirItemPtr& dir) const;
-    // A folder whose read may look for the `.git` above it (on this computer, outside a removable or
-    // network volume, which are asked nothing before a probe).
-    static bool gitWorkTreeGuessable(const DirItem& dir);
-    void showGitWorkTree(const DirItemPtr& dir);
-    void applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status);
-    // The commands the window's git request flags ask for. Git runs off the interface thread; stage,
-    // unstage and discard register an undo step.
-    void stageSelection(bool stage);
-    void stageAll(bool stage);
-    void discardSelection();
-    void pullOrPush(bool pull);
-    // An archive or a device folder is in no work tree: the window forgets the last one.
-    void forgetGitState();
-    // The state the last status read gave a listed item; none without a change.
-    std::optional<GitItemStatus> gitStateOf(const FileItem& item) const;
-
     // Archives (FolderListingArchive.cpp).
     struct ArchiveLoadContext;
     void applyArchiveListing(const std::shared_ptr<ArchiveLoadContext>& context);
@@ -264,19 +240,8 @@ private:
     FolderViewOptions m_lastApplied;
     bool m_lastSearching = false;
     bool m_lastSpotlightSearching = false;
-    // The git state of each listed item with a change, by URL.
-    QHash<QUrl, GitItemStatus> m_gitStates;
-    bool m_gitOverlayRunning = false;
-    bool m_gitOverlayAgain = false;
-    // The number of the newest status read; an answer carrying another is out of date.
-    quint64 m_gitReadSerial = 0;
-    // The newest read's number as the workers see it: a read replaced while it waited is not started.
-    std::shared_ptr<std::atomic<quint64>> m_gitLatestRead = std::make_shared<std::atomic<quint64>>(0);
-    DiscardConfirmation m_discardConfirmation;
-    DirItemPtr m_gitReadDir;
-    // The folder opened afresh whose listing is under way, its git read begun with its first rows, and
-    // that read's answer once in: the window shows the work tree at once, the items get their states
-    // as they come.
-    DirItemPtr m_gitDirOfListing;
-    std::optional<FolderGitStatus> m_gitAnswerForListing;
+    // The git state of the listed items and the git commands; it reads the rows shown and the load
+    // serials, and emits gitStatusApplied.
+    friend class ListingGit;
+    std::unique_ptr<ListingGit> m_git;
 };

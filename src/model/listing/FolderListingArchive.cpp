@@ -248,7 +248,7 @@ void FolderListing::applyArchiveListing(const std::shared_ptr<ArchiveLoadContext
     list.filtered = options.showHiddenFiles ? list.data : EntryList::visibleItems(list.data);
     // The folder listed before is no longer shown.
     m_fileList->clear();
-    forgetGitState();
+    m_git->forgetGitState();
     list.announceChange();
     m_lastApplied = options;
     states.applied = options;

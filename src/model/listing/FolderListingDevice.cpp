@@ -118,7 +118,7 @@ void FolderListing::applyIDeviceListing(const std::shared_ptr<DeviceLoadContext>
     sortFileItems(items, sortFor(options));
     m_fileList->data = items;
     m_fileList->sortSignature = sortSignatureFor(options);
-    forgetGitState();
+    m_git->forgetGitState();
     if (context->clearList)
         m_fileList->resetFiltered({});
     m_fileList->updateFiltered(options.showHiddenFiles);

@@ -1,7 +1,8 @@
-#include "model/listing/FolderListing.h"
+#include "model/listing/ListingGit.h"
 
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
+#include "model/listing/FolderListing.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -52,12 +53,28 @@ bool gitCanLieInWorkTree(const DirItem& dir)
 
 } // namespace
 
-void FolderListing::startGitOverlay()
+ListingGit::ListingGit(FolderListing& listing, States* states)
+    : m_listing(listing)
+    , m_states(states)
+{ }
+
+void ListingGit::setDirOfListing(const DirItemPtr& dir)
 {
-    startGitOverlayFor(m_listedDir);
+    m_gitAnswerForListing.reset();
+    m_gitDirOfListing = dir;
 }
 
-void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
+bool ListingGit::readsWithListing(const DirItem& dir) const
+{
+    return m_gitDirOfListing && *m_gitDirOfListing == dir;
+}
+
+void ListingGit::startGitOverlay()
+{
+    startGitOverlayFor(m_listing.listedLocation());
+}
+
+void ListingGit::startGitOverlayFor(const DirItemPtr& dir)
 {
     if (!m_states || !dir)
         return;
@@ -84,7 +101,7 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
     }
     m_gitOverlayRunning = true;
     m_gitLatestRead->store(serial);
-    QPointer<FolderListing> self(this);
+    QPointer<ListingGit> self(this);
     DispatchQueue& queue = otherVolume ? otherVolumesGitQueue() : gitOverlayQueue();
     queue.async([self, dir, folder, serial, otherVolume, latest = m_gitLatestRead] {
         // Git and what it starts take this thread's share: a read begun while a folder is listed never
@@ -110,12 +127,12 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
             if (self->m_gitDirOfListing && *self->m_gitDirOfListing == *dir)
                 self->m_gitAnswerForListing = status;
             self->applyGitOverlay(dir, status);
-            emit self->gitStatusApplied();
+            emit self->m_listing.gitStatusApplied();
             if (!std::exchange(self->m_gitOverlayAgain, false))
                 return;
             // A folder that keeps changing (a build writing into it) has its status read at most
             // twice a second; another folder's at once.
-            if (self->m_listedDir && *self->m_listedDir == *dir) {
+            if (self->m_listing.listedLocation() && *self->m_listing.listedLocation() == *dir) {
                 self->m_gitOverlayRunning = true;
                 QTimer::singleShot(gitOverlayPause, self, [self, serial] {
                     if (self->m_gitReadSerial != serial)
@@ -132,41 +149,43 @@ void FolderListing::startGitOverlayFor(const DirItemPtr& dir)
     });
 }
 
-bool FolderListing::isGitReadShown(const DirItemPtr& dir) const
+bool ListingGit::isGitReadShown(const DirItemPtr& dir) const
 {
     // The window moved on meanwhile: the read that follows covers the new folder.
     if (!m_states || !m_states->currDir() || !(*m_states->currDir() == *dir))
         return false;
-    return (m_listedDir && *m_listedDir == *dir) || (m_gitDirOfListing && *m_gitDirOfListing == *dir);
+    return (m_listing.listedLocation() && *m_listing.listedLocation() == *dir)
+        || (m_gitDirOfListing && *m_gitDirOfListing == *dir);
 }
 
-bool FolderListing::gitWorkTreeGuessable(const DirItem& dir)
+bool ListingGit::gitWorkTreeGuessable(const DirItem& dir)
 {
     return gitCanLieInWorkTree(dir) && !gitFolderIsOnOtherVolume(localFilePath(dir.destinationUrl));
 }
 
-void FolderListing::showGitWorkTree(const DirItemPtr& dir)
+void ListingGit::showGitWorkTree(const DirItemPtr& dir)
 {
     if (isGitReadShown(dir))
         m_states->setInGitWorkTree(true);
 }
 
-void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status)
+void ListingGit::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& status)
 {
     if (!isGitReadShown(dir))
         return;
-    const bool listed = m_listedDir && *m_listedDir == *dir;
+    const DirItemPtr& listedDir = m_listing.listedLocation();
+    const bool listed = listedDir && *listedDir == *dir;
     const std::shared_ptr<GitRepo>& repo = status.repo;
     const QHash<QString, GitItemStatus>& children = status.children;
     m_states->setGitRepo(repo);
     m_states->setInGitWorkTree(repo != nullptr);
     // The rows shown may be another read's (one begun before this listing): this listing's items are
     // given theirs at its end.
-    if (!listed && m_firstItemsSerial != m_loadSerial)
+    if (!listed && m_listing.m_firstItemsSerial != m_listing.m_loadSerial)
         return;
     m_gitStates.clear();
     bool changed = false;
-    for (const FileItemPtr& item : std::as_const(m_fileList->data)) {
+    for (const FileItemPtr& item : std::as_const(m_listing.fileList()->data)) {
         std::optional<GitFileStatus> state;
         bool staged = false;
         if (repo) {
@@ -186,10 +205,10 @@ void FolderListing::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus
         }
     }
     if (changed)
-        redraw(FileValue::GitState);
+        m_listing.redraw(FileValue::GitState);
 }
 
-void FolderListing::gitOverlayAfterListing(const DirItemPtr& dir)
+void ListingGit::gitOverlayAfterListing(const DirItemPtr& dir)
 {
     const bool begunWithListing = m_gitDirOfListing && *m_gitDirOfListing == *dir;
     m_gitDirOfListing.reset();
@@ -199,14 +218,14 @@ void FolderListing::gitOverlayAfterListing(const DirItemPtr& dir)
     } else if (answer) {
         // In before the listing: the items that came after it get their states now.
         applyGitOverlay(dir, *answer);
-        emit gitStatusApplied();
+        emit m_listing.gitStatusApplied();
     } else if (!(m_gitOverlayRunning && m_gitReadDir && *m_gitReadDir == *dir)) {
         startGitOverlay();
     }
     // Otherwise the read under way answers for the whole listing.
 }
 
-void FolderListing::forgetGitState()
+void ListingGit::forgetGitState()
 {
     m_gitStates.clear();
     if (m_states) {
@@ -215,7 +234,7 @@ void FolderListing::forgetGitState()
     }
 }
 
-std::optional<GitItemStatus> FolderListing::gitStateOf(const FileItem& item) const
+std::optional<GitItemStatus> ListingGit::gitStateOf(const FileItem& item) const
 {
     const auto found = m_gitStates.constFind(item.url);
     if (found != m_gitStates.constEnd())
@@ -326,7 +345,7 @@ void runGitDiscard(QPointer<States> states, const QList<DiscardItem>& items, con
 
 } // namespace
 
-void FolderListing::stageSelection(bool stage)
+void ListingGit::stageSelection(bool stage)
 {
     const GitRepoPtr repo = m_states->gitRepo();
     if (!repo)
@@ -346,7 +365,7 @@ void FolderListing::stageSelection(bool stage)
               : standaloneString("Unstage 1", QStringLiteral("Unstage")));
 }
 
-void FolderListing::stageAll(bool stage)
+void ListingGit::stageAll(bool stage)
 {
     const GitRepoPtr repo = m_states->gitRepo();
     if (!repo)
@@ -367,7 +386,7 @@ void FolderListing::stageAll(bool stage)
     });
 }
 
-void FolderListing::discardSelection()
+void ListingGit::discardSelection()
 {
     const GitRepoPtr repo = m_states->gitRepo();
     if (!repo)
@@ -397,12 +416,12 @@ void FolderListing::discardSelection()
     m_discardConfirmation(names, discard);
 }
 
-void FolderListing::pullOrPush(bool pull)
+void ListingGit::pullOrPush(bool pull)
 {
     const GitRepoPtr repo = m_states->gitRepo();
     if (!repo)
         return;
-    QPointer<FolderListing> self(this);
+    QPointer<ListingGit> self(this);
     gitCommandQueue().async([self, pull, root = repo->root] {
         const auto locked = Git::lockWorkTree(root);
         const GitResult result
@@ -411,7 +430,7 @@ void FolderListing::pullOrPush(bool pull)
             if (!result.ok)
                 showErrorText(result.output);
             if (self && self->m_states)
-                self->updateFiles(self->m_states->currDir(), false);
+                self->m_listing.updateFiles(self->m_states->currDir(), false);
         });
     });
 }
