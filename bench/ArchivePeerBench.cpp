@@ -2,9 +2,10 @@
 // small files in 200 folders and of one 500 MB file of random bytes, each listed, extracted and
 // created; and for tar.gz and 7z a 500 MB file of text, extracted and created. Ours is what the application
 // does (the archive browser's listing with its tree and order, Extract into a private folder, Compress); the
-// peer is `bsdtar` (`-tvf`, `-xf`, `-cf`), for 7z the 7-Zip command (`7zz l`, `x`, `a`). Each case runs both
-// in turn five times; the counters give the two medians and their ratio, ours over the peer's. The archives
-// listed and extracted are the peers' own.
+// peer is `bsdtar` (`-tvf`, `-xf`, `-cf`), for 7z the 7-Zip command (`7zz l`, `x`, `a`), and for a 7z
+// listed or extracted bsdtar as well (the faster of the two is the mark). Each case runs every side in turn
+// five times; the counters give the medians and the ratio, ours over the peer's (`ratio_faster`: over the
+// faster peer's). The archives listed and extracted are the peers' own.
 #include "model/archives/ArchiveExtraction.h"
 #include "model/archives/ArchiveItem.h"
 #include "model/archives/ArchiveWorkingCopy.h"
@@ -251,25 +252,37 @@ void ArchiveBesidePeer(benchmark::State& state)
         if (!runPeer(format, step, content, step == create ? made : source, out))
             state.SkipWithError("the peer's command failed");
     };
+    // bsdtar reads 7z too, and reads it sooner than the 7-Zip command.
+    const std::function<void()> bsdtar = [&] {
+        if (!runPeer(tarGz, step, content, source, out))
+            state.SkipWithError("bsdtar failed");
+    };
+    std::vector<const std::function<void()>*> sides {&ours, &peer};
+    if (format == sevenZ && step != create)
+        sides.push_back(&bsdtar);
     for (auto _ : state) {
-        std::vector<double> oursMs, peerMs;
+        std::vector<std::vector<double>> ms(sides.size());
         for (int round = 0; round < rounds; ++round) {
-            // Each goes first in turn, so neither always finds the other's pages in the cache.
-            const bool oursFirst = round % 2 == 0;
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool isOurs = (turn == 0) == oursFirst;
+            // Each goes first in turn, so none always finds another's pages in the cache.
+            for (size_t turn = 0; turn < sides.size(); ++turn) {
+                const size_t side = (turn + size_t(round)) % sides.size();
                 clear();
                 QElapsedTimer timer;
                 timer.start();
-                (isOurs ? ours : peer)();
-                (isOurs ? oursMs : peerMs).push_back(double(timer.nsecsElapsed()) / 1e6);
+                (*sides[side])();
+                ms[side].push_back(double(timer.nsecsElapsed()) / 1e6);
             }
         }
         clear();
-        state.SetIterationTime(medianOf(oursMs) / 1e3);
-        state.counters["ours_ms"] = medianOf(oursMs);
-        state.counters["peer_ms"] = medianOf(peerMs);
-        state.counters["ratio"] = medianOf(oursMs) / medianOf(peerMs);
+        const double oursMs = medianOf(ms[0]);
+        state.SetIterationTime(oursMs / 1e3);
+        state.counters["ours_ms"] = oursMs;
+        state.counters["peer_ms"] = medianOf(ms[1]);
+        state.counters["ratio"] = oursMs / medianOf(ms[1]);
+        if (sides.size() > 2) {
+            state.counters["bsdtar_ms"] = medianOf(ms[2]);
+            state.counters["ratio_faster"] = oursMs / std::min(medianOf(ms[1]), medianOf(ms[2]));
+        }
     }
     state.SetLabel(std::string(stepName(step)) + ' '
         + (content == tree           ? "20,000 files"

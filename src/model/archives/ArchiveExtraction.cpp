@@ -8,6 +8,7 @@
 #include "model/archives/LibarchiveReader.h"
 #include "model/archives/LibzipArchive.h"
 #include "model/archives/SevenZipCommand.h"
+#include "model/archives/ThreadedFileWriter.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/Diagnostics.h"
 #include "platform/FileRoutines.h"
@@ -129,23 +130,24 @@ constexpr uint64_t freeSpaceCheckInterval = 64ull << 20;
 using ReadPosition = std::function<uint64_t()>;
 
 // `name`: the entry's path in the archive, for messages; `path`: its place in the folder.
+// `readsAlone`: whether this thread reads and decodes the archive by itself, no inflater beside it.
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
     const QByteArray& path, const QByteArray& name, const QString& archivePath, uint64_t total,
-    const ReadPosition& position, const ExtractionHooks& hooks);
+    const ReadPosition& position, const ExtractionHooks& hooks, bool readsAlone);
 
 // The entry is written under a hidden name and takes its own only once complete. `dataRead` is set
 // once its data begins to be read: from then on it cannot be tried again.
 void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folder, const QByteArray& path,
     const QByteArray& name, const QString& archivePath, uint64_t total, const ReadPosition& position,
-    const ExtractionHooks& hooks, bool& dataRead)
+    const ExtractionHooks& hooks, bool readsAlone, bool& dataRead)
 {
     if (archive_entry_size_is_set(entry))
         checkFreeSpace(folder.path(), uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)));
     ConfinedFolder::PendingFile file = folder.createPendingFile(path);
     try {
         dataRead = true;
-        writeEntryBlocks(
-            reader, entry, folder, file.fd.get(), path, name, archivePath, total, position, hooks);
+        writeEntryBlocks(reader, entry, folder, file.fd.get(), path, name, archivePath, total, position,
+            hooks, readsAlone);
         const unsigned mode = archive_entry_perm(entry) ? archive_entry_perm(entry) : 0644;
         folder.placeFile(file, mode, entryModified(entry));
     } catch (...) {
@@ -156,10 +158,18 @@ void writeEntryData(archive* reader, archive_entry* entry, ConfinedFolder& folde
 
 void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& folder, int fd,
     const QByteArray& path, const QByteArray& name, const QString& archivePath, uint64_t total,
-    const ReadPosition& position, const ExtractionHooks& hooks)
+    const ReadPosition& position, const ExtractionHooks& hooks, bool readsAlone)
 {
     int64_t end = 0;
     uint64_t checkedChunks = 0;
+    const auto writeFailed
+        = [&] { return SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true); };
+    // A large entry is written on a thread of its own while this one reads, decodes and checks on;
+    // beside an inflater's thread a third would only take the copy's time from the other two.
+    std::optional<ThreadedFileWriter> writer;
+    if (readsAlone && archive_entry_size_is_set(entry)
+        && uint64_t(archive_entry_size(entry)) >= ThreadedFileWriter::threadedBytes)
+        writer.emplace(fd);
     for (;;) {
         checkExtractionCancelled(hooks, archivePath);
         const void* block = nullptr;
@@ -177,12 +187,14 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
         // Blocks come with their offset: holes of sparse entries stay holes.
         const char* bytes = static_cast<const char*>(block);
         size_t written = 0;
-        while (written < size) {
+        if (writer && !writer->write(bytes, size, offset))
+            throw writeFailed();
+        while (!writer && written < size) {
             const ssize_t step = ::pwrite(fd, bytes + written, size - written, offset + off_t(written));
             if (step < 0) {
                 if (errno == EINTR)
                     continue;
-                throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
+                throw writeFailed();
             }
             written += size_t(step);
         }
@@ -198,9 +210,11 @@ void writeEntryBlocks(archive* reader, archive_entry* entry, ConfinedFolder& fol
         if (hooks.progress)
             hooks.progress(position(), total);
     }
+    if (writer && !writer->finish())
+        throw writeFailed();
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end
         && ::ftruncate(fd, archive_entry_size(entry)) != 0)
-        throw SystemError::file(errno, folder.path() + u'/' + decodedFileName(path), true);
+        throw writeFailed();
 }
 
 // The tar a tar.7z held, unpacked by the 7-Zip command into `work`, extracted into the folder.
@@ -593,8 +607,8 @@ ExtractionResult extractArchiveInto(const QString& archivePath, const QString& f
                 return Placed::written;
             }
             case AE_IFREG:
-                writeEntryData(
-                    a, entry, folder, *path, entryPath, archivePath, total, position, hooks, dataRead);
+                writeEntryData(a, entry, folder, *path, entryPath, archivePath, total, position, hooks,
+                    !inflater, dataRead);
                 return Placed::written;
             default:
                 // Device nodes, pipes and sockets from an archive are never made.

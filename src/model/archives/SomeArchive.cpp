@@ -3,6 +3,7 @@
 #include "model/archives/ArchiveHeaders.h"
 #include "model/archives/ArchiveLibraries.h"
 #include "model/archives/ArchiveWorkingCopy.h"
+#include "model/archives/GzipSkimmingSource.h"
 #include "model/archives/GzipStreams.h"
 #include "model/archives/LibarchiveReader.h"
 #include "model/archives/LibzipArchive.h"
@@ -363,20 +364,29 @@ QList<SomeArchiveEntry> SomeArchive::readEntries(bool firstHeaderOnly, const Arc
         files.push_back(openForReading(volume));
     // A whole tar.gz that packs well (many small files, text) is inflated on a thread of its own
     // while this one reads its many headers; one that barely packs holds few and is read on this
-    // thread alone, sooner. The inflater outlives the reader.
+    // thread alone, sooner, the stored blocks of what it skips passed over unread. Either outlives
+    // the reader.
     std::unique_ptr<GzipInflatingSource> inflater;
+    std::unique_ptr<GzipSkimmingSource> skimmer;
     if (!firstHeaderOnly && m_innerTar.isEmpty() && *m_format == ArchiveFormat::tarGz
-        && GzipInflatingSource::startsGzip(files.front().get())
-        && GzipInflatingSource::inflatesBy(files.front().get(), 4))
-        inflater = std::make_unique<GzipInflatingSource>(std::move(files.front()), false);
+        && GzipInflatingSource::startsGzip(files.front().get())) {
+        if (GzipInflatingSource::inflatesBy(files.front().get(), 4))
+            inflater = std::make_unique<GzipInflatingSource>(std::move(files.front()), false);
+        else
+            skimmer = std::make_unique<GzipSkimmingSource>(std::move(files.front()));
+    }
     const LibarchiveReader reader = newLibarchiveReader(bare, m_password);
     archive* a = reader.get();
     int status = ARCHIVE_OK;
     try {
-        status = inflater ? inflater->openArchive(a)
-                          : openLibarchiveArchive(a, volumes.front(),
-                              m_innerTar.isEmpty() ? m_format : std::optional(ArchiveFormat::tar),
-                              std::move(files.front()));
+        if (inflater)
+            status = inflater->openArchive(a);
+        else if (skimmer)
+            status = skimmer->openArchive(a);
+        else
+            status = openLibarchiveArchive(a, volumes.front(),
+                m_innerTar.isEmpty() ? m_format : std::optional(ArchiveFormat::tar),
+                std::move(files.front()));
     } catch (const SystemError&) {
         throw;
     } catch (const MyError& error) {

@@ -5,6 +5,7 @@
 #include "model/dirs/TagTables.h"
 #include "model/files/TagVocabulary.h"
 #include "model/utilities/PathHelpers.h"
+#include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SystemError.h"
 

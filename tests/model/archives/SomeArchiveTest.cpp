@@ -617,6 +617,78 @@ TEST(SomeArchive, aTarGzOfManySmallFilesListsWholeOrFailsAsDamaged)
     }
 }
 
+// A tar.gz that barely packs (large files of random bytes, deflated into stored blocks) lists the same
+// whatever the blocks are: stored ones passed over, a compressed one that refers back into them and
+// ends in the middle of a byte before stored ones again, a name in the gzip header, a second member
+// begun in the middle of a file, bytes after the last that begin no member; cut short, it is an error
+// in words.
+TEST(SomeArchive, aTarGzThatBarelyPacksListsWholeOrFailsAsDamaged)
+{
+    TempDir temp;
+    const QByteArray random = incompressibleBytes(300'000, 11);
+    // Its tail again, twice, within deflate's 32 KiB reach: matches into the stored blocks before it.
+    const QByteArray echo = random.right(24'576).repeated(2);
+    temp.write(QStringLiteral("tree/random.bin"), random);
+    temp.write(QStringLiteral("tree/echo.bin"), echo);
+    temp.write(QStringLiteral("tree/notes.txt"), QByteArray("a line of notes\n").repeated(100));
+    temp.write(QStringLiteral("tree/later.bin"), random.left(100'000));
+    const auto run = [&](const QString& program, const QStringList& arguments, const QString& output = {}) {
+        QProcess process;
+        process.setWorkingDirectory(temp.filePath(QStringLiteral("tree")));
+        if (!output.isEmpty())
+            process.setStandardOutputFile(output);
+        process.start(program, arguments);
+        return process.waitForFinished(30000) && process.exitCode() == 0;
+    };
+    const QString tar = temp.filePath(QStringLiteral("plain.tar"));
+    ASSERT_TRUE(run(QStringLiteral("bsdtar"),
+        {QStringLiteral("-cf"), tar, QStringLiteral("random.bin"), QStringLiteral("echo.bin"),
+            QStringLiteral("notes.txt"), QStringLiteral("later.bin")}));
+    const auto gzipped = [&](const QStringList& options, const QString& input) {
+        const QString out = temp.filePath(QStringLiteral("gzipped"));
+        EXPECT_TRUE(run(QStringLiteral("gzip"), options + QStringList {QStringLiteral("-c"), input}, out));
+        return fileContents(out);
+    };
+    // gzip names the file it packs in its header.
+    const QByteArray whole = gzipped({}, tar);
+    const QByteArray plain = fileContents(tar);
+    // The first member ends in the text, in a compressed block.
+    const qsizetype split = plain.indexOf("a line of notes") + 800;
+    const QString firstPart = temp.write(QStringLiteral("first part"), plain.left(split));
+    const QString secondPart = temp.write(QStringLiteral("second part"), plain.mid(split));
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole.tar.gz", whole, true},
+        {"fast.tar.gz", gzipped({QStringLiteral("-1"), QStringLiteral("-n")}, tar), true},
+        {"members.tar.gz", gzipped({}, firstPart) + gzipped({}, secondPart), true},
+        {"trailing.tar.gz", whole + QByteArray("\x1f\x8b", 2) + whole.right(4), true},
+        {"cut.tar.gz", whole.left(whole.size() * 2 / 3), false},
+        {"cut in a stored block.tar.gz", whole.left(100'000), false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString path = temp.write(QLatin1String(row.name), row.bytes);
+        const QUrl url = localFileURL(path);
+        try {
+            SomeArchive archive(url, SomeArchive::AccessMode::read, std::nullopt, url);
+            EXPECT_EQ(summaries(archive.entries()).join(u" | "),
+                QStringLiteral("random.bin file 300000 | echo.bin file 49152 | notes.txt file 1600 | "
+                               "later.bin file 100000"));
+            EXPECT_TRUE(row.whole);
+        } catch (const MyError& error) {
+            EXPECT_FALSE(row.whole) << error.text().toStdString();
+            EXPECT_EQ(error.text(),
+                QStringLiteral("“%1” could not be opened: the archive is damaged.")
+                    .arg(QLatin1String(row.name)));
+        }
+    }
+}
+
 // Names an old tool stored in a DOS code page read as the code page chosen for them everywhere: in
 // the listing, as the extracted files' names, and when an entry is removed by the name shown.
 TEST(SomeArchive, tarNamesInAnOldCodePageReadTheSameInListingExtractionAndRemoval)
