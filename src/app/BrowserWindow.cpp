@@ -10,6 +10,7 @@
 #include "app/WindowMenus.h"
 #include "model/commands/ShortcutTable.h"
 #include "model/dirs/PathResolution.h"
+#include "model/dirs/TreePaths.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -24,7 +25,6 @@
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/sidebar/DirsView.h"
-#include "views/sidebar/TreePaths.h"
 
 #include <QApplication>
 #include <QCloseEvent>

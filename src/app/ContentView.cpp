@@ -7,6 +7,7 @@
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/TreePaths.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/FileItem.h"
 #include "model/files/MergedListings.h"
@@ -46,7 +47,6 @@
 #include "views/shelf/ShelfPanel.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/MyOutlineView.h"
-#include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
 
 #if __has_include("views/area/FilesView.h")

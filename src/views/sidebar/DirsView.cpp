@@ -2,6 +2,7 @@
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/TreePaths.h"
 #include "model/dirs/WindowFolders.h"
 #include "model/files/MergedListings.h"
 #include "model/network/GvfsFolders.h"
@@ -21,7 +22,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "views/sidebar/MyOutlineView.h"
-#include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
 

@@ -2,6 +2,7 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/TreePaths.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/SambaShares.h"
 #include "model/network/ServiceDiscovery.h"
@@ -13,7 +14,6 @@
 #include "views/pathbar/PathComponents.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/MyOutlineView.h"
-#include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
