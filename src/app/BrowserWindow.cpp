@@ -24,7 +24,6 @@
 #include "sheets/TabTitleView.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ValidatingMenu.h"
-#include "views/sidebar/DirsView.h"
 
 #include <QApplication>
 #include <QCloseEvent>

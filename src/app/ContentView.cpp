@@ -9,6 +9,7 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/TreePaths.h"
 #include "model/dirs/WindowFolders.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/files/FileItem.h"
 #include "model/files/MergedListings.h"
 #include "model/network/GvfsFolders.h"
@@ -113,10 +114,10 @@ ContentView::ContentView(
     // A folder asked for is listed from the start, while the sidebar finds its node. A tab made from
     // a description carries its place from the start too, so that its title, path and description
     // are its own before it is first shown; its listing waits for that.
-    const DirItemPtr start = folder.isEmpty() ? nullptr : DirsView::startNodeForPath(folder);
+    const DirItemPtr start = folder.isEmpty() ? nullptr : WindowNavigation::startNodeForPath(folder);
     const DirItemPtr ownPlace = start
         ? nullptr
-        : DirsView::startNodeForChain(sceneStorage().string(QStringLiteral("lastDirPathIds")));
+        : WindowNavigation::startNodeForChain(sceneStorage().string(QStringLiteral("lastDirPathIds")));
     startAt(*m_states, start ? start : ownPlace);
     m_states->window = this;
 #ifdef ARVENZO_HAS_FILES_VIEW
@@ -139,14 +140,16 @@ ContentView::ContentView(
     m_sidebarColumn = new TintedBackground(0.055, m_splitter);
     auto* sidebarLayout = new QVBoxLayout(m_sidebarColumn);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
-    m_dirsView = new DirsView(m_states, m_sidebarColumn);
+    m_navigation = new WindowNavigation(m_states, this);
+    m_navigation->setMenuState(m_menuState);
+    m_navigation->setSceneStorage(&sceneStorage());
+    m_dirsView = new DirsView(m_states, m_navigation, m_sidebarColumn);
     m_dirsView->setMenuState(m_menuState);
-    m_dirsView->setSceneStorage(&sceneStorage());
     sidebarLayout->addWidget(m_dirsView);
     if (start) {
-        m_dirsView->showHandedOverPath(start->path);
+        m_navigation->showHandedOverPath(start->path);
         // A folder no sidebar place leads to is reported, and the window goes to the default folder.
-        connect(m_dirsView, &DirsView::navigationFailed, this, [this, start] {
+        connect(m_navigation, &WindowNavigation::navigationFailed, this, [this, start] {
             if (m_states->currDir() == start)
                 setCurrentFolder(*m_states, homeOrRoot(m_states->preferences()));
         });
@@ -219,7 +222,8 @@ ContentView::ContentView(
             release();
     });
     connect(files, &FilesView::gitStatusApplied, m_contextToolbar, release, Qt::SingleShotConnection);
-    connect(m_dirsView, &DirsView::navigationFailed, m_contextToolbar, release, Qt::SingleShotConnection);
+    connect(m_navigation, &WindowNavigation::navigationFailed, m_contextToolbar, release,
+        Qt::SingleShotConnection);
 #else
     m_detailLayout->addStretch(1);
 #endif

@@ -36,6 +36,7 @@ class StatusView;
 class TintedBackground;
 class UserDefaults;
 class WindowGroup;
+class WindowNavigation;
 
 // One tab of a browser window (what the macOS original calls a window of a tab group): its own
 // `States`, sidebar, detail column and toolbar, and the handlers that tie them to the menu bar while
@@ -53,6 +54,8 @@ public:
 
     States* states() const { return m_states; }
     DirsView* dirsView() const { return m_dirsView; }
+    // The tab's location, its history and the answers to its navigation requests.
+    WindowNavigation* navigation() const { return m_navigation; }
     // Gives the keyboard to the file list (a new window or tab, a folder chosen in the sidebar).
     void focusFileList();
     // The widgets Tab moves between, in the order they stand on screen: the toolbar's items with the
@@ -157,6 +160,7 @@ private:
     QString m_sceneIdentifier;
     States* m_states;
     DirsView* m_dirsView = nullptr;
+    WindowNavigation* m_navigation = nullptr;
     QSplitter* m_splitter = nullptr;
     TintedBackground* m_sidebarColumn = nullptr;
     TintedBackground* m_detailColumn = nullptr;

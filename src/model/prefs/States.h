@@ -84,7 +84,7 @@ public:
     //   archivePassword, archivePasswordFmt, batchRename, showAccessWarning; showError): `ContentView`,
     //   its constructor;
     // - navigation (appendPath, replacePath, navigateToDirItem, navigateUp, navigateBack,
-    //   navigateFwd): the sidebar's `DirsView`, its constructor;
+    //   navigateFwd): the window's `WindowNavigation`, its constructor;
     // - the listing (refreshFolder, gitRefresh, tableSettingsChanged, retryArchiveBrowse,
     //   archiveNameEncodingChanged) and the git commands (gitStage, gitUnstage, gitStageAll,
     //   gitUnstageAll, gitDiscard, gitPull, gitPush): `FolderListing`, connectRequests;

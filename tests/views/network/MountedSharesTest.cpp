@@ -3,6 +3,7 @@
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/TreePaths.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/SambaShares.h"
 #include "model/network/ServiceDiscovery.h"
@@ -137,7 +138,8 @@ TEST_F(MountedShares, aShareMountedBeforeTheStartIsListedAsAShareAndEjectsAsADri
     EXPECT_EQ(comps[1].title, QStringLiteral("hello.txt"));
 
     // Chosen in the sidebar, File › Eject ejects it.
-    DirsView sidebar(&states);
+    WindowNavigation navigation(&states);
+    DirsView sidebar(&states, &navigation);
     sidebar.resize(300, 600);
     sidebar.show();
     MyOutlineView* outline = sidebar.outlineView();
