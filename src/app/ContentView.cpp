@@ -1,9 +1,9 @@
 #include "app/ContentView.h"
 
-#include "app/BrowserWindow.h"
 #include "app/ChangeMonitorStatus.h"
 #include "app/ContentParts.h"
 #include "app/MainToolbar.h"
+#include "app/TabWindow.h"
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
 #include "model/dirs/DirItem.h"
@@ -857,8 +857,8 @@ void ContentView::presentSheets()
         const auto collect = [self] {
             if (!self)
                 return QList<TabSpec>();
-            if (auto* browser = qobject_cast<BrowserWindow*>(self->window()))
-                return browser->tabSpecs();
+            if (self->m_tabWindow)
+                return self->m_tabWindow->tabSpecs();
             return QList<TabSpec> {self->tabSpec()};
         };
         return new SaveTabSetSheet(m_states, collect, TabSetStore::shared(), window());

@@ -33,6 +33,7 @@ class QSplitter;
 class QVBoxLayout;
 class States;
 class StatusView;
+class TabWindow;
 class TintedBackground;
 class UserDefaults;
 class WindowGroup;
@@ -93,6 +94,9 @@ public:
     void setIsKeyWindow(bool key);
     // The number of tabs of the window the tab belongs to, for the interface context.
     void setTabCount(int count);
+    // The window that holds the tab, through which it reaches its sibling tabs; none while it moves
+    // between windows.
+    void setTabWindow(TabWindow* window) { m_tabWindow = window; }
     InterfaceContext interfaceContext() const;
 
     // The tab goes away for good (closed): the key-window pointer is given up and the scene storage
@@ -204,6 +208,7 @@ private:
     bool m_shouldDestroy = false;
     bool m_bannerHidden = false;
     int m_tabCount = 1;
+    TabWindow* m_tabWindow = nullptr;
     int m_sidebarWidth = 245;
     QString m_lastFolderName;
 };
