@@ -13,9 +13,9 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
+class ContentSheets;
 class ContextToolbar;
 class DirsView;
 class FolderStatusLine;
@@ -25,10 +25,8 @@ class MenuState;
 class MonitorFailureBanner;
 class ShelfFlap;
 class ShelfPanel;
-class QDialog;
 class QFrame;
 class QKeyEvent;
-class QMessageBox;
 class QSplitter;
 class QVBoxLayout;
 class States;
@@ -97,11 +95,14 @@ public:
     // The window that holds the tab, through which it reaches its sibling tabs; none while it moves
     // between windows.
     void setTabWindow(TabWindow* window) { m_tabWindow = window; }
+    TabWindow* tabWindow() const { return m_tabWindow; }
     InterfaceContext interfaceContext() const;
 
     // The tab goes away for good (closed): the key-window pointer is given up and the scene storage
     // discarded unless `keepScene` (a tab moving to another window keeps it).
     void disappear(bool keepScene);
+    // Whether the tab has gone away for good (or its window is closing it).
+    bool hasDisappeared() const { return m_shouldDestroy; }
 
     // Menu commands that act on this tab.
     bool respondsToAction(Command action) const override;
@@ -148,14 +149,10 @@ private:
     void applyBars();
     void applySidebar();
     void applyMonitorFailure();
-    void showErrorAlert();
     // The forward arrow with Ctrl alone: the file view's selection goes on the shelf, which shows.
     bool sendSelectionToShelf(const QKeyEvent& event);
     void applyShelf();
     void applyInfoPanel();
-    // Shows the sheet while its flag is set, made anew each time; a flag set back to false closes it.
-    void presentSheet(QPointer<QDialog>& slot, bool shown, const std::function<QDialog*()>& make);
-    void presentSheets();
     void handOverIfKey();
     void requestMenuRefresh();
 
@@ -183,21 +180,7 @@ private:
     ContextToolbar* m_contextToolbar = nullptr;
     QFrame* m_contextToolbarDivider = nullptr;
     MainToolbar* m_toolbar = nullptr;
-    QPointer<QMessageBox> m_errorAlert;
-    QPointer<QDialog> m_newFolderSheet;
-    QPointer<QDialog> m_newFileSheet;
-    QPointer<QDialog> m_newClipboardFileSheet;
-    QPointer<QDialog> m_newDocSheet;
-    QPointer<QDialog> m_newTagSheet;
-    QPointer<QDialog> m_accessWarningSheet;
-    QPointer<QDialog> m_archivePasswordSheet;
-    QPointer<QDialog> m_newArchivePasswordSheet;
-    QPointer<QDialog> m_gitCommitSheet;
-    QPointer<QDialog> m_networkSheet;
-    QPointer<QDialog> m_tabSheet;
-    QPointer<QDialog> m_saveTabSetSheet;
-    QPointer<QDialog> m_manageTabSetsSheet;
-    QPointer<QDialog> m_batchRenameSheet;
+    ContentSheets* m_sheets = nullptr;
 
     Observed m_observed;
     std::optional<FileSortType> m_prevSorting;
