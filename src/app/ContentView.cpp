@@ -124,6 +124,25 @@ ContentView::ContentView(
     m_splitter->setHandleWidth(1);
     layout->addWidget(m_splitter, 1);
 
+    buildSidebar(start);
+    buildDetailColumn();
+    holdContextToolbarForFirstFolder();
+    placeColumns();
+    connectOpenRequests();
+    buildToolbar();
+    connectStates();
+    connectWindowParts();
+    monitorInput();
+    followVanishingFocus();
+
+    applyBars();
+    applySidebar();
+    applyShelf();
+    applyInfoPanel();
+}
+
+void ContentView::buildSidebar(const DirItemPtr& start)
+{
     m_sidebarColumn = new TintedBackground(0.055, m_splitter);
     auto* sidebarLayout = new QVBoxLayout(m_sidebarColumn);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
@@ -142,7 +161,10 @@ ContentView::ContentView(
         });
     }
     m_sidebarColumn->setMinimumWidth(245);
+}
 
+void ContentView::buildDetailColumn()
+{
     m_detailColumn = new TintedBackground(0.055, m_splitter);
     m_detailLayout = new QVBoxLayout(m_detailColumn);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
@@ -191,6 +213,14 @@ ContentView::ContentView(
     };
     connect(m_states, &States::changed, m_statusLine, showStatusLine);
     showStatusLine();
+#else
+    m_detailLayout->addStretch(1);
+#endif
+}
+
+void ContentView::holdContextToolbarForFirstFolder()
+{
+#ifdef ARVENZO_HAS_FILES_VIEW
     // The tab's first folder, with its git status, is part of the window appearing, not a change
     // to show as one: the bar is released a turn after both came, once the changes they made are
     // applied.
@@ -211,9 +241,11 @@ ContentView::ContentView(
     connect(files, &FilesView::gitStatusApplied, m_contextToolbar, release, Qt::SingleShotConnection);
     connect(m_navigation, &WindowNavigation::navigationFailed, m_contextToolbar, release,
         Qt::SingleShotConnection);
-#else
-    m_detailLayout->addStretch(1);
 #endif
+}
+
+void ContentView::placeColumns()
+{
     if (m_fileArea)
         m_fileArea->setMinimumHeight(140);
     m_splitter->addWidget(m_sidebarColumn);
@@ -223,8 +255,11 @@ ContentView::ContentView(
     m_splitter->setSizes({m_sidebarWidth, 1000});
 
     m_bottomDivider = makeDivider(this);
-    layout->addWidget(m_bottomDivider);
+    m_outerLayout->addWidget(m_bottomDivider);
+}
 
+void ContentView::connectOpenRequests()
+{
     connect(m_pathBar, &StatusView::openInNewWindowRequested, this,
         [this](const QUrl& url) { emit openUrlRequested(url, false); });
     connect(m_pathBar, &StatusView::openInNewTabRequested, this,
@@ -253,13 +288,19 @@ ContentView::ContentView(
     connectControllers(m_fileArea);
     connect(static_cast<FilesView*>(m_fileArea), &FilesView::hostAdded, this, connectControllers);
 #endif
+}
 
+void ContentView::buildToolbar()
+{
     m_toolbar = new MainToolbar(m_states, m_menuState);
     connect(m_toolbar, &MainToolbar::duplicateTabRequested, this,
         [this] { emit duplicateTabRequested(tabSpec()); });
     connect(m_toolbar, &MainToolbar::duplicateWindowRequested, this,
         [this] { emit duplicateWindowRequested(tabSpec()); });
+}
 
+void ContentView::connectStates()
+{
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
     m_sheets = new ContentSheets(*this, m_states);
@@ -283,6 +324,10 @@ ContentView::ContentView(
             onRememberSwitch(m_menuState->folderRemembered());
     });
     connect(m_group, &WindowGroup::generalRefresh, this, &ContentView::resyncFolderRemembered);
+}
+
+void ContentView::connectWindowParts()
+{
     connect(&ChangeMonitorStatus::shared(), &ChangeMonitorStatus::failureChanged, this, [this] {
         // A new failure shows again where the last one was hidden.
         m_bannerHidden = false;
@@ -319,6 +364,10 @@ ContentView::ContentView(
         if (!sizes.isEmpty())
             m_toolbar->setSidebarWidth(sizes.first());
     });
+}
+
+void ContentView::monitorInput()
+{
     // The Delete key and the history gestures, ahead of the views.
     new EventMonitorView(this, {QEvent::KeyPress}, [this](QEvent* event) {
         const auto& key = *static_cast<QKeyEvent*>(event);
@@ -330,7 +379,10 @@ ContentView::ContentView(
     };
     for (QWidget* column : {static_cast<QWidget*>(m_sidebarColumn), static_cast<QWidget*>(m_detailColumn)})
         new EventMonitorView(column, {QEvent::MouseButtonPress, QEvent::NativeGesture}, navigate);
+}
 
+void ContentView::followVanishingFocus()
+{
     // A control that goes (hidden or disabled) while it has the keyboard hands it to the files: Qt
     // gives it to the next Tab stop, which past the info panel is the toolbar. A part that places the
     // keyboard itself once its control goes (a rename field closing) keeps its choice.
@@ -346,11 +398,6 @@ ContentView::ContentView(
             focusFileList();
         });
     });
-
-    applyBars();
-    applySidebar();
-    applyShelf();
-    applyInfoPanel();
 }
 
 InfoView* ContentView::infoView()

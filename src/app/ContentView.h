@@ -141,6 +141,27 @@ private:
     };
     Observed observe() const;
 
+    // The constructor's steps, taken in this order: the file area, made before them, is listed while
+    // they build the rest, and each step uses what the ones before it made.
+    // The sidebar column with the navigation and, for a folder handed over, its first request.
+    void buildSidebar(const DirItemPtr& start);
+    // The path bar, banner, operation stripes, action bar, files with the info panel, shelf and status bar.
+    void buildDetailColumn();
+    // The action bar stays still until the first folder and its git status have come.
+    void holdContextToolbarForFirstFolder();
+    void placeColumns();
+    // New windows, tabs, ejections and the keyboard asked for by the path bar, sidebar and file views.
+    void connectOpenRequests();
+    void buildToolbar();
+    // The window state's changes, sheets, folder memory and the group's refresh.
+    void connectStates();
+    // The change monitor's banner, the settings, the scene storage and the sidebar's width.
+    void connectWindowParts();
+    // The Delete key, the shelf key and the history gestures, ahead of the views.
+    void monitorInput();
+    // A control that goes while it has the keyboard hands it to the files.
+    void followVanishingFocus();
+
     void appear();
     void onStatesChanged();
     void onRememberSwitch(bool on);
