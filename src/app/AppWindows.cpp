@@ -4,11 +4,11 @@
 #include "app/ContentView.h"
 #include "app/WindowGroup.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "views/area/FilesView.h"
-#include "views/sidebar/DirsView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,7 +92,7 @@ void whenWindowListed(
         QTimer::singleShot(0, files, [finish, shown] { finish(shown, false); });
     };
     *connections << QObject::connect(files, &FilesView::loadFinished, files, listed);
-    *connections << QObject::connect(content->dirsView(), &DirsView::navigationFailed, content,
+    *connections << QObject::connect(content->navigation(), &WindowNavigation::navigationFailed, content,
         [finish](const QString& path) { finish(path, true); });
     // A small folder may be listed before its window shows.
     if (files->listing()->listedLocation())

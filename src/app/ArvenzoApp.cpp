@@ -19,6 +19,7 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/LinkTargetProbes.h"
 #include "model/dirs/SystemHelpers.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/operations/FavoriteLinks.h"
 #include "model/operations/ProgressCenter.h"
 #include "model/operations/Updater.h"
@@ -56,7 +57,6 @@
 #include "views/operations/TrashAlerts.h"
 #include "views/pathbar/PathComponents.h"
 #include "views/quicklook/MediaPlayerModule.h"
-#include "views/sidebar/DirsView.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -402,7 +402,7 @@ void ArvenzoApp::prepareLaunch()
 
     // With Shift held the windows start fresh: the last window's locations are forgotten.
     if (LaunchModifiers::shiftHeld()) {
-        DirsView::setRestoreSuppressedAtLaunch(true);
+        WindowNavigation::setRestoreSuppressedAtLaunch(true);
         UserDefaults::standard().set(QStringLiteral("lastDirPathIds1"), QString());
     }
     preferences.oldHomePath = preferences.homePath();

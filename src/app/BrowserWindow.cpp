@@ -10,6 +10,7 @@
 #include "app/WindowMenus.h"
 #include "model/commands/ShortcutTable.h"
 #include "model/dirs/PathResolution.h"
+#include "model/dirs/TreePaths.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -23,8 +24,6 @@
 #include "sheets/TabTitleView.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/ValidatingMenu.h"
-#include "views/sidebar/DirsView.h"
-#include "views/sidebar/TreePaths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -232,6 +231,7 @@ void BrowserWindow::attach(ContentView* content, int index)
 {
     index = std::clamp(index, 0, tabCount());
     m_stack->insertWidget(index, content);
+    content->setTabWindow(this);
     m_tabBar->insertTab(index, content->folderName());
     auto* accessory = new TabAccessory(m_tabBar);
     m_tabBar->setTabButton(index, QTabBar::RightSide, accessory);
@@ -265,6 +265,7 @@ ContentView* BrowserWindow::takeTab(int index)
     if (!content)
         return nullptr;
     content->setIsKeyWindow(false);
+    content->setTabWindow(nullptr);
     disconnect(content, nullptr, this, nullptr);
     disconnect(content->toolbar(), nullptr, this, nullptr);
     if (m_shownToolbar == content->toolbar()) {
@@ -354,6 +355,14 @@ QList<TabSpec> BrowserWindow::tabSpecs() const
     for (int i = 0; i < tabCount(); ++i)
         specs << contentAt(i)->tabSpec();
     return specs;
+}
+
+QList<QObject*> BrowserWindow::tabObjects() const
+{
+    QList<QObject*> tabs;
+    for (int i = 0; i < tabCount(); ++i)
+        tabs << contentAt(i);
+    return tabs;
 }
 
 void BrowserWindow::onCurrentChanged(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TabWindow.h"
 #include "model/commands/CommandDispatch.h"
 #include "model/commands/Responders.h"
 #include "model/dirs/DirTree.h"
@@ -21,7 +22,7 @@ class WindowGroup;
 // A browser window: its tabs in a tab bar of its own over a stack of tab contents (the bar shows
 // from two tabs on), the current tab's toolbar, and the menu bar acting on the current tab. The
 // current tab of the active window is the key window. Main thread only.
-class BrowserWindow : public QMainWindow, public MainMenuResponder
+class BrowserWindow : public QMainWindow, public MainMenuResponder, public TabWindow
 {
     Q_OBJECT
 
@@ -62,7 +63,8 @@ public:
     QWidget* tabAccessory(int index) const;
 
     // Every tab of the window, as a tab set saves them.
-    QList<TabSpec> tabSpecs() const;
+    QList<TabSpec> tabSpecs() const override;
+    QList<QObject*> tabObjects() const override;
 
     bool respondsToAction(Command action) const override;
     bool validateAction(Command action) const override;

@@ -1,13 +1,16 @@
 #include "app/ContentView.h"
 
-#include "app/BrowserWindow.h"
 #include "app/ChangeMonitorStatus.h"
 #include "app/ContentParts.h"
+#include "app/ContentSheets.h"
 #include "app/MainToolbar.h"
+#include "app/TabWindow.h"
 #include "app/WindowGroup.h"
 #include "app/WindowInput.h"
 #include "model/dirs/DirItem.h"
+#include "model/dirs/TreePaths.h"
 #include "model/dirs/WindowFolders.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/files/FileItem.h"
 #include "model/files/MergedListings.h"
 #include "model/network/GvfsFolders.h"
@@ -19,34 +22,21 @@
 #include "model/utilities/SharedObjects.h"
 #include "platform/DispatchQueue.h"
 #include "platform/SceneStorage.h"
-#include "platform/TextDirection.h"
 #include "platform/UserDefaults.h"
-#include "sheets/AccessWarningSheet.h"
-#include "sheets/ArchivePasswordSheets.h"
-#include "sheets/GitCommitSheet.h"
-#include "sheets/ManageTabSetsSheet.h"
-#include "sheets/NewItemSheets.h"
-#include "sheets/NewTagSheet.h"
-#include "sheets/SaveTabSetSheet.h"
-#include "sheets/TabCustomizationSheet.h"
-#include "sheets/TabSetStore.h"
 #include "views/common/EventMonitorView.h"
 #include "views/info/InfoView.h"
 #include "views/menus/ContextToolbar.h"
 #include "views/menus/NewDocumentMenu.h"
 #include "views/menus/SourceControlMenu.h"
-#include "views/network/NetworkSheet.h"
 #include "views/operations/OpProgressStripes.h"
 #include "views/pathbar/PathBarTextField.h"
 #include "views/pathbar/PathComponents.h"
 #include "views/pathbar/PathController.h"
 #include "views/pathbar/StatusView.h"
-#include "views/rename/BatchRenameSheet.h"
 #include "views/shelf/ShelfFlap.h"
 #include "views/shelf/ShelfPanel.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/MyOutlineView.h"
-#include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
 
 #if __has_include("views/area/FilesView.h")
@@ -61,9 +51,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -113,10 +101,10 @@ ContentView::ContentView(
     // A folder asked for is listed from the start, while the sidebar finds its node. A tab made from
     // a description carries its place from the start too, so that its title, path and description
     // are its own before it is first shown; its listing waits for that.
-    const DirItemPtr start = folder.isEmpty() ? nullptr : DirsView::startNodeForPath(folder);
+    const DirItemPtr start = folder.isEmpty() ? nullptr : WindowNavigation::startNodeForPath(folder);
     const DirItemPtr ownPlace = start
         ? nullptr
-        : DirsView::startNodeForChain(sceneStorage().string(QStringLiteral("lastDirPathIds")));
+        : WindowNavigation::startNodeForChain(sceneStorage().string(QStringLiteral("lastDirPathIds")));
     startAt(*m_states, start ? start : ownPlace);
     m_states->window = this;
 #ifdef ARVENZO_HAS_FILES_VIEW
@@ -136,23 +124,47 @@ ContentView::ContentView(
     m_splitter->setHandleWidth(1);
     layout->addWidget(m_splitter, 1);
 
+    buildSidebar(start);
+    buildDetailColumn();
+    holdContextToolbarForFirstFolder();
+    placeColumns();
+    connectOpenRequests();
+    buildToolbar();
+    connectStates();
+    connectWindowParts();
+    monitorInput();
+    followVanishingFocus();
+
+    applyBars();
+    applySidebar();
+    applyShelf();
+    applyInfoPanel();
+}
+
+void ContentView::buildSidebar(const DirItemPtr& start)
+{
     m_sidebarColumn = new TintedBackground(0.055, m_splitter);
     auto* sidebarLayout = new QVBoxLayout(m_sidebarColumn);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
-    m_dirsView = new DirsView(m_states, m_sidebarColumn);
+    m_navigation = new WindowNavigation(m_states, this);
+    m_navigation->setMenuState(m_menuState);
+    m_navigation->setSceneStorage(&sceneStorage());
+    m_dirsView = new DirsView(m_states, m_navigation, m_sidebarColumn);
     m_dirsView->setMenuState(m_menuState);
-    m_dirsView->setSceneStorage(&sceneStorage());
     sidebarLayout->addWidget(m_dirsView);
     if (start) {
-        m_dirsView->showHandedOverPath(start->path);
+        m_navigation->showHandedOverPath(start->path);
         // A folder no sidebar place leads to is reported, and the window goes to the default folder.
-        connect(m_dirsView, &DirsView::navigationFailed, this, [this, start] {
+        connect(m_navigation, &WindowNavigation::navigationFailed, this, [this, start] {
             if (m_states->currDir() == start)
                 setCurrentFolder(*m_states, homeOrRoot(m_states->preferences()));
         });
     }
     m_sidebarColumn->setMinimumWidth(245);
+}
 
+void ContentView::buildDetailColumn()
+{
     m_detailColumn = new TintedBackground(0.055, m_splitter);
     m_detailLayout = new QVBoxLayout(m_detailColumn);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
@@ -201,6 +213,14 @@ ContentView::ContentView(
     };
     connect(m_states, &States::changed, m_statusLine, showStatusLine);
     showStatusLine();
+#else
+    m_detailLayout->addStretch(1);
+#endif
+}
+
+void ContentView::holdContextToolbarForFirstFolder()
+{
+#ifdef ARVENZO_HAS_FILES_VIEW
     // The tab's first folder, with its git status, is part of the window appearing, not a change
     // to show as one: the bar is released a turn after both came, once the changes they made are
     // applied.
@@ -219,10 +239,13 @@ ContentView::ContentView(
             release();
     });
     connect(files, &FilesView::gitStatusApplied, m_contextToolbar, release, Qt::SingleShotConnection);
-    connect(m_dirsView, &DirsView::navigationFailed, m_contextToolbar, release, Qt::SingleShotConnection);
-#else
-    m_detailLayout->addStretch(1);
+    connect(m_navigation, &WindowNavigation::navigationFailed, m_contextToolbar, release,
+        Qt::SingleShotConnection);
 #endif
+}
+
+void ContentView::placeColumns()
+{
     if (m_fileArea)
         m_fileArea->setMinimumHeight(140);
     m_splitter->addWidget(m_sidebarColumn);
@@ -232,8 +255,11 @@ ContentView::ContentView(
     m_splitter->setSizes({m_sidebarWidth, 1000});
 
     m_bottomDivider = makeDivider(this);
-    layout->addWidget(m_bottomDivider);
+    m_outerLayout->addWidget(m_bottomDivider);
+}
 
+void ContentView::connectOpenRequests()
+{
     connect(m_pathBar, &StatusView::openInNewWindowRequested, this,
         [this](const QUrl& url) { emit openUrlRequested(url, false); });
     connect(m_pathBar, &StatusView::openInNewTabRequested, this,
@@ -262,23 +288,22 @@ ContentView::ContentView(
     connectControllers(m_fileArea);
     connect(static_cast<FilesView*>(m_fileArea), &FilesView::hostAdded, this, connectControllers);
 #endif
+}
 
+void ContentView::buildToolbar()
+{
     m_toolbar = new MainToolbar(m_states, m_menuState);
     connect(m_toolbar, &MainToolbar::duplicateTabRequested, this,
         [this] { emit duplicateTabRequested(tabSpec()); });
     connect(m_toolbar, &MainToolbar::duplicateWindowRequested, this,
         [this] { emit duplicateWindowRequested(tabSpec()); });
+}
 
+void ContentView::connectStates()
+{
     m_observed = observe();
     connect(m_states, &States::changed, this, &ContentView::onStatesChanged);
-    connect(m_states, &States::showErrorChanged, this, &ContentView::showErrorAlert);
-    for (auto flag : {&States::newFolderChanged, &States::newFileChanged, &States::newClipboardFileChanged,
-             &States::newDocChanged, &States::newTextTagSheetChanged, &States::gitCommitChanged,
-             &States::showNetworkChanged, &States::showTabCustomizationChanged,
-             &States::showSaveTabSetChanged, &States::showManageTabSetsChanged,
-             &States::archivePasswordChanged, &States::archivePasswordFmtChanged, &States::batchRenameChanged,
-             &States::showAccessWarningChanged})
-        connect(m_states, flag, this, &ContentView::presentSheets);
+    m_sheets = new ContentSheets(*this, m_states);
     // A drive the user cannot read is kept out of the sidebar; the window in use says why (the one
     // used last while another program has the focus). Every tab asks the same window.
     connect(&DirTree::shared(), &DirTree::accessWarningRequested, this, [] {
@@ -299,6 +324,10 @@ ContentView::ContentView(
             onRememberSwitch(m_menuState->folderRemembered());
     });
     connect(m_group, &WindowGroup::generalRefresh, this, &ContentView::resyncFolderRemembered);
+}
+
+void ContentView::connectWindowParts()
+{
     connect(&ChangeMonitorStatus::shared(), &ChangeMonitorStatus::failureChanged, this, [this] {
         // A new failure shows again where the last one was hidden.
         m_bannerHidden = false;
@@ -335,6 +364,10 @@ ContentView::ContentView(
         if (!sizes.isEmpty())
             m_toolbar->setSidebarWidth(sizes.first());
     });
+}
+
+void ContentView::monitorInput()
+{
     // The Delete key and the history gestures, ahead of the views.
     new EventMonitorView(this, {QEvent::KeyPress}, [this](QEvent* event) {
         const auto& key = *static_cast<QKeyEvent*>(event);
@@ -346,7 +379,10 @@ ContentView::ContentView(
     };
     for (QWidget* column : {static_cast<QWidget*>(m_sidebarColumn), static_cast<QWidget*>(m_detailColumn)})
         new EventMonitorView(column, {QEvent::MouseButtonPress, QEvent::NativeGesture}, navigate);
+}
 
+void ContentView::followVanishingFocus()
+{
     // A control that goes (hidden or disabled) while it has the keyboard hands it to the files: Qt
     // gives it to the next Tab stop, which past the info panel is the toolbar. A part that places the
     // keyboard itself once its control goes (a rename field closing) keeps its choice.
@@ -362,11 +398,6 @@ ContentView::ContentView(
             focusFileList();
         });
     });
-
-    applyBars();
-    applySidebar();
-    applyShelf();
-    applyInfoPanel();
 }
 
 InfoView* ContentView::infoView()
@@ -772,197 +803,10 @@ void ContentView::applyMonitorFailure()
     m_banner->setVisible(failure.has_value() && !m_bannerHidden);
 }
 
-void ContentView::showErrorAlert()
-{
-    if (!m_states->showError() || m_errorAlert)
-        return;
-    // The message is the alert's text; its title names the program, as the desktop's alerts do,
-    // rather than saying the message twice.
-    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Arvenzo"), QString(), QMessageBox::Ok, window());
-    // The names an error quotes read in their own direction.
-    alert->setText(isolatedQuotations(m_states->errorText, alert->layoutDirection()));
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    m_errorAlert = alert;
-    connect(alert, &QMessageBox::finished, this, [this] {
-        if (m_states->showError())
-            m_states->setShowError(false);
-    });
-    alert->open();
-}
-
-void ContentView::presentSheet(QPointer<QDialog>& slot, bool shown, const std::function<QDialog*()>& make)
-{
-    if (!shown) {
-        if (slot)
-            slot->close();
-        return;
-    }
-    // A sheet that closed is deleted later; raised again meanwhile, a new one is made.
-    if ((slot && slot->isVisible()) || m_shouldDestroy)
-        return;
-    QDialog* sheet = make();
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // A sheet belongs to its window: the tab stays key under it, so what the sheet starts (and the
-    // errors it reports) still finds this tab.
-    sheet->setProperty("keepsKeyWindow", true);
-    slot = sheet;
-    sheet->open();
-}
-
-void ContentView::presentSheets()
-{
-    presentSheet(
-        m_newFolderSheet, m_states->newFolder(), [this] { return new NewFolderSheet(m_states, window()); });
-    presentSheet(
-        m_newFileSheet, m_states->newFile(), [this] { return new NewFileSheet(m_states, window()); });
-    presentSheet(m_newClipboardFileSheet, m_states->newClipboardFile(),
-        [this] { return new NewClipboardFileSheet(m_states, window()); });
-    presentSheet(m_newDocSheet, m_states->newDoc(), [this] { return new NewDocSheet(m_states, window()); });
-    presentSheet(
-        m_newTagSheet, m_states->newTextTagSheet(), [this] { return new NewTagSheet(m_states, window()); });
-    presentSheet(m_accessWarningSheet, m_states->showAccessWarning(),
-        [this] { return new AccessWarningSheet(m_states, window()); });
-    presentSheet(
-        m_gitCommitSheet, m_states->gitCommit(), [this] { return new GitCommitSheet(m_states, window()); });
-    presentSheet(m_archivePasswordSheet, m_states->archivePassword(),
-        [this] { return new ArchivePasswordSheet(m_states, window()); });
-    presentSheet(m_newArchivePasswordSheet, m_states->archivePasswordFmt().has_value(),
-        [this] { return new NewArchivePasswordSheet(m_states, window()); });
-    presentSheet(
-        m_networkSheet, m_states->showNetwork(), [this] { return new NetworkSheet(m_states, window()); });
-    presentSheet(m_tabSheet, m_states->showTabCustomization(), [this] {
-        TabCustomizationSheet::Bindings bindings;
-        // The sheet belongs to the window and may outlive this tab.
-        const QPointer<ContentView> tab = this;
-        bindings.title = [tab] { return tab ? tab->tabTitle() : QString(); };
-        bindings.setTitle = [tab](const QString& title) {
-            if (tab)
-                tab->setTabTitle(title);
-        };
-        bindings.color = [tab] { return tab ? tab->tabColor() : 0; };
-        bindings.setColor = [tab](qint64 color) {
-            if (tab)
-                tab->setTabColor(color);
-        };
-        return new TabCustomizationSheet(m_states, std::move(bindings), window());
-    });
-    presentSheet(m_saveTabSetSheet, m_states->showSaveTabSet(), [this] {
-        // Every tab of the window, gathered when the user saves.
-        QPointer<ContentView> self = this;
-        const auto collect = [self] {
-            if (!self)
-                return QList<TabSpec>();
-            if (auto* browser = qobject_cast<BrowserWindow*>(self->window()))
-                return browser->tabSpecs();
-            return QList<TabSpec> {self->tabSpec()};
-        };
-        return new SaveTabSetSheet(m_states, collect, TabSetStore::shared(), window());
-    });
-    presentSheet(m_batchRenameSheet, m_states->batchRename(), [this] {
-        auto* files = qobject_cast<FilesView*>(m_fileArea);
-        return new BatchRenameSheet(m_states, files ? files->fileList() : nullptr, window());
-    });
-    presentSheet(m_manageTabSetsSheet, m_states->showManageTabSets(),
-        [this] { return new ManageTabSetsSheet(m_states, TabSetStore::shared(), window()); });
-}
-
 void ContentView::focusFileList()
 {
     if (m_fileArea && m_fileArea->isVisible())
         m_fileArea->setFocus(Qt::OtherFocusReason);
-}
-
-namespace {
-
-// Whether Tab stops at the widget itself: it takes the keyboard by Tab and hands it to no other.
-bool isTabStop(const QWidget* widget)
-{
-    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isEnabled()
-        && widget->isVisible();
-}
-
-void collectTabStops(QWidget* widget, QList<QWidget*>& stops)
-{
-    if (!widget->isVisible() || !widget->isEnabled())
-        return;
-    // A scroll area of widgets (the info panel) is passed through to what it holds; any other widget
-    // that takes the keyboard is one stop, whatever its children (a list's editor, a field's buttons).
-    auto* area = qobject_cast<QScrollArea*>(widget);
-    if (area && area->widget()) {
-        collectTabStops(area->widget(), stops);
-        return;
-    }
-    if (isTabStop(widget)) {
-        stops.append(widget);
-        return;
-    }
-    for (QObject* child : widget->children()) {
-        if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
-            collectTabStops(static_cast<QWidget*>(child), stops);
-    }
-}
-
-// The widgets of `root` Tab stops at, as they stand on screen: row by row from the top, each row in
-// reading order. A row holds the widgets level with its first one: each one's middle within the
-// other's height (a tall editor beside short buttons is a row of its own).
-QList<QWidget*> tabStops(QWidget* root)
-{
-    QList<QWidget*> found;
-    if (root)
-        collectTabStops(root, found);
-    struct Placed
-    {
-        QWidget* widget;
-        QRect rect;
-    };
-    QList<Placed> placed;
-    for (QWidget* widget : std::as_const(found))
-        placed.append({widget, QRect(widget->mapTo(root, QPoint(0, 0)), widget->size())});
-    std::stable_sort(placed.begin(), placed.end(),
-        [](const Placed& a, const Placed& b) { return a.rect.center().y() < b.rect.center().y(); });
-    const bool rightToLeft = root && root->layoutDirection() == Qt::RightToLeft;
-    QList<QWidget*> stops;
-    for (qsizetype start = 0; start < placed.size();) {
-        const QRect& first = placed[start].rect;
-        qsizetype end = start + 1;
-        while (end < placed.size() && placed[end].rect.center().y() <= first.bottom()
-            && placed[end].rect.top() <= first.center().y())
-            ++end;
-        std::stable_sort(
-            placed.begin() + start, placed.begin() + end, [rightToLeft](const Placed& a, const Placed& b) {
-                return rightToLeft ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
-            });
-        for (qsizetype i = start; i < end; ++i)
-            stops.append(placed[i].widget);
-        start = end;
-    }
-    return stops;
-}
-
-} // namespace
-
-QList<QWidget*> ContentView::focusParts() const
-{
-    // The toolbar, the sidebar, then the detail column from the top (the files and the info panel
-    // side by side, then the shelf over them), and the path bar last when it lies along the bottom.
-    QList<QWidget*> parts = tabStops(m_toolbar);
-    parts += tabStops(m_sidebarColumn);
-    for (int i = 0; i < m_detailLayout->count(); ++i) {
-        QWidget* widget = m_detailLayout->itemAt(i)->widget();
-        if (auto* beside = qobject_cast<QSplitter*>(widget)) {
-            for (int j = 0; j < beside->count(); ++j)
-                parts += tabStops(beside->widget(j));
-            // The shelf's tab at their trailing edge, and its panel when open, lie over them.
-            parts += tabStops(m_shelfFlap);
-            parts += tabStops(m_shelfPanel);
-        } else if (widget) {
-            parts += tabStops(widget);
-        }
-    }
-    if (m_pathBar->parentWidget() == this)
-        parts += tabStops(m_pathBar);
-    return parts;
 }
 
 bool ContentView::respondsToAction(Command action) const

@@ -13,9 +13,9 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
+class ContentSheets;
 class ContextToolbar;
 class DirsView;
 class FolderStatusLine;
@@ -25,17 +25,17 @@ class MenuState;
 class MonitorFailureBanner;
 class ShelfFlap;
 class ShelfPanel;
-class QDialog;
 class QFrame;
 class QKeyEvent;
-class QMessageBox;
 class QSplitter;
 class QVBoxLayout;
 class States;
 class StatusView;
+class TabWindow;
 class TintedBackground;
 class UserDefaults;
 class WindowGroup;
+class WindowNavigation;
 
 // One tab of a browser window (what the macOS original calls a window of a tab group): its own
 // `States`, sidebar, detail column and toolbar, and the handlers that tie them to the menu bar while
@@ -53,6 +53,8 @@ public:
 
     States* states() const { return m_states; }
     DirsView* dirsView() const { return m_dirsView; }
+    // The tab's location, its history and the answers to its navigation requests.
+    WindowNavigation* navigation() const { return m_navigation; }
     // Gives the keyboard to the file list (a new window or tab, a folder chosen in the sidebar).
     void focusFileList();
     // The widgets Tab moves between, in the order they stand on screen: the toolbar's items with the
@@ -90,11 +92,17 @@ public:
     void setIsKeyWindow(bool key);
     // The number of tabs of the window the tab belongs to, for the interface context.
     void setTabCount(int count);
+    // The window that holds the tab, through which it reaches its sibling tabs; none while it moves
+    // between windows.
+    void setTabWindow(TabWindow* window) { m_tabWindow = window; }
+    TabWindow* tabWindow() const { return m_tabWindow; }
     InterfaceContext interfaceContext() const;
 
     // The tab goes away for good (closed): the key-window pointer is given up and the scene storage
     // discarded unless `keepScene` (a tab moving to another window keeps it).
     void disappear(bool keepScene);
+    // Whether the tab has gone away for good (or its window is closing it).
+    bool hasDisappeared() const { return m_shouldDestroy; }
 
     // Menu commands that act on this tab.
     bool respondsToAction(Command action) const override;
@@ -133,6 +141,27 @@ private:
     };
     Observed observe() const;
 
+    // The constructor's steps, taken in this order: the file area, made before them, is listed while
+    // they build the rest, and each step uses what the ones before it made.
+    // The sidebar column with the navigation and, for a folder handed over, its first request.
+    void buildSidebar(const DirItemPtr& start);
+    // The path bar, banner, operation stripes, action bar, files with the info panel, shelf and status bar.
+    void buildDetailColumn();
+    // The action bar stays still until the first folder and its git status have come.
+    void holdContextToolbarForFirstFolder();
+    void placeColumns();
+    // New windows, tabs, ejections and the keyboard asked for by the path bar, sidebar and file views.
+    void connectOpenRequests();
+    void buildToolbar();
+    // The window state's changes, sheets, folder memory and the group's refresh.
+    void connectStates();
+    // The change monitor's banner, the settings, the scene storage and the sidebar's width.
+    void connectWindowParts();
+    // The Delete key, the shelf key and the history gestures, ahead of the views.
+    void monitorInput();
+    // A control that goes while it has the keyboard hands it to the files.
+    void followVanishingFocus();
+
     void appear();
     void onStatesChanged();
     void onRememberSwitch(bool on);
@@ -141,14 +170,10 @@ private:
     void applyBars();
     void applySidebar();
     void applyMonitorFailure();
-    void showErrorAlert();
     // The forward arrow with Ctrl alone: the file view's selection goes on the shelf, which shows.
     bool sendSelectionToShelf(const QKeyEvent& event);
     void applyShelf();
     void applyInfoPanel();
-    // Shows the sheet while its flag is set, made anew each time; a flag set back to false closes it.
-    void presentSheet(QPointer<QDialog>& slot, bool shown, const std::function<QDialog*()>& make);
-    void presentSheets();
     void handOverIfKey();
     void requestMenuRefresh();
 
@@ -157,6 +182,7 @@ private:
     QString m_sceneIdentifier;
     States* m_states;
     DirsView* m_dirsView = nullptr;
+    WindowNavigation* m_navigation = nullptr;
     QSplitter* m_splitter = nullptr;
     TintedBackground* m_sidebarColumn = nullptr;
     TintedBackground* m_detailColumn = nullptr;
@@ -175,21 +201,7 @@ private:
     ContextToolbar* m_contextToolbar = nullptr;
     QFrame* m_contextToolbarDivider = nullptr;
     MainToolbar* m_toolbar = nullptr;
-    QPointer<QMessageBox> m_errorAlert;
-    QPointer<QDialog> m_newFolderSheet;
-    QPointer<QDialog> m_newFileSheet;
-    QPointer<QDialog> m_newClipboardFileSheet;
-    QPointer<QDialog> m_newDocSheet;
-    QPointer<QDialog> m_newTagSheet;
-    QPointer<QDialog> m_accessWarningSheet;
-    QPointer<QDialog> m_archivePasswordSheet;
-    QPointer<QDialog> m_newArchivePasswordSheet;
-    QPointer<QDialog> m_gitCommitSheet;
-    QPointer<QDialog> m_networkSheet;
-    QPointer<QDialog> m_tabSheet;
-    QPointer<QDialog> m_saveTabSetSheet;
-    QPointer<QDialog> m_manageTabSetsSheet;
-    QPointer<QDialog> m_batchRenameSheet;
+    ContentSheets* m_sheets = nullptr;
 
     Observed m_observed;
     std::optional<FileSortType> m_prevSorting;
@@ -200,6 +212,7 @@ private:
     bool m_shouldDestroy = false;
     bool m_bannerHidden = false;
     int m_tabCount = 1;
+    TabWindow* m_tabWindow = nullptr;
     int m_sidebarWidth = 245;
     QString m_lastFolderName;
 };

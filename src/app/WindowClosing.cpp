@@ -1,8 +1,7 @@
 #include "app/WindowClosing.h"
-#include "app/ContentView.h"
 
 #include "app/AppMenus.h"
-#include "app/BrowserWindow.h"
+#include "app/TabWindow.h"
 #include "model/prefs/Preferences.h"
 #include "platform/UserDefaults.h"
 
@@ -32,9 +31,9 @@ QList<QObject*> openTitledWindows()
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (!isTitledWindow(*widget))
             continue;
-        if (auto* browser = qobject_cast<BrowserWindow*>(widget)) {
-            for (int i = 0; i < browser->tabCount(); ++i) {
-                if (QObject* tab = browser->contentAt(i); !windows.contains(tab))
+        if (const auto* tabs = dynamic_cast<const TabWindow*>(widget)) {
+            for (QObject* tab : tabs->tabObjects()) {
+                if (!windows.contains(tab))
                     windows.append(tab);
             }
         } else if (!windows.contains(widget)) {

@@ -10,6 +10,7 @@
 #include "app/WindowClosing.h"
 #include "model/dirs/DirTree.h"
 #include "model/dirs/SystemHelpers.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/files/FileList.h"
 #include "model/listing/FolderListing.h"
 #include "model/operations/FavoriteLinks.h"
@@ -28,7 +29,6 @@
 #include "support/TempDir.h"
 #include "support/TestUtils.h"
 #include "views/area/FilesView.h"
-#include "views/sidebar/DirsView.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -396,9 +396,9 @@ protected:
     static std::pair<QString, QString> shownIn(QWidget* window)
     {
         ContentView* tab = tabOf(window);
-        if (!tab || !tab->states()->currDir() || !tab->dirsView()->selection())
+        if (!tab || !tab->states()->currDir() || !tab->navigation()->selection())
             return {};
-        return {tab->states()->currDir()->path, tab->dirsView()->selection()->path};
+        return {tab->states()->currDir()->path, tab->navigation()->selection()->path};
     }
 
     bool waitForShown(int window, const QString& folder)

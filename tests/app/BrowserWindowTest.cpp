@@ -3,7 +3,6 @@
 #include "model/files/FileList.h"
 #include "views/area/FilesView.h"
 #include "views/menus/CommandRouter.h"
-#include "views/sidebar/DirsView.h"
 
 #include <QLineEdit>
 #include <QSplitter>
@@ -175,13 +174,13 @@ TEST_F(WindowFixture, eachTabOfAWindowMadeFromDescriptionsCarriesItsOwnFolderBef
             && files->fileList()->filtered().value(0)->fullFileName == QStringLiteral("in Gamma.txt");
     }));
     EXPECT_EQ(statesOf(window, 2)->currDir()->path, temp.filePath(folders[2]));
-    // Its sidebar selects the folder's own row.
-    auto* sidebar = window->contentAt(2)->findChild<DirsView*>();
-    ASSERT_TRUE(sidebar);
+    // The tab is at the folder's own node, the one its sidebar selects.
+    WindowNavigation* navigation = window->contentAt(2)->navigation();
+    ASSERT_TRUE(navigation);
     EXPECT_TRUE(waitUntil([&] {
-        return sidebar->selection() && sidebar->selection()->path == temp.filePath(folders[2])
-            && statesOf(window, 2)->currDir() == sidebar->selection();
-    })) << (sidebar->selection() ? sidebar->selection()->path.toStdString() : std::string("none"));
+        return navigation->selection() && navigation->selection()->path == temp.filePath(folders[2])
+            && statesOf(window, 2)->currDir() == navigation->selection();
+    })) << (navigation->selection() ? navigation->selection()->path.toStdString() : std::string("none"));
 }
 
 TEST_F(WindowFixture, aTabMovedToANewWindowKeepsItsStateAndHistory)

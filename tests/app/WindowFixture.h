@@ -7,6 +7,7 @@
 #include "app/WindowGroup.h"
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/prefs/MenuState.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
@@ -65,7 +66,7 @@ protected:
                  "sorting", "sortOrder", "fileView", "grouping", "showQuickLook", "MainToolbar", "savedTabSets", "savedTabSets.unreadable", "history"})
             preferences.storage().remove(QString::fromLatin1(key));
         UserDefaults::standard().remove(QStringLiteral("lastDirPathIds1"));
-        DirsView::setRestoreSuppressedAtLaunch(false);
+        WindowNavigation::setRestoreSuppressedAtLaunch(false);
     }
 
     // A new window whose tabs have all reached a folder.

@@ -81,10 +81,10 @@ public:
     // Each group is connected in one place, the function named:
     // - the window's sheets and alerts (newFolder, newFile, newClipboardFile, newDoc, newTextTagSheet,
     //   gitCommit, showNetwork, showTabCustomization, showSaveTabSet, showManageTabSets,
-    //   archivePassword, archivePasswordFmt, batchRename, showAccessWarning; showError): `ContentView`,
-    //   its constructor;
+    //   archivePassword, archivePasswordFmt, batchRename, showAccessWarning; showError): the tab's
+    //   `ContentSheets`, its constructor;
     // - navigation (appendPath, replacePath, navigateToDirItem, navigateUp, navigateBack,
-    //   navigateFwd): the sidebar's `DirsView`, its constructor;
+    //   navigateFwd): the window's `WindowNavigation`, its constructor;
     // - the listing (refreshFolder, gitRefresh, tableSettingsChanged, retryArchiveBrowse,
     //   archiveNameEncodingChanged) and the git commands (gitStage, gitUnstage, gitStageAll,
     //   gitUnstageAll, gitDiscard, gitPull, gitPush): `FolderListing`, connectRequests;

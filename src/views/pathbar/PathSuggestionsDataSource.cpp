@@ -1,7 +1,7 @@
 #include "views/pathbar/PathSuggestionsDataSource.h"
 
+#include "model/dirs/FolderChoices.h"
 #include "platform/DispatchQueue.h"
-#include "views/pathbar/FolderChoices.h"
 
 #include <QFontMetricsF>
 #include <QPointer>

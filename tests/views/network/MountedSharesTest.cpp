@@ -2,6 +2,8 @@
 
 #include "model/dirs/DirItem.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/TreePaths.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/SambaShares.h"
 #include "model/network/ServiceDiscovery.h"
@@ -13,7 +15,6 @@
 #include "views/pathbar/PathComponents.h"
 #include "views/sidebar/DirsView.h"
 #include "views/sidebar/MyOutlineView.h"
-#include "views/sidebar/TreePaths.h"
 #include "views/sidebar/TreeViewController.h"
 #include "views/sidebar/TreeViewDataSource.h"
 
@@ -137,7 +138,8 @@ TEST_F(MountedShares, aShareMountedBeforeTheStartIsListedAsAShareAndEjectsAsADri
     EXPECT_EQ(comps[1].title, QStringLiteral("hello.txt"));
 
     // Chosen in the sidebar, File › Eject ejects it.
-    DirsView sidebar(&states);
+    WindowNavigation navigation(&states);
+    DirsView sidebar(&states, &navigation);
     sidebar.resize(300, 600);
     sidebar.show();
     MyOutlineView* outline = sidebar.outlineView();

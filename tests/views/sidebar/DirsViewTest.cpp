@@ -60,7 +60,7 @@ TEST_F(SidebarFixture, appendPathSelectsTheNodeInsideTheSectionAndHistoryWalksBa
     ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
     EXPECT_FALSE(states->navigateUp());
     // The remembered location is the id chain, written as a JSON array.
-    EXPECT_EQ(view->lastDirPathIds(), encodeDirIdChain({home}));
+    EXPECT_EQ(navigation->lastDirPathIds(), encodeDirIdChain({home}));
 }
 
 TEST_F(SidebarFixture, navigationToAMissingFolderFailsWithoutMovingTheWindow)
@@ -68,7 +68,7 @@ TEST_F(SidebarFixture, navigationToAMissingFolderFailsWithoutMovingTheWindow)
     temp.mkdir(QStringLiteral("Here"));
     showSidebar();
     ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
-    QSignalSpy failed(view.get(), &DirsView::navigationFailed);
+    QSignalSpy failed(navigation.get(), &WindowNavigation::navigationFailed);
     for (const QString& path :
         {temp.filePath(QStringLiteral("Gone")), temp.filePath(QStringLiteral("Here/../Gone"))}) {
         states->setReplacePath(path);
@@ -150,9 +150,9 @@ TEST_F(SidebarFixture, chainsAreReadInTheJsonAndTheOlderCommaForm)
     showSidebar();
     ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
     const QString home = QStringLiteral("home:") + temp.path();
-    view->setLastDirPathIds(home + QLatin1Char(',') + home + QStringLiteral("/Old"));
+    navigation->setLastDirPathIds(home + QLatin1Char(',') + home + QStringLiteral("/Old"));
     ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("Old")); }));
-    view->setLastDirPathIds(encodeDirIdChain({home, home + "/Old", home + "/Old/Place"}));
+    navigation->setLastDirPathIds(encodeDirIdChain({home, home + "/Old", home + "/Old/Place"}));
     ASSERT_TRUE(
         waitUntil([&] { return states->currDir()->path == temp.filePath(QStringLiteral("Old/Place")); }));
 }
@@ -174,10 +174,10 @@ TEST_F(SidebarFixture, aFolderNamedInAnotherEncodingOpensAndReopens)
     states->setAppendPath(folder + QStringLiteral("/inner"));
     ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == folder + QStringLiteral("/inner"); }));
 
-    const QString chain = view->lastDirPathIds();
+    const QString chain = navigation->lastDirPathIds();
     states->setReplacePath(temp.path());
     ASSERT_TRUE(waitUntil([&] { return states->currDir() == homeNode(); }));
-    view->setLastDirPathIds(chain);
+    navigation->setLastDirPathIds(chain);
     ASSERT_TRUE(waitUntil([&] { return states->currDir()->path == folder + QStringLiteral("/inner"); }));
 }
 

@@ -2,6 +2,7 @@
 
 #include "SidebarPrinters.h"
 #include "model/dirs/DirTree.h"
+#include "model/dirs/WindowNavigation.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/PathHelpers.h"
@@ -40,6 +41,7 @@ protected:
     {
         tester.reset();
         view.reset();
+        navigation.reset();
         spinEventLoop(std::chrono::milliseconds(30));
         states.reset();
         DirTree::resetShared();
@@ -53,13 +55,14 @@ protected:
                  "autoExpandTree", "defaultPath", "rememberLastDir", "showTrash", "showRatings"})
             preferences.storage().remove(QString::fromLatin1(key));
         UserDefaults::standard().remove(QStringLiteral("lastDirPathIds1"));
-        DirsView::setRestoreSuppressedAtLaunch(false);
+        WindowNavigation::setRestoreSuppressedAtLaunch(false);
     }
 
     // The sidebar, shown, with the Home section expanded and listed.
     void showSidebar()
     {
-        view = std::make_unique<DirsView>(states.get());
+        navigation = std::make_unique<WindowNavigation>(states.get());
+        view = std::make_unique<DirsView>(states.get(), navigation.get());
         view->resize(300, 600);
         tester = std::make_unique<QAbstractItemModelTester>(
             model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -124,6 +127,7 @@ protected:
 
     TempDir temp;
     std::unique_ptr<States> states;
+    std::unique_ptr<WindowNavigation> navigation;
     std::unique_ptr<DirsView> view;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };

@@ -21,7 +21,8 @@ protected:
         showSidebar();
         for (auto& window : others) {
             window.states = std::make_unique<States>();
-            window.view = std::make_unique<DirsView>(window.states.get());
+            window.navigation = std::make_unique<WindowNavigation>(window.states.get());
+            window.view = std::make_unique<DirsView>(window.states.get(), window.navigation.get());
             window.view->resize(300, 600);
             window.view->show();
         }
@@ -39,6 +40,7 @@ protected:
     {
         for (auto& window : others) {
             window.view.reset();
+            window.navigation.reset();
             window.states.reset();
         }
         SidebarFixture::TearDown();
@@ -64,6 +66,7 @@ protected:
     struct Window
     {
         std::unique_ptr<States> states;
+        std::unique_ptr<WindowNavigation> navigation;
         std::unique_ptr<DirsView> view;
     };
     Window others[2];

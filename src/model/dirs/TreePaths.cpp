@@ -1,4 +1,4 @@
-#include "views/sidebar/TreePaths.h"
+#include "model/dirs/TreePaths.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/dirs/DirPopulation.h"
@@ -8,11 +8,11 @@
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/StableHash.h"
 #include "model/utilities/VolumeProbes.h"
+#include "platform/Diagnostics.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 #include "platform/ThreadPriority.h"
-#include "platform/Diagnostics.h"
 
 #include <QFile>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "views/sidebar/TreePaths.h"
+#include "model/dirs/TreePaths.h"
 
 #include "model/utilities/PathHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "views/pathbar/FolderChoices.h"
+#include "model/dirs/FolderChoices.h"
 
 #include "model/archives/ArchiveFormat.h"
 #include "model/files/FileResourceValues.h"
