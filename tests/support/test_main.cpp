@@ -57,6 +57,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop's platform theme (gtk3, qt6ct) swaps Qt's dialogs for native ones no test can drive,
+    // and its style or a style override changes every palette and metric the widget tests compare:
+    // the tests meet Qt's own, and those about light and dark set their palettes themselves.
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    qunsetenv("QT_STYLE_OVERRIDE");
     const QStringList ownFolders = setUpTestHome();
     int result = 0;
     {
