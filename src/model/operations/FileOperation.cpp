@@ -50,30 +50,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-FileOperation::MinorErrorAlert& minorErrorAlert()
-{
-    static FileOperation::MinorErrorAlert alert;
-    return alert;
-}
-
-std::mutex& hooksLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-FileOperation::RootPerformer& rootPerformer()
-{
-    static FileOperation::RootPerformer performer;
-    return performer;
-}
-
-std::function<bool()>& helperSetupCheck()
-{
-    static std::function<bool()> check;
-    return check;
-}
-
 bool isEmptyFolder(const QString& path)
 {
     DirectoryEnumerator entries(path);
@@ -93,117 +69,7 @@ PairList toPairs(const QList<QPair<QUrl, QUrl>>& records)
     return pairs;
 }
 
-// Folders still to count, shared by the threads counting one tree.
-struct TreeCount
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<QString> folders;
-    // Threads counting a folder now: while any is, more folders may come.
-    int busy = 0;
-    uint64_t items = 0;
-    uint64_t bytes = 0;
-    bool unreadable = false;
-};
-
-// Lists and counts one folder: its subfolders join the shared list.
-void countFolder(TreeCount& count, const QString& folder)
-{
-    std::vector<DirectoryEntry> entries;
-    try {
-        DirectoryEnumerator enumerator(folder, DirectoryEnumerator::Option::StatEntries);
-        entries = enumerator.readAll();
-    } catch (const std::exception&) {
-        // A folder that cannot be listed is passed over, as the walk's own errors are.
-        return;
-    }
-    uint64_t items = 0;
-    uint64_t bytes = 0;
-    std::vector<QString> subfolders;
-    for (const DirectoryEntry& entry : entries) {
-        if (entry.vanished())
-            continue;
-        if (!entry.attributes) {
-            printDiagnostic(QStringLiteral("FileOperation.copy: Counting directory bytes: ")
-                + QString::fromLocal8Bit(std::strerror(entry.statError)));
-            std::lock_guard guard(count.lock);
-            count.unreadable = true;
-            return;
-        }
-        ++items;
-        if (entry.attributes->isRegularFile())
-            bytes += entry.attributes->size;
-        else if (entry.attributes->isDirectory())
-            subfolders.push_back(folder + u'/' + entry.fileName());
-    }
-    std::lock_guard guard(count.lock);
-    count.items += items;
-    count.bytes += bytes;
-    count.folders.insert(count.folders.end(), subfolders.begin(), subfolders.end());
-}
-
-// Counts folders from the shared list until none is left and no thread may add more.
-void countFolders(TreeCount& count, const std::atomic<bool>& cancelled)
-{
-    std::unique_lock guard(count.lock);
-    while (true) {
-        if (cancelled || count.unreadable)
-            break;
-        if (count.folders.empty()) {
-            if (count.busy == 0)
-                break;
-            count.changed.wait(guard);
-            continue;
-        }
-        const QString folder = std::move(count.folders.back());
-        count.folders.pop_back();
-        ++count.busy;
-        guard.unlock();
-        countFolder(count, folder);
-        guard.lock();
-        --count.busy;
-        count.changed.notify_all();
-    }
-    count.changed.notify_all();
-}
-
-// Items and bytes below a folder, the folder itself not counted; none when an entry cannot be read.
-// A tree of several folders is counted by a few threads at once.
-std::optional<std::pair<uint64_t, uint64_t>> countTree(
-    const QString& path, const std::atomic<bool>& cancelled)
-{
-    constexpr int countingThreads = 4;
-    TreeCount count;
-    countFolder(count, path);
-    if (count.folders.size() >= 2) {
-        std::vector<std::thread> helpers;
-        for (int helper = 1; helper < countingThreads; ++helper)
-            helpers.emplace_back([&count, &cancelled] { countFolders(count, cancelled); });
-        countFolders(count, cancelled);
-        for (std::thread& helper : helpers)
-            helper.join();
-    } else {
-        countFolders(count, cancelled);
-    }
-    if (cancelled)
-        return std::pair<uint64_t, uint64_t> {0, 0};
-    if (count.unreadable)
-        return std::nullopt;
-    return std::pair {count.items, count.bytes};
-}
-
 } // namespace
-
-bool isAppWorkingDirectory(const QUrl& url)
-{
-    const WorkingFolders& folders = workingFolders();
-    const QString path = QDir::cleanPath(localFilePath(url));
-    for (const auto& folder :
-        {folders.privateTrashFolderURL(), folders.appWorkFolderURL(), folders.favoritesFolderURL()})
-        if (folder && QDir::cleanPath(localFilePath(*folder)) == path)
-            return true;
-    return false;
-}
 
 std::shared_ptr<FileOperation> FileOperation::create(States* global)
 {
@@ -212,37 +78,10 @@ std::shared_ptr<FileOperation> FileOperation::create(States* global)
 }
 
 FileOperation::FileOperation(States* global)
-    : m_global(global)
-    , m_operationProgress(std::make_unique<OperationProgress>())
-    , m_desk(std::make_unique<CopyErrorDesk>(*this))
-    , m_itemSettings(FileItemSettings::current())
-{
-    Progress& progress = m_operationProgress->progress;
-    progress.setCancellable(true);
-    progress.setPausable(false);
-    QPointer<FileOperation> self(this);
-    progress.setCancellationHandler([self] {
-        if (!self)
-            return;
-        self->isCancelled = true;
-        self->m_answered.notify_all();
-    });
-    progress.setPausingHandler([self] {
-        if (self)
-            self->isUserPaused = true;
-    });
-    progress.setResumingHandler([self] {
-        if (self)
-            self->isUserPaused = false;
-    });
-}
+    : OperationRun(global)
+{ }
 
 FileOperation::~FileOperation() = default;
-
-States* FileOperation::global() const
-{
-    return m_global;
-}
 
 void FileOperation::downloadNow(const QList<QUrl>& urls)
 {
@@ -260,447 +99,6 @@ void FileOperation::downloadNow(const QList<QUrl>& urls)
     if (started)
         UndoAction::create(undoActionName("Download Now"), m_global);
 }
-
-std::optional<OpKind> FileOperation::currentOpKind() const
-{
-    const int kind = m_currentOpKind.load();
-    return kind < 0 ? std::nullopt : std::optional<OpKind>(OpKind(kind));
-}
-
-void FileOperation::setCurrentOpKind(std::optional<OpKind> kind)
-{
-    m_currentOpKind = kind ? int(*kind) : -1;
-}
-
-QList<QPair<QUrl, QUrl>> FileOperation::replacements() const
-{
-    std::lock_guard guard(m_replacementsLock);
-    return m_replacements;
-}
-
-void FileOperation::addReplacement(const QUrl& original, const QUrl& putAside)
-{
-    std::lock_guard guard(m_replacementsLock);
-    m_replacements.append({original, putAside});
-}
-
-void FileOperation::setMinorErrorAlert(MinorErrorAlert alert)
-{
-    std::lock_guard guard(hooksLock());
-    minorErrorAlert() = std::move(alert);
-}
-
-void FileOperation::setRootPerformer(RootPerformer performer)
-{
-    std::lock_guard guard(hooksLock());
-    rootPerformer() = std::move(performer);
-}
-
-bool FileOperation::hasRootPerformer()
-{
-    std::lock_guard guard(hooksLock());
-    return bool(rootPerformer());
-}
-
-void FileOperation::setHelperSetupCheck(std::function<bool()> needsSetup)
-{
-    std::lock_guard guard(hooksLock());
-    helperSetupCheck() = std::move(needsSetup);
-}
-
-// Answers ---------------------------------------------------------------------------------------
-
-void FileOperation::answerFileConflict(FileAnswer answer, bool applyToAll)
-{
-    skipFile = answer == FileAnswer::skip;
-    keepBothFiles = answer == FileAnswer::keepBoth;
-    replaceFile = answer == FileAnswer::replace;
-    replaceOlderFile = answer == FileAnswer::replaceOlder;
-    if (answer == FileAnswer::stop)
-        isCancelled = true;
-    if (applyToAllFiles != applyToAll) {
-        applyToAllFiles = applyToAll;
-        emit applyToAllChanged();
-    }
-    m_operationProgress->setFileExists(false);
-    {
-        std::lock_guard guard(m_answerLock);
-        isPaused = false;
-    }
-    m_answered.notify_all();
-}
-
-void FileOperation::answerDirConflict(DirAnswer answer, bool applyToAll)
-{
-    skipDir = answer == DirAnswer::skip;
-    replaceDir = answer == DirAnswer::replace;
-    mergeDirs = answer == DirAnswer::merge;
-    if (answer == DirAnswer::stop)
-        isCancelled = true;
-    if (applyToAllDirs != applyToAll) {
-        applyToAllDirs = applyToAll;
-        emit applyToAllChanged();
-    }
-    m_operationProgress->setDirExists(false);
-    {
-        std::lock_guard guard(m_answerLock);
-        isPaused = false;
-    }
-    m_answered.notify_all();
-}
-
-void FileOperation::answerError(ErrorAnswer answer)
-{
-    if (answer == ErrorAnswer::retry || answer == ErrorAnswer::skip
-        || answer == ErrorAnswer::retryAsAdministrator) {
-        retryOnError = answer == ErrorAnswer::retry;
-        skipOnError = answer == ErrorAnswer::skip;
-    }
-    if (answer == ErrorAnswer::skipAll)
-        skipAllOnError = true;
-    if (answer == ErrorAnswer::retryAsAdministrator) {
-        retryAsRootOnError = true;
-        retryAsRootAllOnError = true;
-    }
-    if (answer == ErrorAnswer::cancel)
-        isCancelled = true;
-    m_operationProgress->setNoAccess(false);
-    {
-        std::lock_guard guard(m_answerLock);
-        isPaused = false;
-    }
-    m_answered.notify_all();
-}
-
-void FileOperation::waitForAnswer(std::chrono::milliseconds interval)
-{
-    std::unique_lock guard(m_answerLock);
-    while (isPaused && !isCancelled)
-        m_answered.wait_for(guard, interval);
-}
-
-void FileOperation::waitWhileUserPaused()
-{
-    bool published = false;
-    while (isUserPaused && !isCancelled) {
-        if (!published) {
-            DispatchQueue::main().async(
-                [self = shared_from_this()] { self->operationProgress().setIsUserPaused(true); });
-            published = true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-}
-
-void FileOperation::askConflict(const std::exception& error, const QString& title, const QUrl& source,
-    const QUrl& destination, bool folder, std::chrono::milliseconds interval)
-{
-    isPaused = true;
-    // The items the question shows are read here, off the interface thread.
-    FileItem::Options options;
-    options.settings = m_itemSettings;
-    const FileItemPtr oldItem = FileItem::fromLocalUrl(destination, options);
-    const FileItemPtr newItem = FileItem::fromLocalUrl(source, options);
-    const QString description = failureDescription(error);
-    DispatchQueue::main().async([self = shared_from_this(), title, description, oldItem, newItem, folder] {
-        OperationProgress& progress = self->operationProgress();
-        progress.setError(description);
-        progress.setErrorTitle(title);
-        progress.setOldItem(oldItem);
-        progress.setNewItem(newItem);
-        if (folder)
-            progress.setDirExists(true);
-        else
-            progress.setFileExists(true);
-        playQuestionSound();
-    });
-    waitForAnswer(interval);
-}
-
-void FileOperation::askError(
-    const std::exception& error, const QString& title, bool escalatable, std::chrono::milliseconds interval)
-{
-    isPaused = true;
-    const QString description = failureDescription(error);
-    // Asked here rather than on the interface thread: it is a call on the bus.
-    bool needsSetup = false;
-    if (escalatable) {
-        std::function<bool()> check;
-        {
-            std::lock_guard guard(hooksLock());
-            check = helperSetupCheck();
-        }
-        needsSetup = check ? check() : !RootHelper::shared().isRegistered();
-    }
-    DispatchQueue::main().async([self = shared_from_this(), title, description, escalatable, needsSetup] {
-        OperationProgress& progress = self->operationProgress();
-        progress.setError(description);
-        progress.setErrorTitle(title);
-        progress.setEscalatable(escalatable);
-        progress.setHelperNeedsSetup(needsSetup);
-        progress.setNoAccess(true);
-        playQuestionSound();
-    });
-    waitForAnswer(interval);
-}
-
-void FileOperation::askToContinueAfterError(const std::exception& error, const QString& title)
-{
-    switch (classifyFailure(error, isCancelled)) {
-    case FailureClass::cancelled:
-        return;
-    case FailureClass::shownOnly:
-        printDiagnostic(title + QStringLiteral(": ") + failureDescription(error));
-        showError(error);
-        return;
-    case FailureClass::conflict:
-    case FailureClass::error:
-        break;
-    }
-    printDiagnostic(title + QStringLiteral(": ") + failureDescription(error));
-    if (skipMinorErrors) {
-        isPaused = false;
-        return;
-    }
-    const QString description = failureDescription(error);
-    std::atomic<int> answer {-1};
-    DispatchQueue::main().async([self = shared_from_this(), title, description, &answer] {
-        MinorErrorAlert alert;
-        {
-            std::lock_guard guard(hooksLock());
-            alert = minorErrorAlert();
-        }
-        playQuestionSound();
-        answer = alert ? alert(title, description, self->operationProgress().manyItems()) : 0;
-        self->m_answered.notify_all();
-    });
-    {
-        std::unique_lock guard(m_answerLock);
-        while (answer < 0)
-            m_answered.wait_for(guard, 100ms);
-    }
-    if (answer == 1)
-        skipMinorErrors = true;
-    else if (answer == 2)
-        isCancelled = true;
-    isPaused = false;
-}
-
-Success FileOperation::handleError(const std::exception& error, const QString& title, Queue* queue,
-    const QUrl& source, const QUrl& destination, bool linking)
-{
-    Q_UNUSED(linking);
-    const CopyErrorResolution answer = m_desk->resolve(error, source, destination, title);
-    const auto settle = [queue](auto edit) {
-        if (queue) {
-            edit(*queue);
-            queue->stepBack();
-        }
-    };
-    switch (answer.kind) {
-    case CopyErrorResolution::Kind::retry:
-        settle([&](Queue& items) {
-            items.replaceCurrent({source, answer.newDestination.value_or(destination)});
-        });
-        return Success::ignore;
-    case CopyErrorResolution::Kind::replace:
-        settle([&](Queue& items) { items.replaceCurrent({source, destination, true}); });
-        return Success::ignore;
-    case CopyErrorResolution::Kind::handled:
-        if (currentOpKind() == OpKind::copy)
-            countCompletedItem(source);
-        return Success::success;
-    case CopyErrorResolution::Kind::skip:
-        settle([](Queue& items) { items.removeCurrent(); });
-        return Success::fail;
-    case CopyErrorResolution::Kind::merge: {
-        PairList items {{std::nullopt, destination}};
-        try {
-            QStringList names;
-            if (source.scheme() == QLatin1String("idevice")) {
-                names = deviceFolderNames(source);
-            } else {
-                DirectoryEnumerator entries(localFilePath(source));
-                for (const DirectoryEntry& entry : entries.readAll())
-                    names.append(entry.fileName());
-            }
-            for (const QString& name : std::as_const(names))
-                items.append({childURL(source, name), childURL(destination, name)});
-        } catch (const std::exception& listing) {
-            showError(listing);
-            return Success::ignore;
-        }
-        items.append({source, std::nullopt});
-        settle([&](Queue& queued) { queued.replaceCurrentWithItems(items); });
-        return Success::ignore;
-    }
-    case CopyErrorResolution::Kind::cancelAll:
-        isCancelled = true;
-        if (queue)
-            queue->stepBack();
-        return Success::fail;
-    }
-    return Success::fail;
-}
-
-// Progress display -------------------------------------------------------------------------------
-
-void FileOperation::run(const QString& title, const std::optional<QString>& icon)
-{
-    m_panelOpen = true;
-    m_panelTitle = title;
-    m_panelIcon = icon;
-    if (m_global && m_global->currDir())
-        m_panelTarget = localFileURL(m_global->currDir()->path);
-    if (!m_panelTarget.isEmpty() && !m_holdsPanelTarget && isOnNamedVolume(localFilePath(m_panelTarget))) {
-        for (const MonitorRegistration& entry : monitorRegistry()) {
-            if (entry.owner.data() == static_cast<QObject*>(m_global.data()) && entry.monitor
-                && !entry.monitor->suppressed
-                && entry.url.adjusted(QUrl::StripTrailingSlash)
-                    == m_panelTarget.adjusted(QUrl::StripTrailingSlash)) {
-                entry.monitor->suppressed = true;
-                m_suppressedMonitor = entry.monitor;
-                break;
-            }
-        }
-        DirMonitor2::suspendPath(m_panelTarget);
-        m_holdsPanelTarget = true;
-    }
-    auto entry = std::make_shared<ProgressEntry>();
-    entry->operation = shared_from_this();
-    entry->iconSystemImage = icon;
-    entry->global = m_global;
-    ProgressCenter::shared().addEntry(entry);
-}
-
-void FileOperation::closeProgressPanel()
-{
-    if (!m_panelOpen)
-        return;
-    m_panelOpen = false;
-    m_operationProgress->timer.suspend();
-    // The entry may hold the last reference; keep this alive until the end of the step.
-    const std::shared_ptr<FileOperation> self = shared_from_this();
-    ProgressCenter::shared().removeEntry(this);
-    if (m_suppressedMonitor)
-        m_suppressedMonitor->suppressed = false;
-    m_suppressedMonitor.clear();
-    // The notices held meanwhile are passed on when the last hold on the folder ends.
-    if (std::exchange(m_holdsPanelTarget, false))
-        DirMonitor2::resumePath(m_panelTarget);
-    if (!m_panelTarget.isEmpty())
-        DirMonitor2::fireShared(m_panelTarget);
-    // What was trashed, put back or emptied changes what Empty Trash has to do.
-    TrashState::shared().refresh();
-}
-
-void FileOperation::startWork(std::function<void()> work)
-{
-    std::thread([self = shared_from_this(), work = std::move(work)]() mutable {
-        work();
-        // The operation and what the work captured (undo steps, completions) go back to the main thread.
-        DispatchQueue::main().async([self = std::move(self), work = std::move(work)] {});
-    }).detach();
-}
-
-void FileOperation::finishOnMain(std::function<void()> body)
-{
-    DispatchQueue::main().async([self = shared_from_this(), body = std::move(body)] {
-        // Once more after the bytes are shown: workers that ended before could not publish theirs.
-        self->operationProgress().updateCompletedBytes();
-        self->closeProgressPanel();
-        body();
-        if (self->onFinished)
-            self->onFinished();
-        emit self->finished();
-    });
-}
-
-void FileOperation::selectResultItems(const QList<QUrl>& urls, bool navigate)
-{
-    if (urls.isEmpty())
-        return;
-    auto apply = [global = m_global, urls, navigate] {
-        if (!global)
-            return;
-        if (navigate) {
-            const QString folder = QFileInfo(localFilePath(urls.first())).path();
-            if (!global->currDir() || QDir::cleanPath(global->currDir()->path) != folder)
-                global->setReplacePath(folder);
-        }
-        global->pendingSelectURLs = urls;
-        global->sendChange();
-    };
-    // On the main thread the selection is set before the operation announces its end.
-    if (QThread::currentThread() == qApp->thread())
-        apply();
-    else
-        DispatchQueue::main().async(std::move(apply));
-}
-
-// Counting ----------------------------------------------------------------------------------------
-
-void FileOperation::countTotals(const PairList& pairs, const char* routine, TransferVerb verb)
-{
-    uint64_t items = 0;
-    uint64_t bytes = 0;
-    for (const Pair& pair : pairs) {
-        if (isCancelled)
-            break;
-        if (!pair.source || !pair.destination)
-            continue;
-        if (pair.source->scheme() == QLatin1String("idevice")) {
-            if (!deviceItemIsDirectory(*pair.source)) {
-                bytes += afcItemSize(*pair.source);
-                ++items;
-                continue;
-            }
-            try {
-                const DeviceTreeSize tree
-                    = afcDirectorySize(*pair.source, [this] { return isCancelled.load(); });
-                items += tree.items + 1;
-                bytes += tree.bytes;
-            } catch (const std::exception& error) {
-                printDiagnostic(QString::fromLatin1(routine) + QStringLiteral(": Counting device items: ")
-                    + failureDescription(error));
-            }
-            continue;
-        }
-        const QString path = localFilePath(*pair.source);
-        try {
-            const FileAttributes attributes = statAttributes(path, false);
-            if (!attributes.isDirectory()) {
-                bytes += attributes.isRegularFile() ? attributes.size : 0;
-                ++items;
-                continue;
-            }
-        } catch (const std::exception& error) {
-            printDiagnostic(QString::fromLatin1(routine) + QStringLiteral(": Counting file bytes: ")
-                + failureDescription(error));
-            continue;
-        }
-        if (const auto tree = countTree(path, isCancelled)) {
-            items += tree->first + 1;
-            bytes += tree->second;
-        }
-    }
-    m_operationProgress->itemCount = int64_t(items);
-    // Set here, not only on the main thread: files that end before the main thread gets to the block
-    // below must count their bytes, or the finished progress falls short of its total.
-    m_operationProgress->progress.setCountsBytes(true);
-    DispatchQueue::main().async([self = shared_from_this(), items, bytes, verb] {
-        OperationProgress& progress = self->operationProgress();
-        progress.progress.setTotalUnitCount(int64_t(bytes));
-        progress.setTitle(transferTitle(verb, items));
-        progress.setShowBytes(true);
-        progress.progress.setPausable(true);
-        if (items >= 2)
-            progress.setManyItems(true);
-        progress.setUpdater(true);
-    });
-}
-
-// Copy --------------------------------------------------------------------------------------------
 
 void FileOperation::copy(const PairList& requested)
 {
@@ -751,36 +149,25 @@ void FileOperation::runCopy(PairList pairs, std::shared_ptr<UndoAction> undo)
 
 void FileOperation::sequentialCopy(Queue& queue)
 {
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
+    PairLoop loop;
+    loop.errorTitle = operationText("Error while copying");
+    loop.pausable = true;
+    loop.step = [this](const Pair& pair, Queue& queue, PairFailure& failure) {
+        if (!pair.source || !pair.destination)
+            return false;
+        QUrl destination = *pair.destination;
+        if (destination == *pair.source) {
+            destination = uniqueDestinationURL(true, destination);
+            queue.replaceCurrent({pair.source, destination});
+            failure.title = operationText("Error while duplicating");
+            failure.destination = destination;
         }
-        waitWhileUserPaused();
-        if (isCancelled)
-            continue;
-        DispatchQueue::main().async(
-            [self = shared_from_this()] { self->operationProgress().setIsUserPaused(false); });
-        const Pair pair = queue.current();
-        if (pair.source && pair.destination) {
-            QUrl destination = *pair.destination;
-            QString title = operationText("Error while copying");
-            try {
-                if (destination == *pair.source) {
-                    destination = uniqueDestinationURL(true, destination);
-                    queue.replaceCurrent({pair.source, destination});
-                    title = operationText("Error while duplicating");
-                }
-                copyOrMove(*pair.source, destination, &queue, false, false, pair.replaceExisting);
-                if (pair.replaceExisting)
-                    queue.replaceCurrent({pair.source, destination});
-            } catch (const std::exception& error) {
-                handleError(error, title, &queue, *pair.source, destination, false);
-            }
-        }
-        if (!queue.advance())
-            break;
-    }
+        copyOrMove(*pair.source, destination, &queue, false, false, pair.replaceExisting);
+        if (pair.replaceExisting)
+            queue.replaceCurrent({pair.source, destination});
+        return true;
+    };
+    forEachPair(queue, loop);
 }
 
 void FileOperation::finishRun(
@@ -790,8 +177,7 @@ void FileOperation::finishRun(
     for (const Pair& pair : results)
         if (pair.destination)
             destinations.append(*pair.destination);
-    fireDeviceParents(results);
-    finishOnMain([this, results, undo, undoBody, playSound, destinations] {
+    finishPairs(results, [this, results, undo, undoBody, playSound, destinations] {
         if (results.isEmpty()) {
             if (undo)
                 undo->withdraw();
@@ -924,16 +310,6 @@ void FileOperation::finishFolder(const QString& source, const QString& target)
     }
 }
 
-void FileOperation::noteLeftMetadata(const FileRoutines::CopyResult& result, const QString& destination)
-{
-    if ((!result.metadataNotKept && !result.attributesDropped) || m_toldLeftMetadata.exchange(true))
-        return;
-    printDiagnostic(QStringLiteral("FileOperation.copyItemWithCopyfile: the volume of “%1” does not keep "
-                                   "every mode, owner, time or extended attribute; the items there have "
-                                   "their contents and what the volume gives them")
-                        .arg(QFileInfo(destination).path()));
-}
-
 void FileOperation::copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied)
 {
     OperationProgress& progress = *m_operationProgress;
@@ -968,38 +344,6 @@ void FileOperation::finishItemAccounting(bool quiet, const QUrl& source, uint64_
     } else if (completed) {
         progress.progress.addCompletedUnitCount(1);
     }
-}
-
-void FileOperation::countCompletedItem(const QUrl& url)
-{
-    OperationProgress& progress = *m_operationProgress;
-    const QString path = localFilePath(url);
-    try {
-        const FileAttributes attributes = statAttributes(path, false);
-        if (!attributes.isDirectory()) {
-            progress.withCounters([&](OperationProgress::Counters& counters) {
-                counters.completedFilesBytes += attributes.isRegularFile() ? attributes.size : 0;
-                ++counters.itemsCompleted;
-            });
-            return;
-        }
-    } catch (const std::exception&) {
-        progress.withCounters([](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
-        return;
-    }
-    countSkippedFolder(url, 0);
-}
-
-void FileOperation::countSkippedFolder(const QUrl& url, int extraItems)
-{
-    OperationProgress& progress = *m_operationProgress;
-    if (const auto tree = countTree(localFilePath(url), isCancelled)) {
-        progress.withCounters([&](OperationProgress::Counters& counters) {
-            counters.completedFilesBytes += tree->second;
-            counters.itemsCompleted += tree->first + uint64_t(extraItems);
-        });
-    }
-    progress.updateCompletedBytes();
 }
 
 QUrl FileOperation::makeRoom(const QUrl& destination)
@@ -1049,19 +393,6 @@ bool FileOperation::putReplacedItemAside(const QString& oldItem, const QUrl& des
             return false;
         }
     }
-}
-
-FileOperation::RootResult FileOperation::retryItemAsRoot(
-    OpKind kind, const QUrl& source, const QUrl& destination)
-{
-    RootPerformer performer;
-    {
-        std::lock_guard guard(hooksLock());
-        performer = rootPerformer();
-    }
-    if (performer)
-        return performer(kind, source, destination);
-    return RootHelper::shared().perform(kind, source, destination, [this] { return isCancelled.load(); });
 }
 
 // Copy or move of one item tree ---------------------------------------------------------------
@@ -1355,102 +686,66 @@ void FileOperation::runMove(PairList pairs, bool acrossVolumes, bool isUndo, std
     Queue queue(pairs);
     if (acrossVolumes)
         countTotals(pairs, "FileOperation.move", TransferVerb::moving);
-    const QString movingTitle = operationText("Error while moving");
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        if (acrossVolumes) {
-            waitWhileUserPaused();
-            if (isCancelled)
-                continue;
-            DispatchQueue::main().async(
-                [self = shared_from_this()] { self->operationProgress().setIsUserPaused(false); });
-        }
-        const Pair pair = queue.current();
+    PairLoop loop;
+    loop.errorTitle = operationText("Error while moving");
+    loop.pausable = acrossVolumes;
+    loop.step = [this, acrossVolumes](const Pair& pair, Queue& queue, PairFailure& failure) {
         if (pair.source == pair.destination) {
             queue.removeCurrent();
             queue.stepBack();
         } else if (!pair.source && pair.destination->scheme() == QLatin1String("idevice")) {
-            try {
-                if (!deviceItemIsDirectory(*pair.destination))
-                    makeDeviceFolder(*pair.destination);
-            } catch (const std::exception& error) {
-                handleError(error, operationText("Error while creating a folder"), &queue, *pair.destination,
-                    pair.destination->adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename), false);
-            }
+            failure = {operationText("Error while creating a folder"), *pair.destination,
+                pair.destination->adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename)};
+            if (!deviceItemIsDirectory(*pair.destination))
+                makeDeviceFolder(*pair.destination);
         } else if (!pair.destination && pair.source->scheme() == QLatin1String("idevice")) {
             // A merged folder goes only when everything in it went.
-            try {
-                removeEmptyDeviceFolder(*pair.source);
-            } catch (const std::exception& error) {
-                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source,
-                    *pair.source, false);
-            }
+            failure = {operationText("Error while removing a folder"), *pair.source, *pair.source};
+            removeEmptyDeviceFolder(*pair.source);
         } else if (!pair.source) {
             const QString folder = localFilePath(*pair.destination);
-            if (!itemExists(folder)) {
-                try {
-                    FileRoutines::makeFolder(folder);
-                } catch (const std::exception& error) {
-                    handleError(error, operationText("Error while creating a folder"), &queue,
-                        *pair.destination, localFileURL(QFileInfo(folder).path()), false);
-                }
-            }
+            failure = {operationText("Error while creating a folder"), *pair.destination,
+                localFileURL(QFileInfo(folder).path())};
+            if (!itemExists(folder))
+                FileRoutines::makeFolder(folder);
         } else if (!pair.destination) {
             const QString folder = localFilePath(*pair.source);
-            const QUrl parent = localFileURL(QFileInfo(folder).path());
-            try {
-                if (isEmptyFolder(folder)) {
-                    if (isAppWorkingDirectory(*pair.source))
-                        throw MyForbiddenError(
-                            operationText("Could not remove “%1”. This file was created by Arvenzo and "
-                                          "will be automatically deleted when Arvenzo quits.")
-                                .arg(fileNameOf(*pair.source)));
-                    if (::rmdir(encodedFileName(folder).constData()) != 0)
-                        throw SystemError::file(errno, folder, true);
-                }
-            } catch (const std::exception& error) {
-                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source,
-                    parent, false);
-            }
-        } else if (!acrossVolumes) {
-            try {
+            failure = {operationText("Error while removing a folder"), *pair.source,
+                localFileURL(QFileInfo(folder).path())};
+            if (isEmptyFolder(folder)) {
                 if (isAppWorkingDirectory(*pair.source))
                     throw MyForbiddenError(
-                        operationText("Could not move “%1”. This file was created by Arvenzo and will be "
-                                      "automatically deleted when Arvenzo quits.")
+                        operationText("Could not remove “%1”. This file was created by Arvenzo and "
+                                      "will be automatically deleted when Arvenzo quits.")
                             .arg(fileNameOf(*pair.source)));
-                const QString from = localFilePath(*pair.source);
-                const QString to = localFilePath(*pair.destination);
-                if (pair.replaceExisting && itemExists(to)) {
-                    replaceByExchange(pair, queue);
-                } else {
-                    FileRoutines::moveItem(from, to);
-                }
-                // An item pasted out of a Trash takes its record with it.
-                removeTrashRecord(from);
-                DispatchQueue::main().async([self = shared_from_this()] {
-                    self->operationProgress().progress.addCompletedUnitCount(1);
-                    self->operationProgress().setUpdater(true);
-                });
-            } catch (const std::exception& error) {
-                handleError(error, movingTitle, &queue, *pair.source, *pair.destination, false);
+                if (::rmdir(encodedFileName(folder).constData()) != 0)
+                    throw SystemError::file(errno, folder, true);
             }
+        } else if (!acrossVolumes) {
+            if (isAppWorkingDirectory(*pair.source))
+                throw MyForbiddenError(
+                    operationText("Could not move “%1”. This file was created by Arvenzo and will be "
+                                  "automatically deleted when Arvenzo quits.")
+                        .arg(fileNameOf(*pair.source)));
+            const QString from = localFilePath(*pair.source);
+            const QString to = localFilePath(*pair.destination);
+            if (pair.replaceExisting && itemExists(to)) {
+                replaceByExchange(pair, queue);
+            } else {
+                FileRoutines::moveItem(from, to);
+            }
+            // An item pasted out of a Trash takes its record with it.
+            removeTrashRecord(from);
+            advanceProgressByOne();
         } else {
-            try {
-                copyOrMove(*pair.source, *pair.destination, &queue, true, false, pair.replaceExisting);
-                removeTrashRecord(localFilePath(*pair.source));
-                if (pair.replaceExisting)
-                    queue.replaceCurrent({pair.source, pair.destination});
-            } catch (const std::exception& error) {
-                handleError(error, movingTitle, &queue, *pair.source, *pair.destination, false);
-            }
+            copyOrMove(*pair.source, *pair.destination, &queue, true, false, pair.replaceExisting);
+            removeTrashRecord(localFilePath(*pair.source));
+            if (pair.replaceExisting)
+                queue.replaceCurrent({pair.source, pair.destination});
         }
-        if (queue.count() == 0 || !queue.advance())
-            break;
-    }
+        return true;
+    };
+    forEachPair(queue, loop);
 
     const PairList finalPairs = queue.elements();
     PairList undoPairs;
@@ -1497,36 +792,26 @@ void FileOperation::undoCopy(const PairList& pairs, std::function<void()> comple
     auto undo = UndoAction::create(undoActionName("Copy"), m_global);
     startWork([this, pairs, completion, undo] {
         Queue queue(pairs);
-        while (queue.count() > 0) {
-            if (isCancelled) {
-                queue.removeFromCurrent();
-                break;
-            }
-            const Pair pair = queue.current();
-            if (pair.source && pair.destination) {
-                try {
-                    // The copies go to the Trash rather than away: whatever changed in them since
-                    // the copy stays within reach.
-                    if (pair.destination->scheme() == QLatin1String("idevice"))
-                        removeDeviceCopy(*pair.source, *pair.destination);
-                    else
-                        Trash::moveToTrash(localFilePath(*pair.destination));
-                } catch (const std::exception& error) {
-                    handleError(error, operationText("Error while deleting"), &queue, *pair.destination,
-                        *pair.destination, false);
-                }
-            }
-            if (queue.count() == 0 || !queue.advance())
-                break;
-        }
-        const PairList done = queue.elements();
-        fireDeviceParents(done);
-        DispatchQueue::main().async([self = shared_from_this(), done, undo, completion] {
-            self->closeProgressPanel();
+        PairLoop loop;
+        loop.errorTitle = operationText("Error while deleting");
+        loop.step = [this](const Pair& pair, Queue&, PairFailure& failure) {
+            if (!pair.source || !pair.destination)
+                return false;
+            failure.source = *pair.destination;
+            // The copies go to the Trash rather than away: whatever changed in them since the copy
+            // stays within reach.
+            if (pair.destination->scheme() == QLatin1String("idevice"))
+                removeDeviceCopy(*pair.source, *pair.destination);
+            else
+                Trash::moveToTrash(localFilePath(*pair.destination));
+            return true;
+        };
+        const PairList done = forEachPair(queue, loop);
+        finishPairs(done, [this, done, undo, completion] {
             if (done.isEmpty()) {
                 undo->withdraw();
             } else {
-                undo->action = [global = self->global(), done] { FileOperation::create(global)->copy(done); };
+                undo->action = [global = m_global, done] { FileOperation::create(global)->copy(done); };
                 playDeleteSound();
                 // The sidebar drops what it kept for copies reached through a link.
                 for (const Pair& pair : done)
@@ -1534,9 +819,6 @@ void FileOperation::undoCopy(const PairList& pairs, std::function<void()> comple
                         DirTree::shared().forgetHashPrefix(*pair.destination);
             }
             completion();
-            if (self->onFinished)
-                self->onFinished();
-            emit self->finished();
         });
     });
 }

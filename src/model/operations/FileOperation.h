@@ -3,8 +3,7 @@
 #include "model/files/FileItem.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/ImageTransform.h"
-#include "model/operations/OperationProgress.h"
-#include "model/operations/Queue.h"
+#include "model/operations/OperationRun.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 
@@ -93,7 +92,7 @@ std::function<void(uint64_t)> progressSizeReporter(
 // the work runs on threads of its own. Questions go through the fields of `operationProgress`: the
 // working thread raises a question flag and waits; the progress views show the matching question
 // and answer it through the answer methods below. Made with `create` (the work keeps it alive).
-class FileOperation : public QObject, public std::enable_shared_from_this<FileOperation>
+class FileOperation : public OperationRun
 {
     Q_OBJECT
 
@@ -101,6 +100,11 @@ public:
     static std::shared_ptr<FileOperation> create(States* global);
     explicit FileOperation(States* global);
     ~FileOperation() override;
+    // The operation, not only its run: its closures call its entries.
+    std::shared_ptr<FileOperation> shared_from_this()
+    {
+        return std::static_pointer_cast<FileOperation>(OperationRun::shared_from_this());
+    }
 
     // Asks the cloud drive for every item whose contents are not on this computer; a refused request
     // writes "downloadNow: " and the error. When a download started, registers the undo step
@@ -142,39 +146,8 @@ public:
     void undoCopy(const PairList& pairs, std::function<void()> completion);
     void restoreReplacedItems(const FileOperation& finished);
 
-    // Opens the progress display: a progress-centre entry, shown after 0.4 s as a panel or a stripe.
-    void run(const QString& title, const std::optional<QString>& icon);
-    // The end of the display (the panel's close): stops the progress timer, removes the entry and
-    // refreshes the window's folder. Main thread; once.
-    void closeProgressPanel();
-    bool isPanelOpen() const { return m_panelOpen; }
-    const QString& panelTitle() const { return m_panelTitle; }
-    const std::optional<QString>& panelIcon() const { return m_panelIcon; }
-
-    States* global() const;
-    OperationProgress& operationProgress() { return *m_operationProgress; }
-
-    // Control flags: written on the main thread (progress handlers, answers), read by the work.
-    std::atomic<bool> isCancelled {false};
-    std::atomic<bool> isUserPaused {false};
-    std::atomic<bool> isPaused {false};
-    std::function<void()> onFinished;
-
-    // Answers. A question's answer is written together, then the question flag and `isPaused` drop.
-    std::atomic<bool> skipFile {false}, keepBothFiles {false}, replaceFile {false}, replaceOlderFile {false};
-    std::atomic<bool> skipDir {false}, replaceDir {false}, mergeDirs {false};
-    std::atomic<bool> applyToAllFiles {false}, applyToAllDirs {false};
-    std::atomic<bool> retryOnError {false}, skipOnError {false}, skipAllOnError {false};
-    std::atomic<bool> retryAsRootOnError {false}, retryAsRootAllOnError {false};
-    std::atomic<bool> skipMinorErrors {false};
     std::atomic<bool> stagingMoveSource {false};
 
-    std::optional<OpKind> currentOpKind() const;
-    void setCurrentOpKind(std::optional<OpKind> kind);
-
-    // The items a conflict answer put aside to replace them: (where it was, where it went).
-    QList<QPair<QUrl, QUrl>> replacements() const;
-    void addReplacement(const QUrl& original, const QUrl& putAside);
     // The pair's source takes its destination's name in one step and the item there goes to the
     // Trash, recorded as a replacement; the queue's current element becomes the plain pair.
     void replaceByExchange(const Pair& pair, Queue& queue);
@@ -182,32 +155,6 @@ public:
     // Trash refuses it, it is kept beside the destination under a copy name and the user is told. Either
     // is recorded as a replacement, so undo brings it back. False when it is still at `oldItem`.
     bool putReplacedItemAside(const QString& oldItem, const QUrl& destination, const char* routine);
-
-    enum class FileAnswer { skip, keepBoth, replace, replaceOlder, stop };
-    enum class DirAnswer { skip, replace, merge, stop };
-    enum class ErrorAnswer { retry, skip, skipAll, retryAsAdministrator, cancel };
-    // The views' answers to the open question. Main thread.
-    void answerFileConflict(FileAnswer answer, bool applyToAll);
-    void answerDirConflict(DirAnswer answer, bool applyToAll);
-    void answerError(ErrorAnswer answer);
-
-    // How the minor-error alert is put to the user: gives 0 Continue, 1 Don't show again, 2 Cancel.
-    // The interface installs the real alert; without one the operation goes on. Main thread.
-    using MinorErrorAlert = std::function<int(const QString& title, const QString& text, bool manyItems)>;
-    static void setMinorErrorAlert(MinorErrorAlert alert);
-
-    // Runs a privileged step: success, cancelled, or a failure text. The helper client by default;
-    // tests put in their own. Blocks the calling worker; never called on the main thread.
-    struct RootResult
-    {
-        enum class Kind { success, cancelled, failure } kind = Kind::failure;
-        QString message;
-    };
-    using RootPerformer = std::function<RootResult(OpKind kind, const QUrl& source, const QUrl& destination)>;
-    static void setRootPerformer(RootPerformer performer);
-    static bool hasRootPerformer();
-    // Whether the privileged helper must first be set up; the helper client's answer by default.
-    static void setHelperSetupCheck(std::function<bool()> needsSetup);
 
     // Worker side (any thread but the main one).
     // Copies one item that is not a folder (a folder without its contents), never replacing.
@@ -221,9 +168,6 @@ public:
     void copyWithProgressQueue();
     // Gives a filled folder copy its source's mode and times (it stays writable while filled).
     void finishFolder(const QString& source, const QString& target);
-    // Notes, once per operation in the diagnostics, that the volume of `destination` did not keep
-    // what the copy's result says it left (modes, owners, times, user attributes).
-    void noteLeftMetadata(const FileRoutines::CopyResult& result, const QString& destination);
     // Copies (and with `removeSource` moves) one item tree. A folder is built under a hidden name and
     // named last; with `replaceExisting` it takes the existing item's place, which goes to the Trash.
     Success copyOrMove(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
@@ -235,34 +179,13 @@ public:
     // MyError between two devices or when the device is not connected.
     Success copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
         bool quiet, bool replaceExisting = false);
-    Success handleError(const std::exception& error, const QString& title, Queue* queue, const QUrl& source,
-        const QUrl& destination, bool linking);
-    void askToContinueAfterError(const std::exception& error, const QString& title);
-    // Waits while a question is open (and the operation not cancelled).
-    void waitForAnswer(std::chrono::milliseconds interval);
-    void waitWhileUserPaused();
     // Puts the item at `destination` aside (Trash) to make room, recording it. Throws.
     QUrl makeRoom(const QUrl& destination);
     // Names a finished staging item: under `destination`, or in place of the item there.
     void placeStaged(const QString& staging, const QUrl& destination, bool replaceExisting);
-    RootResult retryItemAsRoot(OpKind kind, const QUrl& source, const QUrl& destination);
-    void countCompletedItem(const QUrl& url);
-    void countSkippedFolder(const QUrl& url, int extraItems);
     // An item's end in the progress; a failed one (`completed` false) leaves its bytes undone, so a
     // failure never shows as all done.
     void finishItemAccounting(bool quiet, const QUrl& source, uint64_t size, bool completed = true);
-
-    // Questions, from the worker: raise the flag on the main thread and wait for the answer.
-    void askConflict(const std::exception& error, const QString& title, const QUrl& source,
-        const QUrl& destination, bool folder, std::chrono::milliseconds interval);
-    void askError(const std::exception& error, const QString& title, bool escalatable,
-        std::chrono::milliseconds interval);
-
-    // Puts the failures of this operation's steps to the user, one question at a time.
-    CopyErrorDesk& errorDesk() { return *m_desk; }
-
-    // Asks the window to select the URLs (navigating to their folder first when `navigate`).
-    void selectResultItems(const QList<QUrl>& urls, bool navigate);
 
     // Trash, delete and cut (FileOperationTrash.cpp). Entries run on the main thread and return at once.
     // Moves the items to the Trash (or the private trash where the Trash refuses them); undo puts back.
@@ -309,18 +232,6 @@ public:
     // While `stagingMoveSource` is set: removes the source of a finished copy, unless it changed since
     // it was read (then it stays, and the run's end says so).
     void unlinkStagedSource(const FileRoutines::CopiedEntry& copied);
-
-    // The question when an item can go to no trash: the answer's order is the buttons' order.
-    enum class TrashAnswer { deletePermanently, deleteAll, skip, cancel };
-    using TrashQuestion
-        = std::function<TrashAnswer(const QString& message, const QString& informative, bool manyItems)>;
-    static void setTrashQuestion(TrashQuestion question);
-    // The question before an item of a network share leaves its server for the private trash on this
-    // computer; without an interface to ask, the answer is cancel and nothing leaves the server.
-    enum class PrivateTrashAnswer { moveToPrivateTrash, deleteImmediately, cancel };
-    using PrivateTrashQuestion
-        = std::function<PrivateTrashAnswer(const QString& message, const QString& informative)>;
-    static void setPrivateTrashQuestion(PrivateTrashQuestion question);
 
     // Undo and redo never reuse a finished operation: the counterpart runs on a new one of the same
     // window (nothing when the window is gone). Main thread.
@@ -491,13 +402,7 @@ public:
     // thread.
     ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
 
-signals:
-    void applyToAllChanged();
-    // The operation's work has ended (after its undo step is set and its results selected).
-    void finished();
-
 private:
-    void startWork(std::function<void()> work);
     // The undo of a copy or a duplicate on a device: removes the copy while its files and folders
     // still match its source's, else throws MyError and keeps it. A copy already gone is fine.
     // Worker thread.
@@ -508,9 +413,7 @@ private:
     bool refusesToRemoveWorkingFolder(const QUrl& source);
     // Asks whether to go on when sources that changed while they were moved stayed.
     void reportKeptSources(const QStringList& kept);
-    void finishOnMain(std::function<void()> body);
     void runCopy(PairList pairs, std::shared_ptr<UndoAction> undo);
-    void countTotals(const PairList& pairs, const char* routine, TransferVerb verb);
     void sequentialCopy(Queue& queue);
     void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
     void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
@@ -519,8 +422,6 @@ private:
     // temporary name; a failure gives every moved item its old name back. Returns the pairs renamed:
     // all, or none.
     PairList stagedBatchRename(const LocalRenameBatch& batch);
-    // Counts finished items towards the progress; any thread.
-    std::function<void(qint64 items)> completionCounter();
     void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
         bool playSound);
 
@@ -539,12 +440,7 @@ private:
     void runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
     void startPutBack(const PairList& pairs, bool cut);
     void runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
-    TrashAnswer askTrashQuestion(const QUrl& url, bool protectedLocation);
-    PrivateTrashAnswer askPrivateTrashQuestion(const QUrl& url, const QString& share);
-    // Runs `ask` on the main thread while this worker waits, the operation paused, and gives its answer.
-    int answerFromMain(std::function<int()> ask);
     void removeQueueItem(const QUrl& url);
-    void advanceProgressByOne();
     void sequentialDelete(Queue& queue);
     void deleteInParallel(Queue& queue, int workerCount);
     // Names the finished item at `staging` `destination`, or the next free name of its series.
@@ -600,37 +496,10 @@ private:
     // The progress of an archive change: `title` over `total` steps.
     void startArchiveProgress(const QString& title, int64_t total);
 
-    QPointer<States> m_global;
-    std::unique_ptr<OperationProgress> m_operationProgress;
-    std::unique_ptr<CopyErrorDesk> m_desk;
-    // How conflict questions show items, read where the operation is made (the main thread).
-    FileItemSettings m_itemSettings;
-    bool m_panelOpen = false;
-    QString m_panelTitle;
-    std::optional<QString> m_panelIcon;
-    QUrl m_panelTarget;
-    // On a named volume the run holds the folder's notices (and its window's monitor) until its
-    // panel closes, so a slow removable disk is not listed again after every item.
-    bool m_holdsPanelTarget = false;
-    QPointer<FolderMonitor2> m_suppressedMonitor;
-    std::atomic<int> m_currentOpKind {-1};
-    mutable std::mutex m_replacementsLock;
-    QList<QPair<QUrl, QUrl>> m_replacements;
     // Staged sources that changed while they were copied and so stayed.
     std::mutex m_keptSourcesLock;
     QStringList m_keptSources;
-    std::atomic<bool> m_toldLeftMetadata {false};
-    std::mutex m_answerLock;
-    std::condition_variable m_answered;
 };
-
-// The paths of the application's working folders, which operations never move or remove.
-bool isAppWorkingDirectory(const QUrl& url);
-
-// Tells the directory monitor that these folders changed, on the main queue. Any thread.
-void fireFolderChanges(const QSet<QUrl>& folders);
-// The same for the folders of the pairs' items on devices, which no file-system event reports.
-void fireDeviceParents(const PairList& pairs);
 
 // The text in an encoding (an ICU converter name), stopping at a character it cannot hold: throws
 // MyError "Could not encode text in the selected encoding.".

@@ -6,13 +6,13 @@
 #include "model/dirs/DirTree.h"
 #include "model/dirs/FavoritesOrder.h"
 #include "model/files/CopyNames.h"
+#include "model/operations/FavoriteLinks.h"
+#include "model/operations/OperationErrors.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
 #include "model/utilities/PathHelpers.h"
-#include "model/operations/FavoriteLinks.h"
-#include "model/operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
@@ -72,7 +72,7 @@ void FileOperation::runFavoritesCommand(const PairList& pairs, bool adding, bool
             if (done.isEmpty()) {
                 undo->withdraw();
             } else {
-                undo->action = [global = self->m_global, done, adding, removal] {
+                undo->action = [global = self->window(), done, adding, removal] {
                     performOnNewOperation(global, [done, adding, removal](FileOperation& fresh) {
                         if (adding)
                             fresh.removeFromFavorites(done, removal);
@@ -91,9 +91,9 @@ void FileOperation::runFavoritesCommand(const PairList& pairs, bool adding, bool
                     DirTree::shared().forgetHashPrefix(*pair.destination);
             }
             // The window that asked shows its new favourites in its sidebar.
-            if (adding && !links.isEmpty() && self->m_global)
+            if (adding && !links.isEmpty() && self->window())
                 NotificationCenter::defaultCenter().post(QString::fromLatin1(favoritesAddedNotification),
-                    {{QStringLiteral("links"), links}}, self->m_global.data());
+                    {{QStringLiteral("links"), links}}, self->window().data());
             if (self->onFinished)
                 self->onFinished();
             emit self->finished();

@@ -154,7 +154,7 @@ void FileOperation::rotateImage(
                     printDiagnostic(QStringLiteral("ERROR TRANSFORMING IMAGE: ") + failureDescription(error));
                 }
             } else {
-                undo->action = [global = self->m_global, path, backup, undoName] {
+                undo->action = [global = self->window(), path, backup, undoName] {
                     performOnNewOperation(global, [path, backup, undoName](FileOperation& fresh) {
                         fresh.restoreImageBackup(localFileURL(path), backup, undoName);
                     });
@@ -189,7 +189,7 @@ void FileOperation::restoreImageBackup(const QUrl& item, const QUrl& backup, con
                     showError(failure);
                     undo->withdraw();
                 } else {
-                    undo->action = [global = self->m_global, item, next, undoName] {
+                    undo->action = [global = self->window(), item, next, undoName] {
                         performOnNewOperation(global, [item, next, undoName](FileOperation& fresh) {
                             fresh.restoreImageBackup(item, next, undoName);
                         });

@@ -398,8 +398,8 @@ public:
             return false;
         // A batch's paths are nearly always clean already: only one that cleaning could change is
         // cleaned before it is compared.
-        const bool mayChange = path.startsWith(u'.') || path.endsWith(u'/') || path.contains(u"//")
-            || path.contains(u"/.");
+        const bool mayChange
+            = path.startsWith(u'.') || path.endsWith(u'/') || path.contains(u"//") || path.contains(u"/.");
         return m_paths.contains(mayChange ? QDir::cleanPath(path) : path);
     }
 
@@ -504,20 +504,6 @@ std::vector<StagedStep> stagedOrder(
 }
 
 } // namespace
-
-std::function<void(qint64)> FileOperation::completionCounter()
-{
-    // Renames outrun the interface: counts that pile up while one update is on its way go with it.
-    auto pending = std::make_shared<std::atomic<qint64>>(0);
-    return [self = shared_from_this(), pending](qint64 items) {
-        if (pending->fetch_add(items) != 0)
-            return;
-        DispatchQueue::main().async([self, pending] {
-            self->operationProgress().progress.addCompletedUnitCount(pending->exchange(0));
-            self->operationProgress().setUpdater(true);
-        });
-    };
-}
 
 namespace {
 
@@ -678,7 +664,7 @@ void FileOperation::batchRenameRun(
                 queue.setCurrentIndex(int(at));
                 nextLocal = at + 1;
                 const Pair& pair = local->pairs[at];
-                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+                handleError(error, title, &queue, *pair.source, *pair.destination);
                 answered = true;
             }
             countDone.one();
@@ -691,50 +677,47 @@ void FileOperation::batchRenameRun(
             queued = at < count;
         }
     }
-    while (queued && queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
-        if ((!pair.source && !pair.destination)
-            || (pair.source && pair.destination && *pair.source == *pair.destination)) {
-            queue.removeCurrent();
-            queue.stepBack();
-        } else if (!pair.source || !pair.destination) {
-            // A pair with one side has nothing to rename: it is dropped, never guessed at.
-            queue.removeCurrent();
-            queue.stepBack();
-        } else {
-            try {
-                if (pair.source->scheme() == QLatin1String("idevice")
-                    || pair.destination->scheme() == QLatin1String("idevice")) {
-                    // A device has no Trash: an item replaced there is gone, as the user chose.
-                    deviceMoveItem(*pair.source, *pair.destination, pair.replaceExisting);
-                    deviceFolders.append({std::nullopt, *pair.destination});
-                    if (pair.replaceExisting)
-                        queue.replaceCurrent({pair.source, pair.destination});
-                } else {
-                    const auto [from, to] = pathsOf(pair);
-                    if (!working)
-                        working.emplace();
-                    if (working->contains(from.path))
-                        throw workingFolderRenameError(from.path);
-                    if (pair.replaceExisting && itemExists(to.path)) {
-                        replaceByExchange(pair, queue);
-                        renamer.forget(QDir::cleanPath(from.path));
-                        renamer.forget(QDir::cleanPath(to.path));
-                    } else {
-                        renamer.rename(from, to);
-                    }
-                }
-            } catch (const std::exception& error) {
-                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+    if (queued) {
+        PairLoop loop;
+        loop.errorTitle = title;
+        loop.step = [&](const Pair& pair, Queue& queue, PairFailure&) {
+            if ((!pair.source && !pair.destination)
+                || (pair.source && pair.destination && *pair.source == *pair.destination)) {
+                queue.removeCurrent();
+                queue.stepBack();
+                return false;
             }
-            countDone.one();
-        }
-        if (queue.count() == 0 || !queue.advance())
-            break;
+            if (!pair.source || !pair.destination) {
+                // A pair with one side has nothing to rename: it is dropped, never guessed at.
+                queue.removeCurrent();
+                queue.stepBack();
+                return false;
+            }
+            if (pair.source->scheme() == QLatin1String("idevice")
+                || pair.destination->scheme() == QLatin1String("idevice")) {
+                // A device has no Trash: an item replaced there is gone, as the user chose.
+                deviceMoveItem(*pair.source, *pair.destination, pair.replaceExisting);
+                deviceFolders.append({std::nullopt, *pair.destination});
+                if (pair.replaceExisting)
+                    queue.replaceCurrent({pair.source, pair.destination});
+            } else {
+                const auto [from, to] = pathsOf(pair);
+                if (!working)
+                    working.emplace();
+                if (working->contains(from.path))
+                    throw workingFolderRenameError(from.path);
+                if (pair.replaceExisting && itemExists(to.path)) {
+                    replaceByExchange(pair, queue);
+                    renamer.forget(QDir::cleanPath(from.path));
+                    renamer.forget(QDir::cleanPath(to.path));
+                } else {
+                    renamer.rename(from, to);
+                }
+            }
+            return true;
+        };
+        loop.afterEach = [&countDone] { countDone.one(); };
+        forEachPair(queue, loop);
     }
 
     countDone.flush();

@@ -9,6 +9,9 @@
 #include "model/files/CopyNames.h"
 #include "model/files/MergedListings.h"
 #include "model/network/GvfsFolders.h"
+#include "model/operations/CopyRun.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
@@ -18,9 +21,6 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
-#include "model/operations/CopyRun.h"
-#include "model/operations/OperationDecisions.h"
-#include "model/operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
@@ -43,24 +43,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::mutex& trashHooksLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-FileOperation::TrashQuestion& trashQuestion()
-{
-    static FileOperation::TrashQuestion question;
-    return question;
-}
-
-FileOperation::PrivateTrashQuestion& privateTrashQuestion()
-{
-    static FileOperation::PrivateTrashQuestion question;
-    return question;
-}
 
 // How the share an item lies on is named: the desktop's name of a gvfs share ("public on nas"),
 // "share on server" for a kernel mount of a share, else the mount's folder. The mount table is read
@@ -145,27 +127,6 @@ QUrl parentURL(const QUrl& url)
 
 } // namespace
 
-void fireDeviceParents(const PairList& pairs)
-{
-    QSet<QUrl> folders;
-    for (const Pair& pair : pairs) {
-        for (const auto& side : {pair.source, pair.destination}) {
-            if (side && side->scheme() == QLatin1String("idevice"))
-                folders.insert(parentURL(*side));
-        }
-    }
-    if (!folders.isEmpty())
-        fireFolderChanges(folders);
-}
-
-void fireFolderChanges(const QSet<QUrl>& folders)
-{
-    DispatchQueue::main().async([folders] {
-        for (const QUrl& folder : folders)
-            DirMonitor2::fireShared(folder);
-    });
-}
-
 int deleteWorkerCount(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
@@ -184,12 +145,6 @@ int deleteWorkerCount(const QList<QUrl>& urls)
     return count;
 }
 
-void FileOperation::setTrashQuestion(TrashQuestion question)
-{
-    std::lock_guard guard(trashHooksLock());
-    trashQuestion() = std::move(question);
-}
-
 void FileOperation::performOnNewOperation(const std::function<void(FileOperation&)>& command) const
 {
     performOnNewOperation(m_global, command);
@@ -204,73 +159,6 @@ void FileOperation::performOnNewOperation(States* global, const std::function<vo
 }
 
 // One item into a trash -------------------------------------------------------------------------------
-
-void FileOperation::setPrivateTrashQuestion(PrivateTrashQuestion question)
-{
-    std::lock_guard guard(trashHooksLock());
-    privateTrashQuestion() = std::move(question);
-}
-
-int FileOperation::answerFromMain(std::function<int()> ask)
-{
-    isPaused = true;
-    std::atomic<int> answer {-1};
-    DispatchQueue::main().async([self = shared_from_this(), ask = std::move(ask), &answer] {
-        playQuestionSound();
-        answer = ask();
-        self->m_answered.notify_all();
-    });
-    {
-        std::unique_lock guard(m_answerLock);
-        while (answer < 0)
-            m_answered.wait_for(guard, 100ms);
-    }
-    isPaused = false;
-    return answer.load();
-}
-
-FileOperation::TrashAnswer FileOperation::askTrashQuestion(const QUrl& url, bool protectedLocation)
-{
-    const QString name = trashedItemName(url);
-    const QString message = protectedLocation ? operationText("Permanently Delete “%1”?").arg(name)
-                                              : operationText("Trash Is Unavailable for This Location");
-    const QString informative = protectedLocation
-        ? operationText(
-            "“%1” is in a protected location and can’t be moved to the Trash. It can be deleted using "
-            "administrator privileges, but this permanently removes it and cannot be undone.")
-              .arg(name)
-        : operationText(
-            "“%1” could not be moved to Trash. You can permanently delete it instead, but this cannot "
-            "be undone.")
-              .arg(name);
-    return TrashAnswer(answerFromMain([self = shared_from_this(), message, informative] {
-        TrashQuestion question;
-        {
-            std::lock_guard guard(trashHooksLock());
-            question = trashQuestion();
-        }
-        // Without an interface to ask, nothing is deleted.
-        return int(question ? question(message, informative, self->operationProgress().manyItems())
-                            : TrashAnswer::skip);
-    }));
-}
-
-FileOperation::PrivateTrashAnswer FileOperation::askPrivateTrashQuestion(
-    const QUrl& url, const QString& share)
-{
-    const QString message
-        = operationText("“%1” can’t be moved to the Trash of “%2”.").arg(trashedItemName(url), share);
-    const QString informative
-        = operationText("Keep it in Arvenzo’s own Trash on this computer, or delete it immediately?");
-    return PrivateTrashAnswer(answerFromMain([message, informative] {
-        PrivateTrashQuestion question;
-        {
-            std::lock_guard guard(trashHooksLock());
-            question = privateTrashQuestion();
-        }
-        return int(question ? question(message, informative) : PrivateTrashAnswer::cancel);
-    }));
-}
 
 bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
 {
@@ -585,48 +473,34 @@ void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
 void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
 {
     Queue queue(pairs);
-    const QString title
+    PairLoop loop;
+    loop.errorTitle
         = cut ? operationText("Error while cutting to trash") : operationText("Error while moving to trash");
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
+    loop.step = [this, cut](const Pair& pair, Queue& queue, PairFailure&) {
         const QUrl url = *pair.source;
-        try {
-            if (isTemporaryItem(url)) {
-                if (cut)
-                    throw MyForbiddenError(
-                        operationText("Could not cut “%1”. This file was created by Arvenzo and "
-                                      "will be automatically deleted when Arvenzo quits.")
-                            .arg(trashedItemName(url)));
-                throw MyForbiddenError(createdByUsText(url));
-            }
-            QUrl placed;
-            if (trashItem(url, &placed, false, cut) && !placed.isEmpty()) {
-                queue.replaceCurrent({url, placed});
-            } else {
-                queue.removeCurrent();
-                queue.stepBack();
-            }
-            DispatchQueue::main().async([self = shared_from_this()] {
-                self->operationProgress().progress.addCompletedUnitCount(1);
-                self->operationProgress().setUpdater(true);
-            });
-        } catch (const std::exception& error) {
-            handleError(error, title, &queue, url, url, false);
+        if (isTemporaryItem(url)) {
+            if (cut)
+                throw MyForbiddenError(
+                    operationText("Could not cut “%1”. This file was created by Arvenzo and "
+                                  "will be automatically deleted when Arvenzo quits.")
+                        .arg(trashedItemName(url)));
+            throw MyForbiddenError(createdByUsText(url));
         }
-        if (queue.count() == 0 || !queue.advance())
-            break;
-    }
-
-    PairList done = queue.elements();
+        QUrl placed;
+        if (trashItem(url, &placed, false, cut) && !placed.isEmpty()) {
+            queue.replaceCurrent({url, placed});
+        } else {
+            queue.removeCurrent();
+            queue.stepBack();
+        }
+        advanceProgressByOne();
+        return true;
+    };
+    PairList done = forEachPair(queue, loop);
     // A failed item left in the list still has two equal sides: nothing of it is in a trash.
     done.removeIf([](const Pair& pair) { return pair.source == pair.destination; });
-    if (!cut)
-        fireDeviceParents(done);
-    finishOnMain([this, done, undo, cut] {
+    // A cut's items stay on their devices until the paste.
+    finishPairs(cut ? PairList() : done, [this, done, undo, cut] {
         if (done.isEmpty()) {
             undo->withdraw();
             return;
@@ -694,79 +568,57 @@ void FileOperation::startPutBack(const PairList& pairs, bool cut)
 void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
 {
     Queue queue(pairs);
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
+    PairLoop loop;
+    loop.errorTitle = operationText("Error while moving items from trash");
+    loop.step = [this](const Pair& pair, Queue& queue, PairFailure& failure) {
         if ((!pair.source && !pair.destination) || pair.source == pair.destination) {
             queue.removeCurrent();
             queue.stepBack();
         } else if (!pair.source) {
             const QString folder = localFilePath(*pair.destination);
-            if (!itemExists(folder)) {
-                try {
-                    FileRoutines::makeFolder(folder);
-                } catch (const std::exception& error) {
-                    handleError(error, operationText("Error while creating a folder"), &queue,
-                        *pair.destination, parentURL(*pair.destination), false);
-                }
-            }
+            failure = {operationText("Error while creating a folder"), *pair.destination,
+                parentURL(*pair.destination)};
+            if (!itemExists(folder))
+                FileRoutines::makeFolder(folder);
         } else if (!pair.destination) {
             const QString folder = localFilePath(*pair.source);
-            try {
-                DirectoryEnumerator entries(folder);
-                if (entries.nextBatch().empty()) {
-                    if (isTemporaryItem(*pair.source))
-                        throw MyForbiddenError(createdByUsText(*pair.source));
-                    if (::rmdir(encodedFileName(folder).constData()) != 0)
-                        throw SystemError::file(errno, folder, true);
-                }
-            } catch (const std::exception& error) {
-                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source,
-                    parentURL(*pair.source), false);
+            failure = {operationText("Error while removing a folder"), *pair.source, parentURL(*pair.source)};
+            DirectoryEnumerator entries(folder);
+            if (entries.nextBatch().empty()) {
+                if (isTemporaryItem(*pair.source))
+                    throw MyForbiddenError(createdByUsText(*pair.source));
+                if (::rmdir(encodedFileName(folder).constData()) != 0)
+                    throw SystemError::file(errno, folder, true);
             }
         } else {
             const QString from = localFilePath(*pair.source);
             const QString to = localFilePath(*pair.destination);
-            try {
-                // Items trashed from a device go back to it by copying (its folders are on no volume here).
-                if (pair.source->scheme() == QLatin1String("idevice")
-                    || pair.destination->scheme() == QLatin1String("idevice")) {
-                    copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+            // Items trashed from a device go back to it by copying (its folders are on no volume here).
+            if (pair.source->scheme() == QLatin1String("idevice")
+                || pair.destination->scheme() == QLatin1String("idevice")) {
+                copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+            } else {
+                const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
+                const auto toDevice = deviceOfFolder(QFileInfo(to).path());
+                if (!fromDevice)
+                    throw SystemError::file(errno ? errno : ENOENT, QFileInfo(from).path(), false);
+                if (!toDevice)
+                    throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
+                if (*fromDevice == *toDevice) {
+                    Trash::putBack(from, to);
+                    removeTrashRecord(from);
                 } else {
-                    const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
-                    const auto toDevice = deviceOfFolder(QFileInfo(to).path());
-                    if (!fromDevice)
-                        throw SystemError::file(errno ? errno : ENOENT, QFileInfo(from).path(), false);
-                    if (!toDevice)
-                        throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
-                    if (*fromDevice == *toDevice) {
-                        Trash::putBack(from, to);
+                    const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+                    if (outcome == Success::success || outcome == Success::someSuccess)
                         removeTrashRecord(from);
-                    } else {
-                        const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
-                        if (outcome == Success::success || outcome == Success::someSuccess)
-                            removeTrashRecord(from);
-                    }
                 }
-                DispatchQueue::main().async([self = shared_from_this()] {
-                    self->operationProgress().progress.addCompletedUnitCount(1);
-                    self->operationProgress().setUpdater(true);
-                });
-            } catch (const std::exception& error) {
-                handleError(error, operationText("Error while moving items from trash"), &queue, *pair.source,
-                    *pair.destination, false);
             }
+            advanceProgressByOne();
         }
-        if (queue.count() == 0 || !queue.advance())
-            break;
-    }
-
-    const PairList done = queue.elements();
-    fireDeviceParents(done);
-    finishOnMain([this, done, undo, cut] {
+        return true;
+    };
+    const PairList done = forEachPair(queue, loop);
+    finishPairs(done, [this, done, undo, cut] {
         if (cut)
             cutToTrashItems().clear();
         if (done.isEmpty()) {
@@ -828,8 +680,7 @@ void FileOperation::deleteItems(const QList<QUrl>& urls)
             sequentialDelete(queue);
             removed = queue.elements();
         }
-        fireDeviceParents(removed);
-        finishOnMain([removed] {
+        finishPairs(removed, [removed] {
             if (!removed.isEmpty())
                 playDeleteSound();
             for (const Pair& pair : removed)
@@ -839,34 +690,19 @@ void FileOperation::deleteItems(const QList<QUrl>& urls)
     });
 }
 
-void FileOperation::advanceProgressByOne()
-{
-    DispatchQueue::main().async([self = shared_from_this()] {
-        self->operationProgress().progress.addCompletedUnitCount(1);
-        self->operationProgress().setUpdater(true);
-    });
-}
-
 void FileOperation::sequentialDelete(Queue& queue)
 {
-    const QString title = operationText("Error while deleting");
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
-        if (pair.source) {
-            try {
-                removeQueueItem(*pair.source);
-            } catch (const std::exception& error) {
-                handleError(error, title, &queue, *pair.source, *pair.source, false);
-            }
-            advanceProgressByOne();
-        }
-        if (queue.count() == 0 || !queue.advance())
-            break;
-    }
+    PairLoop loop;
+    loop.errorTitle = operationText("Error while deleting");
+    loop.step = [this](const Pair& pair, Queue&, PairFailure& failure) {
+        if (!pair.source)
+            return false;
+        failure.destination = *pair.source;
+        removeQueueItem(*pair.source);
+        return true;
+    };
+    loop.afterEach = [this] { advanceProgressByOne(); };
+    forEachPair(queue, loop);
 }
 
 void FileOperation::deleteInParallel(Queue& queue, int workerCount)
