@@ -16,7 +16,7 @@
 #include <optional>
 #include <variant>
 
-class FileOperation;
+class CopyMoveWork;
 struct StagedFolder;
 
 // One job of the parallel copy run: a top-level item of the operation's queue, or files of one
@@ -48,7 +48,7 @@ struct CopyJob
 class CopyJobSource
 {
 public:
-    CopyJobSource(FileOperation& operation, Queue& queue);
+    CopyJobSource(CopyMoveWork& work, Queue& queue);
 
     // The next job; none once the operation is cancelled, or when nothing is waiting, nothing is
     // pending and no item or job of files is still being worked on.
@@ -68,7 +68,7 @@ public:
     static constexpr qsizetype maximumWaitingFiles = 4096;
 
 private:
-    FileOperation& m_operation;
+    CopyMoveWork& m_work;
     Queue& m_queue;
     std::mutex m_lock;
     // Wakes idle workers when a file job is queued or an item ends.
@@ -81,4 +81,4 @@ private:
 
 // Copies the queue's items with `workerCount` workers at once; returns when all have ended.
 // Never throws. Not on the main thread.
-void copyRun(FileOperation& operation, Queue& queue, int workerCount);
+void copyRun(CopyMoveWork& work, Queue& queue, int workerCount);

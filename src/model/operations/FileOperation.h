@@ -32,59 +32,6 @@ class States;
 class UndoAction;
 struct LocalRenameBatch;
 
-// The source and destination folders of the items a worker copies, kept open while the items come
-// from the same two folders: each folder is opened, and its volume asked whether writes are synced,
-// once rather than once per item. One per thread. Its owner must drop it (`close`) before either
-// folder could be renamed or replaced.
-class CopyFolders
-{
-public:
-    // Makes `sourceFolder` and `destinationFolder` the open pair, opening them unless they are
-    // already; false (and nothing open) when either cannot be opened.
-    bool prepare(QStringView sourceFolder, QStringView destinationFolder);
-    void close();
-
-    int source() const { return m_source.get(); }
-    int destination() const { return m_destination.get(); }
-    bool syncedWrites() const { return m_synced; }
-    // What a file created in the destination starts with, where that is plain.
-    const std::optional<FileRoutines::CreationRule>& creation() const { return m_creation; }
-
-private:
-    QString m_sourcePath;
-    QString m_destinationPath;
-    FileDescriptor m_source;
-    FileDescriptor m_destination;
-    bool m_synced = false;
-    std::optional<FileRoutines::CreationRule> m_creation;
-};
-
-// What a caller of copyItemWithCopyfile may add.
-struct CopyItemContext
-{
-    // Open folders to copy between, when the caller copies many items of one folder.
-    CopyFolders* folders = nullptr;
-    // The item's size (0 unless a file) as soon as it is read, for its progress.
-    std::function<void(uint64_t size)> sizeKnown;
-    // The destination lies in a folder built under a hidden name that nobody else sees yet.
-    bool privateFolder = false;
-    // The item's name in both open folders, when the caller has it already encoded.
-    QByteArray name;
-    // Whether the copied entry is wanted (to remove a moved source, to undo); without it none is made.
-    bool record = true;
-    // The caller's folder listing gave the item as a regular file.
-    bool listedAsRegularFile = false;
-};
-
-// A file of one copy block goes across in one step: following its bytes in flight would only cost
-// each small file of a large copy a table entry.
-constexpr uint64_t followedInFlightAbove = 1 << 20;
-
-// A CopyItemContext::sizeKnown that counts the file in `progress` (its in-flight bytes only when it
-// is larger than one block: a smaller file's bytes come in at its end) and keeps its size in `size`.
-std::function<void(uint64_t)> progressSizeReporter(
-    OperationProgress& progress, const QUrl& source, uint64_t& size);
-
 // One user-level file operation bound to a window: copy, move and rename with progress, name
 // conflicts, error questions, the retry as administrator and undo.
 //
@@ -146,32 +93,11 @@ public:
     void undoCopy(const PairList& pairs, std::function<void()> completion);
     void restoreReplacedItems(const FileOperation& finished);
 
-    std::atomic<bool> stagingMoveSource {false};
-
-    // The pair's source takes its destination's name in one step and the item there goes to the
-    // Trash, recorded as a replacement; the queue's current element becomes the plain pair.
-    void replaceByExchange(const Pair& pair, Queue& queue);
-    // The item an exchange swapped out of `destination`, now at `oldItem`, goes to the Trash; when the
-    // Trash refuses it, it is kept beside the destination under a copy name and the user is told. Either
-    // is recorded as a replacement, so undo brings it back. False when it is still at `oldItem`.
-    bool putReplacedItemAside(const QString& oldItem, const QUrl& destination, const char* routine);
-
     // Worker side (any thread but the main one).
-    // Copies one item that is not a folder (a folder without its contents), never replacing.
-    FileRoutines::CopiedEntry copyItemWithCopyfile(const QUrl& source, const QUrl& destination,
-        bool reportProgress, const CopyItemContext& context = {});
-    // The same for local paths. `bytesCopied`, when given, hears the bytes copied so far after each block.
-    FileRoutines::CopiedEntry copyLocalItem(const QString& sourcePath, const QString& destinationPath,
-        const std::function<void(uint64_t copied)>* bytesCopied, const CopyItemContext& context = {});
-    void copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied);
-    // The same for a file whose bytes are not followed in flight: only the redraw is asked for.
-    void copyWithProgressQueue();
-    // Gives a filled folder copy its source's mode and times (it stays writable while filled).
-    void finishFolder(const QString& source, const QString& target);
-    // Copies (and with `removeSource` moves) one item tree. A folder is built under a hidden name and
-    // named last; with `replaceExisting` it takes the existing item's place, which goes to the Trash.
-    Success copyOrMove(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
-        bool quiet, bool replaceExisting = false);
+    // The undo of a copy or a duplicate on a device: removes the copy while its files and folders
+    // still match its source's, else throws MyError and keeps it. A copy already gone is fine.
+    // Worker thread.
+    void removeDeviceCopy(const QUrl& source, const QUrl& copy);
     // The counterpart of copyOrMove for a source or a destination on an iOS device, through the
     // device's file service (FileOperationDevice.cpp): the same results, the same safety (nothing
     // under the final name until the item is whole, only what was copied removed from the source).
@@ -179,13 +105,6 @@ public:
     // MyError between two devices or when the device is not connected.
     Success copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
         bool quiet, bool replaceExisting = false);
-    // Puts the item at `destination` aside (Trash) to make room, recording it. Throws.
-    QUrl makeRoom(const QUrl& destination);
-    // Names a finished staging item: under `destination`, or in place of the item there.
-    void placeStaged(const QString& staging, const QUrl& destination, bool replaceExisting);
-    // An item's end in the progress; a failed one (`completed` false) leaves its bytes undone, so a
-    // failure never shows as all done.
-    void finishItemAccounting(bool quiet, const QUrl& source, uint64_t size, bool completed = true);
 
     // Trash, delete and cut (FileOperationTrash.cpp). Entries run on the main thread and return at once.
     // Moves the items to the Trash (or the private trash where the Trash refuses them); undo puts back.
@@ -229,9 +148,6 @@ public:
     // never removes a folder that holds anything. With `copiedTo`, only folders whose counterpart under
     // it is a folder: one never copied stays even when empty. True when the root itself went.
     bool removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo = std::nullopt);
-    // While `stagingMoveSource` is set: removes the source of a finished copy, unless it changed since
-    // it was read (then it stays, and the run's end says so).
-    void unlinkStagedSource(const FileRoutines::CopiedEntry& copied);
 
     // Undo and redo never reuse a finished operation: the counterpart runs on a new one of the same
     // window (nothing when the window is gone). Main thread.
@@ -403,27 +319,12 @@ public:
     ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
 
 private:
-    // The undo of a copy or a duplicate on a device: removes the copy while its files and folders
-    // still match its source's, else throws MyError and keeps it. A copy already gone is fine.
-    // Worker thread.
-    void removeDeviceCopy(const QUrl& source, const QUrl& copy);
-    // The progress title and file name of the item a copy or move starts.
-    void announceItem(const QUrl& source, bool removeSource, bool quiet);
-    // True, after telling the user, when `source` is one of our working folders, which is never removed.
-    bool refusesToRemoveWorkingFolder(const QUrl& source);
-    // Asks whether to go on when sources that changed while they were moved stayed.
-    void reportKeptSources(const QStringList& kept);
-    void runCopy(PairList pairs, std::shared_ptr<UndoAction> undo);
-    void sequentialCopy(Queue& queue);
-    void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
     void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
     // A batch whose new names reuse its old names (a swap, a chain, a change of case alone): items go
     // to their new names in an order where each name is free when taken, one item of each cycle by a
     // temporary name; a failure gives every moved item its old name back. Returns the pairs renamed:
     // all, or none.
     PairList stagedBatchRename(const LocalRenameBatch& batch);
-    void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
-        bool playSound);
 
     enum class LinkCommand { createSymlinks, removeSymlinks, createAliases, removeAliases };
     void runLinkCommand(const PairList& pairs, LinkCommand command);
@@ -495,10 +396,6 @@ private:
         const QString& archivePath, const QStringList& paths, const std::optional<QString>& password);
     // The progress of an archive change: `title` over `total` steps.
     void startArchiveProgress(const QString& title, int64_t total);
-
-    // Staged sources that changed while they were copied and so stayed.
-    std::mutex m_keptSourcesLock;
-    QStringList m_keptSources;
 };
 
 // The text in an encoding (an ICU converter name), stopping at a character it cannot hold: throws

@@ -322,22 +322,7 @@ void FileOperation::duplicate(const QList<QUrl>& urls)
     PairList pairs;
     for (const QUrl& url : urls)
         pairs.append({url, url});
-    startWork([this, pairs, undo] {
-        Queue queue(pairs);
-        countTotals(pairs, "FileOperation.duplicate", TransferVerb::duplicating);
-        // One item at a time: the copy beside each item is named when its turn comes.
-        sequentialCopy(queue);
-        PairList done = queue.elements();
-        done.removeIf([](const Pair& pair) {
-            return !pair.source || !pair.destination || pair.source == pair.destination;
-        });
-        finishRun(
-            done, undo,
-            [global = m_global, done] {
-                performOnNewOperation(global, [done](FileOperation& fresh) { fresh.undoDuplicate(done); });
-            },
-            true);
-    });
+    startWork([this, pairs, undo] { CopyMoveWork(*this).duplicateRun(pairs, undo); });
 }
 
 void FileOperation::undoDuplicate(const PairList& pairs)

@@ -1,6 +1,8 @@
 // Copies and moves between this computer and a connected iOS device.
 #include "model/operations/FileOperation.h"
 
+#include "model/operations/CopyMoveWork.h"
+
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/DevicePaths.h"
 #include "model/devices/DeviceTemporaryCopies.h"
@@ -187,7 +189,7 @@ struct DeviceTransfer
     {
         copied += bytes;
         if (!quiet)
-            operation.copyWithProgressQueue(source, copied);
+            CopyMoveWork(operation).copyWithProgressQueue(source, copied);
     }
 
     // One file's bytes, block by block, from `read` (empty at the end) to `write`; `path` names the
@@ -561,7 +563,8 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
     waitWhileUserPaused();
     if (isCancelled)
         return Success::fail;
-    announceItem(source, removeSource, quiet);
+    CopyMoveWork copying(*this);
+    copying.announceItem(source, removeSource, quiet);
     // Within one device a move is a rename there: nothing needs to travel.
     if (fromDevice && toDevice && removeSource) {
         const QString from = devicePathOf(source);
@@ -579,10 +582,10 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
         try {
             moveOnDevice(afc, from, to, replaceExisting);
         } catch (...) {
-            finishItemAccounting(quiet, source, bytes, false);
+            copying.finishItemAccounting(quiet, source, bytes, false);
             throw;
         }
-        finishItemAccounting(quiet, source, bytes);
+        copying.finishItemAccounting(quiet, source, bytes);
         return Success::success;
     }
 
@@ -635,7 +638,7 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
             try {
                 result = transfer.download(transfer.sourceTop, staging);
                 transfer.checkCancelled(target);
-                placeStaged(staging, destination, replaceExisting);
+                copying.placeStaged(staging, destination, replaceExisting);
             } catch (...) {
                 try {
                     if (itemExists(staging))
@@ -649,18 +652,18 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
             }
         }
     } catch (...) {
-        finishItemAccounting(quiet, source, transfer.copied, false);
+        copying.finishItemAccounting(quiet, source, transfer.copied, false);
         throw;
     }
-    finishItemAccounting(quiet, source, transfer.copied);
+    copying.finishItemAccounting(quiet, source, transfer.copied);
 
     // Only what was copied goes; a folder whose children were not all copied stays with them.
     if (removeSource && (result == Success::success || result == Success::someSuccess)
-        && !refusesToRemoveWorkingFolder(source)) {
+        && !copying.refusesToRemoveWorkingFolder(source)) {
         const QStringList kept = fromDevice ? transfer.removeDeviceSources()
                                             : FileRoutines::removeCopiedSources(transfer.localSources);
         if (result == Success::success)
-            reportKeptSources(kept);
+            copying.reportKeptSources(kept);
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "model/operations/FileOperation.h"
 
+#include "model/operations/CopyMoveWork.h"
+
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/DevicePaths.h"
 
@@ -67,14 +69,6 @@ MyForbiddenError workingFolderRenameError(const QString& path)
 {
     return MyForbiddenError(operationText("Could not rename “%1”. This file was created by Arvenzo.")
                                 .arg(QFileInfo(path).fileName()));
-}
-
-PairList pairsOfReplacements(const QList<QPair<QUrl, QUrl>>& records)
-{
-    PairList pairs;
-    for (const auto& [original, putAside] : records)
-        pairs.append({original, putAside});
-    return pairs;
 }
 
 void withdrawUndo(const std::shared_ptr<UndoAction>& undo)
@@ -707,7 +701,7 @@ void FileOperation::batchRenameRun(
                 if (working->contains(from.path))
                     throw workingFolderRenameError(from.path);
                 if (pair.replaceExisting && itemExists(to.path)) {
-                    replaceByExchange(pair, queue);
+                    CopyMoveWork(*this).replaceByExchange(pair, queue);
                     renamer.forget(QDir::cleanPath(from.path));
                     renamer.forget(QDir::cleanPath(to.path));
                 } else {

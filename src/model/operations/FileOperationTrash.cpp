@@ -2,6 +2,8 @@
 // item into a trash.
 #include "model/operations/FileOperation.h"
 
+#include "model/operations/CopyMoveWork.h"
+
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/DevicePaths.h"
 #include "model/dirs/DirMonitor2.h"
@@ -210,7 +212,7 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
                 = uniqueDestinationURL(true, childURL(*privateTrash, trashedItemName(url)));
             if (onDevice) {
                 // Copied over, then only what was copied is removed from the device.
-                const Success outcome = copyOrMove(url, destination, nullptr, true, true);
+                const Success outcome = CopyMoveWork(*this).copyOrMove(url, destination, nullptr, true, true);
                 if (outcome == Success::success || outcome == Success::someSuccess) {
                     keepPrivateTrashRecord(destination, devicePathOf(url));
                     if (resultingItemURL)
@@ -232,7 +234,7 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
                     return false;
                 placed = staged->destination;
             } else {
-                const Success outcome = copyOrMove(url, destination, nullptr, true, true);
+                const Success outcome = CopyMoveWork(*this).copyOrMove(url, destination, nullptr, true, true);
                 if (outcome != Success::success && outcome != Success::someSuccess)
                     placed.clear();
             }
@@ -301,23 +303,15 @@ std::optional<FileOperation::PrivateTrashCopy> FileOperation::copyIntoPrivateTra
     if (workers < 2)
         return std::nullopt;
     Queue queue(pairs);
-    {
-        std::lock_guard guard(m_keptSourcesLock);
-        m_keptSources.clear();
-    }
     // The files go one by one, so the move can wait between them.
     const bool wasPausable = m_operationProgress->progress.isPausable();
     m_operationProgress->progress.setPausable(true);
-    stagingMoveSource = true;
-    copyRun(*this, queue, workers);
-    stagingMoveSource = false;
+    CopyMoveWork moving(*this);
+    moving.setRemovesSourcesAsCopied(true);
+    copyRun(moving, queue, workers);
     m_operationProgress->progress.setPausable(wasPausable);
 
-    QStringList kept;
-    {
-        std::lock_guard guard(m_keptSourcesLock);
-        kept.swap(m_keptSources);
-    }
+    const QStringList kept = moving.takeKeptSources();
     if (!kept.isEmpty())
         askToContinueAfterError(
             MyError(operationText("Some items stayed at their old place because they changed "
@@ -400,19 +394,6 @@ bool FileOperation::removeEmptyFolderTree(const QUrl& root, const std::optional<
             ::unlinkat(parent.get(), relative.mid(slash + 1).constData(), AT_REMOVEDIR);
     }
     return ::rmdir(encodedFileName(rootPath).constData()) == 0;
-}
-
-void FileOperation::unlinkStagedSource(const FileRoutines::CopiedEntry& copied)
-{
-    if (!stagingMoveSource || S_ISDIR(copied.mode))
-        return;
-    const QStringList kept = FileRoutines::removeCopiedSources({copied});
-    if (kept.isEmpty())
-        return;
-    printDiagnostic(QStringLiteral("unlinkStagedSource: ") + copied.source
-        + QStringLiteral(" changed while it was copied; it stays"));
-    std::lock_guard guard(m_keptSourcesLock);
-    m_keptSources.append(kept);
 }
 
 // Move to Trash ----------------------------------------------------------------------------------
@@ -596,7 +577,7 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
             // Items trashed from a device go back to it by copying (its folders are on no volume here).
             if (pair.source->scheme() == QLatin1String("idevice")
                 || pair.destination->scheme() == QLatin1String("idevice")) {
-                copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+                CopyMoveWork(*this).copyOrMove(*pair.source, *pair.destination, &queue, true, false);
             } else {
                 const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
                 const auto toDevice = deviceOfFolder(QFileInfo(to).path());
@@ -608,7 +589,8 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
                     Trash::putBack(from, to);
                     removeTrashRecord(from);
                 } else {
-                    const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+                    const Success outcome = CopyMoveWork(*this).copyOrMove(
+                        *pair.source, *pair.destination, &queue, true, false);
                     if (outcome == Success::success || outcome == Success::someSuccess)
                         removeTrashRecord(from);
                 }
