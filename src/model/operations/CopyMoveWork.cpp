@@ -7,6 +7,7 @@
 #include "model/files/MergedListings.h"
 #include "model/operations/CopyErrorDesk.h"
 #include "model/operations/CopyRun.h"
+#include "model/operations/DeviceTransferWork.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/OperationDecisions.h"
 #include "model/operations/OperationErrors.h"
@@ -530,8 +531,7 @@ Success CopyMoveWork::copyOrMove(const QUrl& source, const QUrl& destination, Qu
     bool quiet, bool replaceExisting)
 {
     if (source.scheme() == QLatin1String("idevice") || destination.scheme() == QLatin1String("idevice"))
-        // Every run is an operation's, which transfers device items.
-        return static_cast<FileOperation&>(m_run).copyOrMoveDevice(
+        return DeviceTransferWork(m_run).copyOrMoveDevice(
             source, destination, queue, removeSource, quiet, replaceExisting);
     m_run.waitWhileUserPaused();
     OperationProgress& progress = m_run.operationProgress();
@@ -792,7 +792,7 @@ void CopyMoveWork::undoCopy(const PairList& pairs, std::function<void()> complet
             // The copies go to the Trash rather than away: whatever changed in them since the copy
             // stays within reach.
             if (pair.destination->scheme() == QLatin1String("idevice"))
-                static_cast<FileOperation&>(run).removeDeviceCopy(*pair.source, *pair.destination);
+                DeviceTransferWork(run).removeDeviceCopy(*pair.source, *pair.destination);
             else
                 Trash::moveToTrash(localFilePath(*pair.destination));
             return true;

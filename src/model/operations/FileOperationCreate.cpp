@@ -2,6 +2,8 @@
 // each with its undo.
 #include "model/operations/FileOperation.h"
 
+#include "model/operations/DeviceTransferWork.h"
+
 #include "model/operations/ClipboardFiles.h"
 
 #include "model/devices/DeviceFiles.h"
@@ -345,7 +347,7 @@ void FileOperation::undoDuplicate(const PairList& pairs)
             // A device has none: a copy there goes only while it is still what was made.
             QUrl placed;
             if (pair.destination->scheme() == QLatin1String("idevice"))
-                removeDeviceCopy(*pair.source, *pair.destination);
+                DeviceTransferWork(*this).removeDeviceCopy(*pair.source, *pair.destination);
             else if (!trashItem(*pair.destination, &placed, true, true))
                 throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
                                   .arg(createdItemName(localFilePath(*pair.destination))));
