@@ -3,6 +3,7 @@
 
 #include "model/files/ItemOpening.h"
 #include "model/operations/CopyMoveWork.h"
+#include "model/operations/ImageEditWork.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/UndoAction.h"
 #include "platform/Diagnostics.h"
@@ -56,4 +57,15 @@ void FileOperation::undoCopy(const PairList& pairs, std::function<void()> comple
 void FileOperation::restoreReplacedItems(const FileOperation& finished)
 {
     move({}, std::nullopt, pairsOfReplacements(finished.replacements()), true);
+}
+
+void FileOperation::rotateImage(
+    const FileItem& item, ImageTransform transform, std::function<void(std::exception_ptr)> done)
+{
+    ImageEditWork(*this).rotateImage(item, transform, std::move(done));
+}
+
+void FileOperation::restoreImageBackup(const QUrl& item, const QUrl& backup, const QString& undoName)
+{
+    ImageEditWork(*this).restoreImageBackup(item, backup, undoName);
 }

@@ -216,7 +216,7 @@ public:
     // A file on a connected iOS device is handled alike; its staged copies are local files.
     void swapWithStagedCopy(const QUrl& url, const QUrl& staged);
 
-    // Image edits (FileOperationImage.cpp). Turns or mirrors one local image file off the interface
+    // Image edits (ImageEditWork). Turns or mirrors one local image file off the interface
     // thread: the new image is encoded whole first, the file's present contents are kept in the
     // private trash for undo, then a copy beside the file (its mode, owner and attributes) takes the new
     // bytes and is renamed over it. Without a backup nothing is changed; a failure changes nothing and
