@@ -4,6 +4,7 @@
 #include "model/files/ItemOpening.h"
 #include "model/operations/CopyMoveWork.h"
 #include "model/operations/ImageEditWork.h"
+#include "model/operations/TrashWork.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/UndoAction.h"
 #include "platform/Diagnostics.h"
@@ -20,6 +21,21 @@ FileOperation::FileOperation(States* global)
 { }
 
 FileOperation::~FileOperation() = default;
+
+void FileOperation::performOnNewOperation(const std::function<void(FileOperation&)>& command) const
+{
+    performOnNewOperation(m_global, command);
+}
+
+void FileOperation::performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command)
+{
+    // The window is gone with its undo stack; nothing is left to act for.
+    if (!global)
+        return;
+    command(*FileOperation::create(global));
+}
+
+// One item into a trash -------------------------------------------------------------------------------
 
 void FileOperation::downloadNow(const QList<QUrl>& urls)
 {
@@ -68,4 +84,39 @@ void FileOperation::rotateImage(
 void FileOperation::restoreImageBackup(const QUrl& item, const QUrl& backup, const QString& undoName)
 {
     ImageEditWork(*this).restoreImageBackup(item, backup, undoName);
+}
+
+void FileOperation::moveToTrash(const QList<QUrl>& urls)
+{
+    TrashWork(*this).moveToTrash(urls);
+}
+
+void FileOperation::putBack(const PairList& pairs)
+{
+    TrashWork(*this).putBack(pairs);
+}
+
+void FileOperation::deleteItems(const QList<QUrl>& urls)
+{
+    TrashWork(*this).deleteItems(urls);
+}
+
+void FileOperation::cut(const QList<QUrl>& urls)
+{
+    TrashWork::cut(urls);
+}
+
+void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
+{
+    TrashWork(*this).cutViaTrash(urls, isInTrash);
+}
+
+bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
+{
+    return TrashWork::cutIsPlain(urls, isInTrash);
+}
+
+void FileOperation::pasteBack(const PairList& pairs)
+{
+    TrashWork(*this).pasteBack(pairs);
 }

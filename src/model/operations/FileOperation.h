@@ -95,7 +95,7 @@ public:
 
     // Worker side (any thread but the main one).
 
-    // Trash, delete and cut (FileOperationTrash.cpp). Entries run on the main thread and return at once.
+    // Trash, delete and cut (TrashWork). Entries run on the main thread and return at once.
     // Moves the items to the Trash (or the private trash where the Trash refuses them); undo puts back.
     void moveToTrash(const QList<QUrl>& urls);
     // Moves (trash place, former place) pairs back; (none, folder) makes a folder, (folder, none)
@@ -113,30 +113,6 @@ public:
     static bool cutIsPlain(const QList<QUrl>& urls, bool isInTrash);
     // The undo of a cut via Trash: put back, then the cut list is empty.
     void pasteBack(const PairList& pairs);
-
-    // The one step into a trash: the Trash, else the private trash (always with
-    // `forcePrivateTrash`, else when the setting allows), else — asked — a permanent deletion. True
-    // when the item now lies in a trash (`resultingItemURL` says where). Throws what cannot be asked.
-    // Worker thread.
-    bool trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash);
-    std::atomic<bool> deleteAllPermanently {false};
-
-    // A folder moved into the private trash on another volume: the parallel copy run with each file's
-    // source removed as soon as its copy is in place, then the emptied source folders bottom-up.
-    struct PrivateTrashCopy
-    {
-        // Whether the source folder is gone; none when nothing arrived.
-        std::optional<bool> sourceRemoved;
-        // Where the folder now is (or was asked to go, when nothing arrived).
-        QUrl destination;
-    };
-    // None when not handled here (a file, or fewer than two copy workers): the caller moves the item.
-    // Worker thread.
-    std::optional<PrivateTrashCopy> copyIntoPrivateTrash(const QUrl& source, const QUrl& destination);
-    // Removes every empty folder of the tree, deepest first, then the root; never follows a link and
-    // never removes a folder that holds anything. With `copiedTo`, only folders whose counterpart under
-    // it is a folder: one never copied stays even when empty. True when the root itself went.
-    bool removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo = std::nullopt);
 
     // Undo and redo never reuse a finished operation: the counterpart runs on a new one of the same
     // window (nothing when the window is gone). Main thread.
@@ -326,13 +302,6 @@ private:
     // `documentTemplate`: a New Document, which starts from the desktop's template of its format.
     void createFileAtPath(
         const QString& path, const std::optional<QByteArray>& data, bool documentTemplate = false);
-    void startMoveToTrash(const QList<QUrl>& urls, bool cut);
-    void runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
-    void startPutBack(const PairList& pairs, bool cut);
-    void runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
-    void removeQueueItem(const QUrl& url);
-    void sequentialDelete(Queue& queue);
-    void deleteInParallel(Queue& queue, int workerCount);
     // Names the finished item at `staging` `destination`, or the next free name of its series.
     QUrl placeArchiveResult(const QString& staging, const QUrl& destination);
     // The undo and redo of what archive operations made: the items go to the Trash and come back.
@@ -390,8 +359,6 @@ private:
 // The text in an encoding (an ICU converter name), stopping at a character it cannot hold: throws
 // MyError "Could not encode text in the selected encoding.".
 QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding);
-// How many workers remove `urls` at once: 1 for device items, at most 4 with a network volume, else 6.
-int deleteWorkerCount(const QList<QUrl>& urls);
 // The template New File starts from for this extension, if the application has one ("Untitled.ext"
 // among its own templates); the desktop's templates are New Document's.
 std::optional<QString> newFileTemplatePath(const QString& extension);

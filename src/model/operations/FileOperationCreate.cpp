@@ -2,6 +2,8 @@
 // each with its undo.
 #include "model/operations/FileOperation.h"
 
+#include "model/operations/TrashWork.h"
+
 #include "model/operations/DeviceTransferWork.h"
 
 #include "model/operations/ClipboardFiles.h"
@@ -348,7 +350,7 @@ void FileOperation::undoDuplicate(const PairList& pairs)
             QUrl placed;
             if (pair.destination->scheme() == QLatin1String("idevice"))
                 DeviceTransferWork(*this).removeDeviceCopy(*pair.source, *pair.destination);
-            else if (!trashItem(*pair.destination, &placed, true, true))
+            else if (!TrashWork(*this).trashItem(*pair.destination, &placed, true, true))
                 throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
                                   .arg(createdItemName(localFilePath(*pair.destination))));
             return true;
@@ -793,7 +795,7 @@ void FileOperation::undoCreateFileAtPath(const QString& path, const std::optiona
                     throw SystemError::file(errno, path, true);
             } else {
                 QUrl placed;
-                if (!trashItem(localFileURL(path), &placed, true, true))
+                if (!TrashWork(*this).trashItem(localFileURL(path), &placed, true, true))
                     throw MyError(
                         operationText("“%1” was changed since it was made and could not be moved to the "
                                       "Trash; it was kept.")

@@ -1,8 +1,10 @@
 // Move to Trash and put back, delete, cut via Trash and paste back, and the one step that moves an
 // item into a trash.
-#include "model/operations/FileOperation.h"
+#include "model/operations/TrashWork.h"
 
+#include "model/operations/CopyErrorDesk.h"
 #include "model/operations/CopyMoveWork.h"
+#include "model/operations/FileOperation.h"
 
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/DevicePaths.h"
@@ -129,6 +131,10 @@ QUrl parentURL(const QUrl& url)
 
 } // namespace
 
+TrashWork::TrashWork(OperationRun& run)
+    : m_run(run)
+{ }
+
 int deleteWorkerCount(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
@@ -147,22 +153,7 @@ int deleteWorkerCount(const QList<QUrl>& urls)
     return count;
 }
 
-void FileOperation::performOnNewOperation(const std::function<void(FileOperation&)>& command) const
-{
-    performOnNewOperation(m_global, command);
-}
-
-void FileOperation::performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command)
-{
-    // The window is gone with its undo stack; nothing is left to act for.
-    if (!global)
-        return;
-    command(*FileOperation::create(global));
-}
-
-// One item into a trash -------------------------------------------------------------------------------
-
-bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
+bool TrashWork::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
 {
     const bool onDevice = url.scheme() == QLatin1String("idevice");
     const QString path = onDevice ? QString() : QDir::cleanPath(localFilePath(url));
@@ -185,19 +176,19 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
     if (privateTrash && mayUsePrivate) {
         // Nothing leaves a server for this computer without the user's word.
         if (!onDevice && !forcePrivateTrash && !isCalled && isOnNetworkVolume(url)) {
-            switch (askPrivateTrashQuestion(url, shareNameOf(path))) {
-            case PrivateTrashAnswer::moveToPrivateTrash:
+            switch (m_run.askPrivateTrashQuestion(url, shareNameOf(path))) {
+            case OperationRun::PrivateTrashAnswer::moveToPrivateTrash:
                 break;
-            case PrivateTrashAnswer::deleteImmediately:
-                FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+            case OperationRun::PrivateTrashAnswer::deleteImmediately:
+                FileRoutines::removeTree(path, [this] { return m_run.isCancelled.load(); });
                 return false;
-            case PrivateTrashAnswer::cancel:
-                isCancelled = true;
+            case OperationRun::PrivateTrashAnswer::cancel:
+                m_run.isCancelled = true;
                 return false;
             }
         }
         if (!isCalled) {
-            DispatchQueue::main().async([self = shared_from_this()] {
+            DispatchQueue::main().async([self = m_run.shared_from_this()] {
                 OperationProgress& progress = self->operationProgress();
                 progress.setTitle(operationText(
                     "Moving %n items to private trash...", progress.progress.completedUnitCount() + 1));
@@ -212,7 +203,7 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
                 = uniqueDestinationURL(true, childURL(*privateTrash, trashedItemName(url)));
             if (onDevice) {
                 // Copied over, then only what was copied is removed from the device.
-                const Success outcome = CopyMoveWork(*this).copyOrMove(url, destination, nullptr, true, true);
+                const Success outcome = CopyMoveWork(m_run).copyOrMove(url, destination, nullptr, true, true);
                 if (outcome == Success::success || outcome == Success::someSuccess) {
                     keepPrivateTrashRecord(destination, devicePathOf(url));
                     if (resultingItemURL)
@@ -234,7 +225,7 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
                     return false;
                 placed = staged->destination;
             } else {
-                const Success outcome = CopyMoveWork(*this).copyOrMove(url, destination, nullptr, true, true);
+                const Success outcome = CopyMoveWork(m_run).copyOrMove(url, destination, nullptr, true, true);
                 if (outcome != Success::success && outcome != Success::someSuccess)
                     placed.clear();
             }
@@ -261,19 +252,19 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
         const bool protectedLocation = isProtectedLocalLocation(url);
         if (!protectedLocation && !isNoTrashError(error))
             throw;
-        TrashAnswer answer = TrashAnswer::deleteAll;
-        if (!deleteAllPermanently)
-            answer = askTrashQuestion(url, protectedLocation);
+        OperationRun::TrashAnswer answer = OperationRun::TrashAnswer::deleteAll;
+        if (!m_deleteAllPermanently)
+            answer = m_run.askTrashQuestion(url, protectedLocation);
         switch (answer) {
-        case TrashAnswer::cancel:
-            isCancelled = true;
+        case OperationRun::TrashAnswer::cancel:
+            m_run.isCancelled = true;
             return false;
-        case TrashAnswer::skip:
+        case OperationRun::TrashAnswer::skip:
             return false;
-        case TrashAnswer::deleteAll:
-            deleteAllPermanently = true;
+        case OperationRun::TrashAnswer::deleteAll:
+            m_deleteAllPermanently = true;
             break;
-        case TrashAnswer::deletePermanently:
+        case OperationRun::TrashAnswer::deletePermanently:
             break;
         }
         if (onDevice) {
@@ -281,19 +272,19 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
             return false;
         }
         if (protectedLocation) {
-            const RootResult result = retryItemAsRoot(OpKind::deleteItem, url, url);
-            if (result.kind == RootResult::Kind::failure)
+            const OperationRun::RootResult result = m_run.retryItemAsRoot(OpKind::deleteItem, url, url);
+            if (result.kind == OperationRun::RootResult::Kind::failure)
                 showError(MyError(result.message));
             return false;
         }
-        FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+        FileRoutines::removeTree(path, [this] { return m_run.isCancelled.load(); });
         return false;
     }
 }
 
 // A folder into the private trash on another volume ------------------------------------------------
 
-std::optional<FileOperation::PrivateTrashCopy> FileOperation::copyIntoPrivateTrash(
+std::optional<TrashWork::PrivateTrashCopy> TrashWork::copyIntoPrivateTrash(
     const QUrl& source, const QUrl& destination)
 {
     if (!isDirectoryResource(source))
@@ -304,16 +295,16 @@ std::optional<FileOperation::PrivateTrashCopy> FileOperation::copyIntoPrivateTra
         return std::nullopt;
     Queue queue(pairs);
     // The files go one by one, so the move can wait between them.
-    const bool wasPausable = m_operationProgress->progress.isPausable();
-    m_operationProgress->progress.setPausable(true);
-    CopyMoveWork moving(*this);
+    const bool wasPausable = m_run.operationProgress().progress.isPausable();
+    m_run.operationProgress().progress.setPausable(true);
+    CopyMoveWork moving(m_run);
     moving.setRemovesSourcesAsCopied(true);
     copyRun(moving, queue, workers);
-    m_operationProgress->progress.setPausable(wasPausable);
+    m_run.operationProgress().progress.setPausable(wasPausable);
 
     const QStringList kept = moving.takeKeptSources();
     if (!kept.isEmpty())
-        askToContinueAfterError(
+        m_run.askToContinueAfterError(
             MyError(operationText("Some items stayed at their old place because they changed "
                                   "while they were moved: %1")
                         .arg(kept.join(QStringLiteral(", ")))),
@@ -365,7 +356,7 @@ std::vector<QByteArray> sourceFoldersBelow(int top)
 
 } // namespace
 
-bool FileOperation::removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo)
+bool TrashWork::removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo)
 {
     const QString rootPath = QDir::cleanPath(localFilePath(root));
     const FileDescriptor top(
@@ -398,27 +389,27 @@ bool FileOperation::removeEmptyFolderTree(const QUrl& root, const std::optional<
 
 // Move to Trash ----------------------------------------------------------------------------------
 
-void FileOperation::moveToTrash(const QList<QUrl>& urls)
+void TrashWork::moveToTrash(const QList<QUrl>& urls)
 {
     startMoveToTrash(urls, false);
 }
 
-void FileOperation::startMoveToTrash(const QList<QUrl>& urls, bool cut)
+void TrashWork::startMoveToTrash(const QList<QUrl>& urls, bool cut)
 {
-    m_operationProgress->progress.setTotalUnitCount(0);
+    m_run.operationProgress().progress.setTotalUnitCount(0);
     if (urls.size() >= 2)
-        m_operationProgress->setManyItems(true);
+        m_run.operationProgress().setManyItems(true);
     const QString title = operationText("Moving %n items to trash...", urls.size());
-    m_operationProgress->setTitle(title);
-    run(title, cut ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("trash"));
-    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
+    m_run.operationProgress().setTitle(title);
+    m_run.run(title, cut ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("trash"));
+    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_run.window());
     PairList pairs;
     for (const QUrl& url : urls)
         pairs.append({url, url});
-    startWork([this, pairs, undo, cut] { runMoveToTrash(pairs, undo, cut); });
+    m_run.startWork([&run = m_run, pairs, undo, cut] { TrashWork(run).runMoveToTrash(pairs, undo, cut); });
 }
 
-bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
+bool TrashWork::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
 {
     const Preferences& preferences = Preferences::shared();
     if (isInTrash || !preferences.cutViaTrash())
@@ -433,7 +424,7 @@ bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
     return false;
 }
 
-void FileOperation::cut(const QList<QUrl>& urls)
+void TrashWork::cut(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return;
@@ -442,7 +433,7 @@ void FileOperation::cut(const QList<QUrl>& urls)
     Pasteboard::general().writeURLs(urls, true);
 }
 
-void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
+void TrashWork::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
 {
     if (cutIsPlain(urls, isInTrash)) {
         cut(urls);
@@ -451,7 +442,7 @@ void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
     startMoveToTrash(urls, true);
 }
 
-void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
+void TrashWork::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
 {
     Queue queue(pairs);
     PairLoop loop;
@@ -474,14 +465,14 @@ void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAc
             queue.removeCurrent();
             queue.stepBack();
         }
-        advanceProgressByOne();
+        m_run.advanceProgressByOne();
         return true;
     };
-    PairList done = forEachPair(queue, loop);
+    PairList done = m_run.forEachPair(queue, loop);
     // A failed item left in the list still has two equal sides: nothing of it is in a trash.
     done.removeIf([](const Pair& pair) { return pair.source == pair.destination; });
     // A cut's items stay on their devices until the paste.
-    finishPairs(cut ? PairList() : done, [this, done, undo, cut] {
+    m_run.finishPairs(cut ? PairList() : done, [&run = m_run, done, undo, cut] {
         if (done.isEmpty()) {
             undo->withdraw();
             return;
@@ -492,8 +483,8 @@ void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAc
             back.append({pair.destination, pair.source});
             trashed.append(*pair.destination);
         }
-        undo->action = [global = m_global, back, cut] {
-            performOnNewOperation(global, [back, cut](FileOperation& fresh) {
+        undo->action = [global = run.window(), back, cut] {
+            FileOperation::performOnNewOperation(global, [back, cut](FileOperation& fresh) {
                 if (cut)
                     fresh.pasteBack(back);
                 else
@@ -519,34 +510,34 @@ void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAc
 
 // Put back ---------------------------------------------------------------------------------------
 
-void FileOperation::putBack(const PairList& pairs)
+void TrashWork::putBack(const PairList& pairs)
 {
     startPutBack(pairs, false);
 }
 
-void FileOperation::pasteBack(const PairList& pairs)
+void TrashWork::pasteBack(const PairList& pairs)
 {
     startPutBack(pairs, true);
 }
 
-void FileOperation::startPutBack(const PairList& pairs, bool cut)
+void TrashWork::startPutBack(const PairList& pairs, bool cut)
 {
-    m_operationProgress->progress.setTotalUnitCount(0);
+    m_run.operationProgress().progress.setTotalUnitCount(0);
     if (pairs.size() >= 2)
-        m_operationProgress->setManyItems(true);
+        m_run.operationProgress().setManyItems(true);
     const QString title = operationText("Moving %n items from trash...", pairs.size());
-    m_operationProgress->setTitle(title);
-    run(title, cut ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("trash.slash"));
-    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
+    m_run.operationProgress().setTitle(title);
+    m_run.run(title, cut ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("trash.slash"));
+    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_run.window());
     // Across volumes the items merge into folders that exist again and skip files that do, unasked.
-    mergeDirs = true;
-    skipFile = true;
-    applyToAllDirs = true;
-    applyToAllFiles = true;
-    startWork([this, pairs, undo, cut] { runPutBack(pairs, undo, cut); });
+    m_run.mergeDirs = true;
+    m_run.skipFile = true;
+    m_run.applyToAllDirs = true;
+    m_run.applyToAllFiles = true;
+    m_run.startWork([&run = m_run, pairs, undo, cut] { TrashWork(run).runPutBack(pairs, undo, cut); });
 }
 
-void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
+void TrashWork::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
 {
     Queue queue(pairs);
     PairLoop loop;
@@ -577,7 +568,7 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
             // Items trashed from a device go back to it by copying (its folders are on no volume here).
             if (pair.source->scheme() == QLatin1String("idevice")
                 || pair.destination->scheme() == QLatin1String("idevice")) {
-                CopyMoveWork(*this).copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+                CopyMoveWork(m_run).copyOrMove(*pair.source, *pair.destination, &queue, true, false);
             } else {
                 const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
                 const auto toDevice = deviceOfFolder(QFileInfo(to).path());
@@ -589,18 +580,18 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
                     Trash::putBack(from, to);
                     removeTrashRecord(from);
                 } else {
-                    const Success outcome = CopyMoveWork(*this).copyOrMove(
+                    const Success outcome = CopyMoveWork(m_run).copyOrMove(
                         *pair.source, *pair.destination, &queue, true, false);
                     if (outcome == Success::success || outcome == Success::someSuccess)
                         removeTrashRecord(from);
                 }
             }
-            advanceProgressByOne();
+            m_run.advanceProgressByOne();
         }
         return true;
     };
-    const PairList done = forEachPair(queue, loop);
-    finishPairs(done, [this, done, undo, cut] {
+    const PairList done = m_run.forEachPair(queue, loop);
+    m_run.finishPairs(done, [&run = m_run, done, undo, cut] {
         if (cut)
             cutToTrashItems().clear();
         if (done.isEmpty()) {
@@ -611,8 +602,8 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
         for (const Pair& pair : done)
             if (pair.source && pair.destination)
                 restored.append(*pair.destination);
-        undo->action = [global = m_global, restored, cut] {
-            performOnNewOperation(global, [restored, cut](FileOperation& fresh) {
+        undo->action = [global = run.window(), restored, cut] {
+            FileOperation::performOnNewOperation(global, [restored, cut](FileOperation& fresh) {
                 if (cut)
                     fresh.cutViaTrash(restored, false);
                 else
@@ -620,13 +611,13 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
             });
         };
         playDoneSound();
-        selectResultItems(restored, false);
+        run.selectResultItems(restored, false);
     });
 }
 
 // Delete ------------------------------------------------------------------------------------------
 
-void FileOperation::removeQueueItem(const QUrl& url)
+void TrashWork::removeQueueItem(const QUrl& url)
 {
     if (isTemporaryItem(url))
         throw MyForbiddenError(createdByUsText(url));
@@ -635,34 +626,35 @@ void FileOperation::removeQueueItem(const QUrl& url)
         return;
     }
     const QString path = QDir::cleanPath(localFilePath(url));
-    FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+    FileRoutines::removeTree(path, [this] { return m_run.isCancelled.load(); });
     // An item deleted from a Trash leaves no record behind that names it.
     removeTrashRecord(path);
 }
 
-void FileOperation::deleteItems(const QList<QUrl>& urls)
+void TrashWork::deleteItems(const QList<QUrl>& urls)
 {
-    setCurrentOpKind(OpKind::deleteItem);
-    m_operationProgress->progress.setTotalUnitCount(urls.size());
+    m_run.setCurrentOpKind(OpKind::deleteItem);
+    m_run.operationProgress().progress.setTotalUnitCount(urls.size());
     if (urls.size() >= 2)
-        m_operationProgress->setManyItems(true);
-    m_operationProgress->setTitle(operationText("Deleting %n items...", urls.size()));
-    run(operationText("Deleting %n items...", urls.size()), std::nullopt);
+        m_run.operationProgress().setManyItems(true);
+    m_run.operationProgress().setTitle(operationText("Deleting %n items...", urls.size()));
+    m_run.run(operationText("Deleting %n items...", urls.size()), std::nullopt);
     PairList pairs;
     for (const QUrl& url : urls)
         pairs.append({url, url});
-    startWork([this, pairs, urls] {
+    m_run.startWork([&run = m_run, pairs, urls] {
         Queue queue(pairs);
         const int workers = std::min<int>(int(urls.size()), deleteWorkerCount(urls));
+        TrashWork work(run);
         PairList removed;
         if (workers >= 2) {
-            deleteInParallel(queue, workers);
+            work.deleteInParallel(queue, workers);
             removed = queue.doneElements();
         } else {
-            sequentialDelete(queue);
+            work.sequentialDelete(queue);
             removed = queue.elements();
         }
-        finishPairs(removed, [removed] {
+        run.finishPairs(removed, [removed] {
             if (!removed.isEmpty())
                 playDeleteSound();
             for (const Pair& pair : removed)
@@ -672,7 +664,7 @@ void FileOperation::deleteItems(const QList<QUrl>& urls)
     });
 }
 
-void FileOperation::sequentialDelete(Queue& queue)
+void TrashWork::sequentialDelete(Queue& queue)
 {
     PairLoop loop;
     loop.errorTitle = operationText("Error while deleting");
@@ -683,18 +675,18 @@ void FileOperation::sequentialDelete(Queue& queue)
         removeQueueItem(*pair.source);
         return true;
     };
-    loop.afterEach = [this] { advanceProgressByOne(); };
-    forEachPair(queue, loop);
+    loop.afterEach = [this] { m_run.advanceProgressByOne(); };
+    m_run.forEachPair(queue, loop);
 }
 
-void FileOperation::deleteInParallel(Queue& queue, int workerCount)
+void TrashWork::deleteInParallel(Queue& queue, int workerCount)
 {
     const QString title = operationText("Error while deleting");
     std::vector<std::thread> workers;
     for (int i = 0; i < workerCount; ++i) {
         workers.emplace_back([this, &queue, &title] {
-            while (!isCancelled) {
-                while (isPaused && !isCancelled)
+            while (!m_run.isCancelled) {
+                while (m_run.isPaused && !m_run.isCancelled)
                     std::this_thread::sleep_for(100ms);
                 const auto claimed = queue.claimNext();
                 if (!claimed)
@@ -706,7 +698,7 @@ void FileOperation::deleteInParallel(Queue& queue, int workerCount)
                 }
                 bool done = false;
                 while (true) {
-                    if (isCancelled)
+                    if (m_run.isCancelled)
                         break;
                     try {
                         removeQueueItem(*element.source);
@@ -714,13 +706,13 @@ void FileOperation::deleteInParallel(Queue& queue, int workerCount)
                         break;
                     } catch (const std::exception& error) {
                         const CopyErrorResolution answer
-                            = errorDesk().resolve(error, *element.source, *element.source, title);
+                            = m_run.errorDesk().resolve(error, *element.source, *element.source, title);
                         if (answer.kind == CopyErrorResolution::Kind::retry)
                             continue;
                         if (answer.kind == CopyErrorResolution::Kind::handled)
                             done = true;
                         else if (answer.kind == CopyErrorResolution::Kind::cancelAll)
-                            isCancelled = true;
+                            m_run.isCancelled = true;
                         break;
                     }
                 }
@@ -728,12 +720,12 @@ void FileOperation::deleteInParallel(Queue& queue, int workerCount)
                     queue.replace(index, element);
                 else
                     queue.setStatus(index, QueueItemStatus::skipped);
-                advanceProgressByOne();
+                m_run.advanceProgressByOne();
             }
         });
     }
     for (std::thread& worker : workers)
         worker.join();
-    if (isCancelled)
+    if (m_run.isCancelled)
         queue.cancelPending();
 }
