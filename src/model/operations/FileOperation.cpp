@@ -3,9 +3,11 @@
 
 #include "model/files/ItemOpening.h"
 #include "model/operations/CopyMoveWork.h"
+#include "model/operations/FavoriteLinks.h"
 #include "model/operations/ImageEditWork.h"
 #include "model/operations/TrashWork.h"
 #include "model/prefs/ErrorReporting.h"
+#include "model/prefs/FolderSettings.h"
 #include "model/prefs/UndoAction.h"
 #include "platform/Diagnostics.h"
 #include "platform/OwnThreadShared.h"
@@ -119,4 +121,29 @@ bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
 void FileOperation::pasteBack(const PairList& pairs)
 {
     TrashWork(*this).pasteBack(pairs);
+}
+
+void FileOperation::addToFavorites(const PairList& pairs, bool removal)
+{
+    runFavoritesCommand(shared_from_this(), pairs, true, removal);
+}
+
+void FileOperation::removeFromFavorites(const PairList& pairs, bool removal)
+{
+    runFavoritesCommand(shared_from_this(), pairs, false, removal);
+}
+
+void FileOperation::setDefaultFolder(const QString& path)
+{
+    storeFolderSetting(m_global, path, false);
+}
+
+void FileOperation::setHomeFolder(const QString& path)
+{
+    storeFolderSetting(m_global, path, true);
+}
+
+void FileOperation::setRelaunchQuestion(std::function<void()> ask)
+{
+    setFolderSettingRelaunchQuestion(std::move(ask));
 }

@@ -134,17 +134,17 @@ public:
     // (target, link place) pairs; a taken name, a dangling link's included, gets the next copy name.
     void createSymlinks(const PairList& pairs);
     void removeSymlinks(const PairList& pairs);
-    // Favourites (FileOperationFavorites.cpp): (target, link place in the favourites folder) pairs.
-    // Adding makes each link at a free name (a taken one, a dangling link's included, gets the next
+    // Favourites (runFavoritesCommand in FavoriteLinks.h): (target, link place in the favourites folder)
+    // pairs. Adding makes each link at a free name (a taken one, a dangling link's included, gets the next
     // copy name); removing removes each link, never an item that took its place nor what it led to.
     // No progress display: a failure is shown and its pair left out. The favourites section is read
     // again at the end, whatever happened. One undo step, "Remove from Favorites" when `removal`, else
     // "Add to Favorites"; undo runs the opposite command with the same flag. Main thread.
     void addToFavorites(const PairList& pairs, bool removal);
     void removeFromFavorites(const PairList& pairs, bool removal);
-    // The default folder and the application's home folder (FileOperationFavorites.cpp): store the
+    // The default folder and the application's home folder (model/prefs/FolderSettings.h): store the
     // path ("" clears it) unless the setting holds it already; one undo step puts the earlier value
-    // back through a new operation. A new home folder takes effect at the next start, which
+    // back while the window lives. A new home folder takes effect at the next start, which
     // setHomeFolder offers at once (also on undo). Main thread.
     void setDefaultFolder(const QString& path);
     void setHomeFolder(const QString& path);
@@ -293,10 +293,6 @@ private:
 
     enum class LinkCommand { createSymlinks, removeSymlinks, createAliases, removeAliases };
     void runLinkCommand(const PairList& pairs, LinkCommand command);
-    void makeLink(const QUrl& target, const QUrl& link, bool alias);
-    void runFavoritesCommand(const PairList& pairs, bool adding, bool removal);
-    void storeFolderSetting(const QString& path, bool home);
-    void removeLink(const QUrl& link, bool alias);
     std::shared_ptr<UndoAction> startFolderWithSelection(int count);
     void moveSequentially(Queue& queue, const QString& title, bool refuseTemporary);
     // `documentTemplate`: a New Document, which starts from the desktop's template of its format.

@@ -2,6 +2,7 @@
 // each with its undo.
 #include "model/operations/FileOperation.h"
 
+#include "model/operations/ItemLinks.h"
 #include "model/operations/TrashWork.h"
 
 #include "model/operations/DeviceTransferWork.h"
@@ -424,9 +425,9 @@ void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
                 link = uniqueDestinationURL(true, link);
                 queue.replaceCurrent({pair.source, link});
                 failure.destination = link;
-                makeLink(*pair.source, link, alias);
+                makeItemLink(*pair.source, link, alias);
             } else {
-                removeLink(link, alias);
+                removeItemLink(link, alias);
             }
             return true;
         };
@@ -468,41 +469,6 @@ void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
             }
         });
     });
-}
-
-void FileOperation::makeLink(const QUrl& target, const QUrl& link, bool alias)
-{
-    const QString targetPath = QDir::cleanPath(localFilePath(target));
-    const QString linkPath = QDir::cleanPath(localFilePath(link));
-    if (!alias && !statAttributesIfAny(targetPath))
-        throw MyNoFileError(
-            operationText("Couldn’t not create the symbolic link because the file “%1” doesn’t exist")
-                .arg(createdItemName(targetPath)));
-    // symlink fails on any existing name, a dangling link included: nothing is ever replaced.
-    if (::symlink(encodedFileName(targetPath).constData(), encodedFileName(linkPath).constData()) != 0)
-        throw SystemError::file(errno, linkPath, true);
-    if (alias) {
-        try {
-            AliasRecords::add(linkPath, targetPath);
-        } catch (...) {
-            ::unlink(encodedFileName(linkPath).constData());
-            throw;
-        }
-    }
-}
-
-void FileOperation::removeLink(const QUrl& link, bool alias)
-{
-    const QString linkPath = QDir::cleanPath(localFilePath(link));
-    const FileAttributes attributes = statAttributes(linkPath, false);
-    // Only the link itself goes: an item that took its name since is not ours to remove.
-    if (!attributes.isSymbolicLink())
-        throw MyForbiddenError(
-            operationText("“%1” is no longer a link and was not removed.").arg(createdItemName(linkPath)));
-    if (alias)
-        AliasRecords::remove(attributes.device, attributes.inode);
-    if (::unlink(encodedFileName(linkPath).constData()) != 0)
-        throw SystemError::file(errno, linkPath, true);
 }
 
 // New File and New File from Clipboard ---------------------------------------------------------------
