@@ -5,6 +5,7 @@
 #include "model/operations/CopyMoveWork.h"
 #include "model/operations/FavoriteLinks.h"
 #include "model/operations/ImageEditWork.h"
+#include "model/operations/RenameWork.h"
 #include "model/operations/TrashWork.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/FolderSettings.h"
@@ -146,4 +147,27 @@ void FileOperation::setHomeFolder(const QString& path)
 void FileOperation::setRelaunchQuestion(std::function<void()> ask)
 {
     setFolderSettingRelaunchQuestion(std::move(ask));
+}
+
+void FileOperation::performRename(
+    const QString& oldPath, const QString& newPath, bool select, std::function<void(bool renamed)> done)
+{
+    RenameWork(*this).performRename(oldPath, newPath, select, std::move(done));
+}
+
+void FileOperation::rename(
+    const QUrl& item, const QUrl& newURL, bool select, std::function<void(bool renamed)> done)
+{
+    RenameWork(*this).rename(item, newURL, select, std::move(done));
+}
+
+void FileOperation::renameVolumeOrItem(
+    const QUrl& volume, const QString& newName, std::function<void(bool renamed)> done)
+{
+    RenameWork(*this).renameVolumeOrItem(volume, newName, std::move(done));
+}
+
+void FileOperation::batchRename(const PairList& pairs, std::function<void()> completion)
+{
+    RenameWork(*this).batchRename(pairs, std::move(completion));
 }

@@ -30,7 +30,6 @@ class CopyErrorDesk;
 class FolderMonitor2;
 class States;
 class UndoAction;
-struct LocalRenameBatch;
 
 // One user-level file operation bound to a window: copy, move and rename with progress, name
 // conflicts, error questions, the retry as administrator and undo.
@@ -284,13 +283,6 @@ public:
     ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
 
 private:
-    void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
-    // A batch whose new names reuse its old names (a swap, a chain, a change of case alone): items go
-    // to their new names in an order where each name is free when taken, one item of each cycle by a
-    // temporary name; a failure gives every moved item its old name back. Returns the pairs renamed:
-    // all, or none.
-    PairList stagedBatchRename(const LocalRenameBatch& batch);
-
     enum class LinkCommand { createSymlinks, removeSymlinks, createAliases, removeAliases };
     void runLinkCommand(const PairList& pairs, LinkCommand command);
     std::shared_ptr<UndoAction> startFolderWithSelection(int count);
