@@ -7,6 +7,7 @@
 // copy with and without the progress record and its timer. The copy path
 // the engine took is reported as a label. The sources are written once per run.
 
+#include "model/operations/CopyMoveWork.h"
 #include "model/operations/FileOperation.h"
 #include "model/operations/OperationDecisions.h"
 #include "platform/FileRoutines.h"
@@ -613,8 +614,8 @@ void copyTreeThroughEngine(benchmark::State& state, bool quiet)
         state.PauseTiming();
         clearItem(target);
         state.ResumeTiming();
-        operation->copyOrMove(
-            QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
+        CopyMoveWork(*operation)
+            .copyOrMove(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
     }
     QCoreApplication::processEvents();
     state.SetItemsProcessed(state.iterations() * smallFolders * smallFilesPerFolder);
@@ -649,8 +650,8 @@ void progressRecordCost(benchmark::State& state)
                 = root() + (quiet ? QStringLiteral("/paired-quiet") : QStringLiteral("/paired-record"));
             clearItem(target);
             const auto start = std::chrono::steady_clock::now();
-            operation->copyOrMove(
-                QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
+            CopyMoveWork(*operation)
+                .copyOrMove(QUrl::fromLocalFile(source), QUrl::fromLocalFile(target), nullptr, false, quiet);
             milliseconds[quiet ? 0 : 1]
                 = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             clearItem(target);

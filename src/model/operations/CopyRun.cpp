@@ -2,9 +2,10 @@
 
 #include "model/devices/DeviceFiles.h"
 #include "model/files/CopyNames.h"
-#include "model/operations/FileOperation.h"
+#include "model/operations/CopyMoveWork.h"
 #include "model/operations/OperationDecisions.h"
 #include "model/operations/OperationErrors.h"
+#include "model/operations/OperationRun.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/UrlHelpers.h"
@@ -98,14 +99,14 @@ constexpr uint64_t sharedAfterBytes = 1 << 20;
 // A staged folder whose work ended and that is not to be named: a hidden build (of a cancelled run)
 // goes; one built in place keeps what arrived, cancelled or not, with its folders finished, and is
 // recorded as copied there.
-void endUnnamedFolder(FileOperation& operation, Queue& queue, const StagedFolder& folder)
+void endUnnamedFolder(CopyMoveWork& work, Queue& queue, const StagedFolder& folder)
 {
     if (!folder.inPlace) {
         discardStaging(folder.staging);
         return;
     }
     for (auto made = folder.folders.rbegin(); made != folder.folders.rend(); ++made)
-        operation.finishFolder(made->first, made->second);
+        work.finishFolder(made->first, made->second);
     queue.replace(folder.index, {folder.source, folder.destination});
 }
 
@@ -113,14 +114,14 @@ void endUnnamedFolder(FileOperation& operation, Queue& queue, const StagedFolder
 // larger than a block is followed in flight under its URL.
 struct FileInFlight
 {
-    FileOperation& operation;
+    CopyMoveWork& work;
     const QString& path;
     uint64_t size = 0;
     std::optional<QUrl> followed;
 
     void started(uint64_t known)
     {
-        OperationProgress& progress = operation.operationProgress();
+        OperationProgress& progress = work.run().operationProgress();
         size = known;
         if (known > followedInFlightAbove) {
             followed = localFileURL(path);
@@ -134,9 +135,9 @@ struct FileInFlight
     void copied(uint64_t bytes)
     {
         if (followed)
-            operation.copyWithProgressQueue(*followed, bytes);
+            work.copyWithProgressQueue(*followed, bytes);
         else
-            operation.copyWithProgressQueue();
+            work.copyWithProgressQueue();
     }
 
     // Its bytes in flight leave the sum and its name the panel (before a retry or once it ended).
@@ -144,7 +145,7 @@ struct FileInFlight
     {
         if (!followed)
             return;
-        OperationProgress& progress = operation.operationProgress();
+        OperationProgress& progress = work.run().operationProgress();
         progress.ongoingFilesBytes.removeValue(*followed);
         progress.fileEnded(path);
         followed.reset();
@@ -154,11 +155,11 @@ struct FileInFlight
 class CopyRunner
 {
 public:
-    CopyRunner(FileOperation& operation, Queue& queue)
-        : m_operation(operation)
+    CopyRunner(CopyMoveWork& work, Queue& queue)
+        : m_work(work)
         , m_queue(queue)
-        , m_jobs(operation, queue)
-        , m_desk(operation.errorDesk())
+        , m_jobs(work, queue)
+        , m_desk(work.run().errorDesk())
     { }
 
     void work()
@@ -228,14 +229,14 @@ private:
         bool privateFolder = false, bool listedRegular = false,
         const std::function<void(uint64_t size)>* sizeSeen = nullptr)
     {
-        FileInFlight file {m_operation, source, 0, std::nullopt};
+        FileInFlight file {m_work, source, 0, std::nullopt};
         CopyItemContext context;
         context.folders = folders;
         context.name = name;
         context.privateFolder = privateFolder;
         context.listedAsRegularFile = listedRegular;
         // Only a move needs what was copied: its source goes once the copy is complete.
-        context.record = m_operation.stagingMoveSource;
+        context.record = m_work.removesSourcesAsCopied();
         context.sizeKnown = [&file, sizeSeen](uint64_t known) {
             file.started(known);
             if (sizeSeen)
@@ -245,7 +246,7 @@ private:
         std::optional<QString> result;
         // What was copied, as it was read: the staged source goes only while it still is that.
         std::optional<FileRoutines::CopiedEntry> copied;
-        while (!m_operation.isCancelled) {
+        while (!m_work.run().isCancelled) {
             try {
                 if (replaceExisting) {
                     const QString staging = FileRoutines::temporarySiblingPath(destination);
@@ -253,15 +254,15 @@ private:
                         CopyItemContext staged;
                         staged.sizeKnown = context.sizeKnown;
                         staged.record = context.record;
-                        copied = m_operation.copyLocalItem(source, staging, &bytesCopied, staged);
-                        m_operation.placeStaged(staging, localFileURL(destination), true);
+                        copied = m_work.copyLocalItem(source, staging, &bytesCopied, staged);
+                        m_work.placeStaged(staging, localFileURL(destination), true);
                     } catch (...) {
                         copied.reset();
                         ::unlink(encodedFileName(staging).constData());
                         throw;
                     }
                 } else {
-                    copied = m_operation.copyLocalItem(source, destination, &bytesCopied, context);
+                    copied = m_work.copyLocalItem(source, destination, &bytesCopied, context);
                 }
                 result = destination;
                 break;
@@ -285,16 +286,16 @@ private:
                 if (answer.kind == CopyErrorResolution::Kind::handled)
                     result = destination;
                 else if (answer.kind == CopyErrorResolution::Kind::cancelAll)
-                    m_operation.isCancelled = true;
+                    m_work.run().isCancelled = true;
                 break;
             }
         }
         // The copy is complete under its final name by now; only then may its source go.
         if (copied && !copied->sourceBytes.isEmpty())
-            m_operation.unlinkStagedSource(*copied);
+            m_work.unlinkStagedSource(*copied);
         file.stopped();
         // A skipped file's bytes were not copied: the progress does not count them as done.
-        updateItemTitle(m_operation.operationProgress().itemFinished(result ? file.size : 0));
+        updateItemTitle(m_work.run().operationProgress().itemFinished(result ? file.size : 0));
         return result;
     }
 
@@ -350,7 +351,7 @@ private:
     {
         // Only into a folder nobody sees yet, where no name can be taken (no conflict to ask about),
         // and without a record of what was copied (a move's sources).
-        FileRoutines::SmallFileBatchCopier* copier = files.folder->inPlace || m_operation.stagingMoveSource
+        FileRoutines::SmallFileBatchCopier* copier = files.folder->inPlace || m_work.removesSourcesAsCopied()
             ? nullptr
             : FileRoutines::SmallFileBatchCopier::forThisThread();
         std::vector<QByteArray> names;
@@ -367,23 +368,23 @@ private:
     // The progress of a file the batch copier copied, as copyFileJob gives it.
     void batchedFileCopied(const QString& source, uint64_t size)
     {
-        FileInFlight file {m_operation, source, 0, std::nullopt};
+        FileInFlight file {m_work, source, 0, std::nullopt};
         file.started(size);
         if (size > 0)
             file.copied(size);
         file.stopped();
-        updateItemTitle(m_operation.operationProgress().itemFinished(size));
+        updateItemTitle(m_work.run().operationProgress().itemFinished(size));
     }
 
     void updateItemTitle(uint64_t done)
     {
-        m_operation.operationProgress().scheduleCountedTitle(
-            m_operation.stagingMoveSource ? &movingTitle : &copyingTitle, done);
+        m_work.run().operationProgress().scheduleCountedTitle(
+            m_work.removesSourcesAsCopied() ? &movingTitle : &copyingTitle, done);
     }
 
     void countItem()
     {
-        m_operation.operationProgress().withCounters(
+        m_work.run().operationProgress().withCounters(
             [](OperationProgress::Counters& counters) { ++counters.itemsCompleted; });
     }
 
@@ -392,9 +393,9 @@ private:
         bool replaceExisting = false;
         auto folder = std::make_shared<StagedFolder>();
         // Files leave their sources as they arrive: they must arrive where they stay.
-        folder->inPlace = m_operation.stagingMoveSource;
+        folder->inPlace = m_work.removesSourcesAsCopied();
         while (true) {
-            if (m_operation.isCancelled)
+            if (m_work.run().isCancelled)
                 return;
             try {
                 // The name is tested first, so an existing folder is a conflict before anything is written.
@@ -403,12 +404,12 @@ private:
                 QString staging;
                 if (folder->inPlace) {
                     if (replaceExisting && itemExists(localFilePath(destination)))
-                        m_operation.makeRoom(destination);
+                        m_work.makeRoom(destination);
                     staging = QDir::cleanPath(localFilePath(destination));
                 } else {
                     staging = FileRoutines::temporarySiblingPath(localFilePath(destination));
                 }
-                m_operation.copyItemWithCopyfile(source, localFileURL(staging), false);
+                m_work.copyItemWithCopyfile(source, localFileURL(staging), false);
                 folder->staging = staging;
                 folder->folders.emplace_back(localFilePath(source), staging);
                 break;
@@ -427,7 +428,7 @@ private:
                 case CopyErrorResolution::Kind::handled:
                     // The helper copied the whole folder: its entries and bytes count as done.
                     countItem();
-                    m_operation.countCompletedItem(source);
+                    m_work.run().countCompletedItem(source);
                     m_queue.replace(index, {source, destination});
                     return;
                 case CopyErrorResolution::Kind::skip:
@@ -437,7 +438,7 @@ private:
                     mergeInto(index, source, destination);
                     return;
                 case CopyErrorResolution::Kind::cancelAll:
-                    m_operation.isCancelled = true;
+                    m_work.run().isCancelled = true;
                     m_queue.setStatus(index, QueueItemStatus::skipped);
                     return;
                 }
@@ -475,7 +476,7 @@ private:
             DirectoryEnumerator enumerator(folderPath);
             entries = enumerator.readAll();
         } catch (const std::exception&) {
-            m_operation.askToContinueAfterError(
+            m_work.run().askToContinueAfterError(
                 MyError(operationText("Could not enumerate directory contents")),
                 operationText("Error while copying"));
             return;
@@ -494,7 +495,7 @@ private:
         };
         std::vector<QString> subfolders;
         for (const DirectoryEntry& entry : entries) {
-            if (m_operation.isCancelled)
+            if (m_work.run().isCancelled)
                 return;
             const QString name = entry.fileName();
             // A copy into its own subfolder must not copy itself again, nor what it has built so far.
@@ -515,7 +516,7 @@ private:
         }
         handOut();
         for (const QString& name : subfolders) {
-            if (m_operation.isCancelled)
+            if (m_work.run().isCancelled)
                 return;
             const QString itemPath = folderPath + u'/' + name;
             const QString targetPath = target + u'/' + name;
@@ -529,9 +530,9 @@ private:
 
     bool makeSubfolder(const QUrl& item, const QString& targetPath)
     {
-        while (!m_operation.isCancelled) {
+        while (!m_work.run().isCancelled) {
             try {
-                m_operation.copyItemWithCopyfile(item, localFileURL(targetPath), false);
+                m_work.copyItemWithCopyfile(item, localFileURL(targetPath), false);
                 return true;
             } catch (const std::exception& error) {
                 const CopyErrorResolution answer = m_desk.resolve(
@@ -544,7 +545,7 @@ private:
                     continue;
                 case CopyErrorResolution::Kind::handled:
                     countItem();
-                    m_operation.countCompletedItem(item);
+                    m_work.run().countCompletedItem(item);
                     return false;
                 case CopyErrorResolution::Kind::merge:
                     if (const std::optional<FileAttributes> target = statAttributesIfAny(targetPath, false))
@@ -553,7 +554,7 @@ private:
                 case CopyErrorResolution::Kind::skip:
                     return false;
                 case CopyErrorResolution::Kind::cancelAll:
-                    m_operation.isCancelled = true;
+                    m_work.run().isCancelled = true;
                     return false;
                 }
             }
@@ -566,17 +567,17 @@ private:
     {
         if (!folder || folder->pending.fetch_sub(1) != 1)
             return;
-        if (m_operation.isCancelled || folder->inPlace) {
-            endUnnamedFolder(m_operation, m_queue, *folder);
+        if (m_work.run().isCancelled || folder->inPlace) {
+            endUnnamedFolder(m_work, m_queue, *folder);
             return;
         }
         for (auto made = folder->folders.rbegin(); made != folder->folders.rend(); ++made)
-            m_operation.finishFolder(made->first, made->second);
+            m_work.finishFolder(made->first, made->second);
         QUrl destination = folder->destination;
         bool replaceExisting = folder->replaceExisting;
         while (true) {
             try {
-                m_operation.placeStaged(folder->staging, destination, replaceExisting);
+                m_work.placeStaged(folder->staging, destination, replaceExisting);
                 m_queue.replace(folder->index, {folder->source, destination});
                 return;
             } catch (const std::exception& error) {
@@ -595,7 +596,7 @@ private:
                 // The folder itself was never named: what was built goes.
                 discard(folder->staging);
                 if (answer.kind == CopyErrorResolution::Kind::cancelAll)
-                    m_operation.isCancelled = true;
+                    m_work.run().isCancelled = true;
                 m_queue.setStatus(folder->index, QueueItemStatus::skipped);
                 return;
             }
@@ -604,7 +605,7 @@ private:
 
     static void discard(const QString& staging) { discardStaging(staging); }
 
-    FileOperation& m_operation;
+    CopyMoveWork& m_work;
     Queue& m_queue;
     CopyJobSource m_jobs;
     CopyErrorDesk& m_desk;
@@ -612,31 +613,29 @@ private:
 
 } // namespace
 
-CopyJobSource::CopyJobSource(FileOperation& operation, Queue& queue)
-    : m_operation(operation)
+CopyJobSource::CopyJobSource(CopyMoveWork& work, Queue& queue)
+    : m_work(work)
     , m_queue(queue)
 { }
 
 bool CopyJobSource::waitWhileHeld()
 {
     bool publishedPause = false;
-    while (!m_operation.isCancelled) {
-        if (m_operation.isUserPaused) {
-            DispatchQueue::main().async([operation = m_operation.shared_from_this()] {
-                operation->operationProgress().setIsUserPaused(true);
-            });
+    while (!m_work.run().isCancelled) {
+        if (m_work.run().isUserPaused) {
+            DispatchQueue::main().async(
+                [run = m_work.run().shared_from_this()] { run->operationProgress().setIsUserPaused(true); });
             publishedPause = true;
             std::this_thread::sleep_for(100ms);
             continue;
         }
         if (publishedPause) {
             publishedPause = false;
-            DispatchQueue::main().async([operation = m_operation.shared_from_this()] {
-                operation->operationProgress().setIsUserPaused(false);
-            });
+            DispatchQueue::main().async(
+                [run = m_work.run().shared_from_this()] { run->operationProgress().setIsUserPaused(false); });
         }
-        if (m_operation.isPaused) {
-            m_operation.waitForAnswer(100ms);
+        if (m_work.run().isPaused) {
+            m_work.run().waitForAnswer(100ms);
             continue;
         }
         return true;
@@ -657,7 +656,7 @@ std::optional<CopyJob> CopyJobSource::next()
             // Dropped files still count against their folders, which then end.
             for (CopyJob::Files& files : dropped) {
                 if (files.folder && files.folder->pending.fetch_sub(1) == 1)
-                    endUnnamedFolder(m_operation, m_queue, *files.folder);
+                    endUnnamedFolder(m_work, m_queue, *files.folder);
             }
             return std::nullopt;
         }
@@ -684,7 +683,7 @@ std::optional<CopyJob> CopyJobSource::next()
 
 std::optional<CopyJob::Files> CopyJobSource::offerFiles(CopyJob::Files job)
 {
-    if (m_operation.isCancelled) {
+    if (m_work.run().isCancelled) {
         if (job.folder)
             job.folder->pending.fetch_sub(1);
         return std::nullopt;
@@ -719,149 +718,15 @@ void CopyJobSource::itemEnded()
     m_changed.notify_all();
 }
 
-CopyErrorDesk::CopyErrorDesk(FileOperation& operation)
-    : m_operation(operation)
-{ }
-
-bool CopyErrorDesk::takeGate()
+void copyRun(CopyMoveWork& work, Queue& queue, int workerCount)
 {
-    while (true) {
-        {
-            std::lock_guard guard(m_lock);
-            if (m_operation.isCancelled)
-                return false;
-            if (!m_sheetBusy) {
-                m_sheetBusy = true;
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-void CopyErrorDesk::releaseGate()
-{
-    std::lock_guard guard(m_lock);
-    m_sheetBusy = false;
-}
-
-bool CopyErrorDesk::applyStandingRootAnswer(
-    const std::exception& error, const QUrl& source, const QUrl& destination)
-{
-    const std::optional<OpKind> kind = m_operation.currentOpKind();
-    if (m_operation.retryAsRootAllOnError && !m_operation.retryAsRootOnError && kind
-        && isEscalatable(error, *kind, source, destination))
-        m_operation.retryAsRootOnError = true;
-    return m_operation.retryAsRootOnError || m_operation.skipAllOnError;
-}
-
-CopyErrorResolution CopyErrorDesk::resolve(
-    const std::exception& error, const QUrl& source, const QUrl& destination, const QString& title)
-{
-    using Kind = CopyErrorResolution::Kind;
-    printDiagnostic(QStringLiteral("CopyErrorDesk.resolve: ") + failureDescription(error));
-    if (m_operation.isCancelled)
-        return {Kind::cancelAll};
-    switch (classifyFailure(error, m_operation.isCancelled)) {
-    case FailureClass::cancelled:
-        return {Kind::skip};
-    case FailureClass::shownOnly:
-        showError(error);
-        return {Kind::skip};
-    case FailureClass::conflict: {
-        const bool folder = source.scheme() == QLatin1String("idevice") ? deviceItemIsDirectory(source)
-                                                                        : isDirectoryResource(source);
-        std::atomic<bool>& applyToAll = folder ? m_operation.applyToAllDirs : m_operation.applyToAllFiles;
-        if (!applyToAll) {
-            if (!takeGate())
-                return {Kind::cancelAll};
-            if (!applyToAll)
-                m_operation.askConflict(error, title, source, destination, folder, 100ms);
-            releaseGate();
-            if (m_operation.isCancelled)
-                return {Kind::cancelAll};
-        }
-        if (folder) {
-            if (m_operation.replaceDir)
-                return {Kind::replace};
-            if (m_operation.mergeDirs)
-                return {Kind::merge};
-            if (m_operation.skipDir) {
-                m_operation.countSkippedFolder(source, 1);
-                return {Kind::skip};
-            }
-            return {Kind::cancelAll};
-        }
-        if (m_operation.replaceFile)
-            return {Kind::replace};
-        if (m_operation.replaceOlderFile) {
-            try {
-                const FileTime existing = statAttributes(localFilePath(destination), false).modified;
-                const FileTime incoming = statAttributes(localFilePath(source), false).modified;
-                return existing < incoming ? CopyErrorResolution {Kind::replace}
-                                           : CopyErrorResolution {Kind::skip};
-            } catch (const std::exception& nested) {
-                return resolve(nested, source, destination, title);
-            }
-        }
-        if (m_operation.keepBothFiles) {
-            try {
-                return {Kind::retry, uniqueDestinationURL(true, destination)};
-            } catch (const std::exception& nested) {
-                return resolve(nested, source, destination, title);
-            }
-        }
-        if (m_operation.skipFile)
-            return {Kind::skip};
-        return {Kind::cancelAll};
-    }
-    case FailureClass::error:
-        break;
-    }
-
-    if (!applyStandingRootAnswer(error, source, destination)) {
-        if (!takeGate())
-            return {Kind::cancelAll};
-        if (!applyStandingRootAnswer(error, source, destination)) {
-            const std::optional<OpKind> kind = m_operation.currentOpKind();
-            const bool escalatable = kind && isEscalatable(error, *kind, source, destination);
-            m_operation.askError(error, title, escalatable, 100ms);
-        }
-        releaseGate();
-        if (m_operation.isCancelled)
-            return {Kind::cancelAll};
-        applyStandingRootAnswer(error, source, destination);
-    }
-    const std::optional<OpKind> kind = m_operation.currentOpKind();
-    if (m_operation.retryAsRootOnError && kind) {
-        m_operation.retryAsRootOnError = false;
-        const FileOperation::RootResult result = m_operation.retryItemAsRoot(*kind, source, destination);
-        switch (result.kind) {
-        case FileOperation::RootResult::Kind::success:
-            return {Kind::handled};
-        case FileOperation::RootResult::Kind::cancelled:
-            return {Kind::skip};
-        case FileOperation::RootResult::Kind::failure:
-            showErrorText(result.message);
-            return {Kind::skip};
-        }
-    }
-    if (m_operation.skipAllOnError || m_operation.skipOnError)
-        return {Kind::skip};
-    if (m_operation.retryOnError)
-        return {Kind::retry};
-    return {Kind::cancelAll};
-}
-
-void copyRun(FileOperation& operation, Queue& queue, int workerCount)
-{
-    CopyRunner runner(operation, queue);
+    CopyRunner runner(work, queue);
     std::vector<std::thread> workers;
     workers.reserve(size_t(workerCount));
     for (int worker = 0; worker < workerCount; ++worker)
         workers.emplace_back([&runner] { runner.work(); });
     for (std::thread& worker : workers)
         worker.join();
-    if (operation.isCancelled)
+    if (work.run().isCancelled)
         queue.cancelPending();
 }

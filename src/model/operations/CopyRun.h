@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/operations/CopyErrorDesk.h"
 #include "model/operations/Queue.h"
 
 #include <QString>
@@ -15,7 +16,7 @@
 #include <optional>
 #include <variant>
 
-class FileOperation;
+class CopyMoveWork;
 struct StagedFolder;
 
 // One job of the parallel copy run: a top-level item of the operation's queue, or files of one
@@ -42,36 +43,12 @@ struct CopyJob
     std::variant<Item, Files> job;
 };
 
-// The error desk's answer to a failed step.
-struct CopyErrorResolution
-{
-    enum class Kind {
-        // Try again; at `newDestination` when one is given (a kept-both copy).
-        retry,
-        // Copy beside the existing item and take its place; the existing item goes to the Trash.
-        replace,
-        // Carried out by other means (the privileged helper).
-        handled,
-        skip,
-        // The destination folder exists: fill it item by item.
-        merge,
-        cancelAll
-    };
-    CopyErrorResolution(Kind kind = Kind::skip, std::optional<QUrl> newDestination = std::nullopt)
-        : kind(kind)
-        , newDestination(std::move(newDestination))
-    { }
-
-    Kind kind;
-    std::optional<QUrl> newDestination;
-};
-
 // Hands out the jobs of one parallel copy run: waiting file jobs first, then the next pending item.
 // Holds the workers while the user pauses or a question is open. Any thread.
 class CopyJobSource
 {
 public:
-    CopyJobSource(FileOperation& operation, Queue& queue);
+    CopyJobSource(CopyMoveWork& work, Queue& queue);
 
     // The next job; none once the operation is cancelled, or when nothing is waiting, nothing is
     // pending and no item or job of files is still being worked on.
@@ -91,7 +68,7 @@ public:
     static constexpr qsizetype maximumWaitingFiles = 4096;
 
 private:
-    FileOperation& m_operation;
+    CopyMoveWork& m_work;
     Queue& m_queue;
     std::mutex m_lock;
     // Wakes idle workers when a file job is queued or an item ends.
@@ -102,26 +79,6 @@ private:
     int m_activeFileJobs = 0;
 };
 
-// Puts the workers' failures to the user one question at a time, answers from the standing answers
-// where it can, and carries out what an answer needs (the privileged retry). Any thread.
-class CopyErrorDesk
-{
-public:
-    explicit CopyErrorDesk(FileOperation& operation);
-
-    CopyErrorResolution resolve(
-        const std::exception& error, const QUrl& source, const QUrl& destination, const QString& title);
-
-private:
-    bool takeGate();
-    void releaseGate();
-    bool applyStandingRootAnswer(const std::exception& error, const QUrl& source, const QUrl& destination);
-
-    FileOperation& m_operation;
-    std::mutex m_lock;
-    bool m_sheetBusy = false;
-};
-
 // Copies the queue's items with `workerCount` workers at once; returns when all have ended.
 // Never throws. Not on the main thread.
-void copyRun(FileOperation& operation, Queue& queue, int workerCount);
+void copyRun(CopyMoveWork& work, Queue& queue, int workerCount);

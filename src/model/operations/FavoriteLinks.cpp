@@ -1,13 +1,22 @@
 #include "model/operations/FavoriteLinks.h"
 
+#include "model/dirs/DirTree.h"
+#include "model/dirs/FavoritesOrder.h"
 #include "model/dirs/FolderMonitor2.h"
+#include "model/files/CopyNames.h"
 #include "model/operations/FileOperation.h"
+#include "model/operations/ItemLinks.h"
+#include "model/operations/OperationErrors.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
+#include "model/prefs/UndoAction.h"
 #include "model/utilities/PathHelpers.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -262,6 +271,82 @@ void removeFoldersFromFavorites(States* global, const QList<QUrl>& urls, const Q
         DispatchQueue::main().async([window = std::move(window), pairs] {
             if (!pairs.isEmpty() && window)
                 FileOperation::create(window)->removeFromFavorites(pairs, true);
+        });
+    });
+}
+
+void runFavoritesCommand(
+    const std::shared_ptr<OperationRun>& run, const PairList& pairs, bool adding, bool removal)
+{
+    auto undo = UndoAction::create(
+        undoActionName(removal ? "Remove from Favorites" : "Add to Favorites"), run->window());
+    // The order is kept only while the user arranges the favourites by hand.
+    const bool keepOrder = Preferences::shared().reorderFavorites();
+    // The references move on to the main queue: the operation and its undo step end there.
+    DispatchQueue::global().async([self = run, pairs, adding, removal, keepOrder, undo]() mutable {
+        const QString errorTitle
+            = operationText(adding ? "Error while creating a symlink" : "Error while removing a symlink");
+        PairList done;
+        for (const Pair& pair : pairs) {
+            if (self->isCancelled)
+                break;
+            if (!pair.source || !pair.destination)
+                continue;
+            QUrl link = *pair.destination;
+            try {
+                if (adding) {
+                    link = uniqueDestinationURL(true, link);
+                    makeItemLink(*pair.source, link, false);
+                } else {
+                    removeItemLink(link, false);
+                }
+            } catch (const std::exception& error) {
+                // There is no progress display to ask in: the failure is shown and the pair left out.
+                printDiagnostic(QStringLiteral("FileOperation.favorites: ") + errorTitle
+                    + QStringLiteral(": ") + bridgedError(error).localizedDescription);
+                showErrorText(errorTitle + QStringLiteral("\n") + bridgedError(error).localizedDescription);
+                continue;
+            }
+            done.append(Pair {pair.source, link});
+            if (keepOrder) {
+                DispatchQueue::main().async([link, adding] {
+                    if (adding)
+                        appendToFavoritesOrder(fileURL(urlPath(link), true));
+                    else
+                        removeFromFavoritesOrder(link);
+                });
+            }
+        }
+        DispatchQueue::main().async([self = std::move(self), undo = std::move(undo), done, adding, removal] {
+            if (done.isEmpty()) {
+                undo->withdraw();
+            } else {
+                undo->action = [global = self->window(), done, adding, removal] {
+                    FileOperation::performOnNewOperation(
+                        global, [done, adding, removal](FileOperation& fresh) {
+                            if (adding)
+                                fresh.removeFromFavorites(done, removal);
+                            else
+                                fresh.addToFavorites(done, removal);
+                        });
+                };
+            }
+            // The section and the menus' reading of the folder follow, whatever happened.
+            DirTree::shared().refreshFavorites();
+            FavoriteLinks::shared().refresh();
+            QStringList links;
+            for (const Pair& pair : done) {
+                links.append(urlPath(*pair.destination));
+                if (!adding)
+                    DirTree::shared().forgetHashPrefix(*pair.destination);
+            }
+            // The window that asked shows its new favourites in its sidebar.
+            if (adding && !links.isEmpty() && self->window())
+                NotificationCenter::defaultCenter().post(QString::fromLatin1(favoritesAddedNotification),
+                    {{QStringLiteral("links"), links}}, self->window().data());
+            if (self->onFinished)
+                self->onFinished();
+            emit self->finished();
         });
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/operations/Queue.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <optional>
 
 class FolderMonitor2;
+class OperationRun;
 class States;
 
 // The favourites are the entries of one folder, each a symbolic link to a folder. This file holds
@@ -106,3 +109,9 @@ void addFoldersToFavorites(States* global, const QList<QUrl>& urls);
 // of `ownEntries` are removed by a new operation of `global`'s window; when none is, the entries that
 // lead to any of `urls`. Only the links go, never what they lead to. Main thread.
 void removeFoldersFromFavorites(States* global, const QList<QUrl>& urls, const QList<QUrl>& ownEntries = {});
+
+// Adds (with `adding`) or removes favourites: (target, link place in the favourites folder) pairs,
+// as FileOperation::addToFavorites and removeFromFavorites say, off the interface thread; `run` is
+// the operation's, which the work keeps alive and whose end it announces. Main thread.
+void runFavoritesCommand(
+    const std::shared_ptr<OperationRun>& run, const PairList& pairs, bool adding, bool removal);

@@ -3,8 +3,7 @@
 #include "model/files/FileItem.h"
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/ImageTransform.h"
-#include "model/operations/OperationProgress.h"
-#include "model/operations/Queue.h"
+#include "model/operations/OperationRun.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 
@@ -31,60 +30,6 @@ class CopyErrorDesk;
 class FolderMonitor2;
 class States;
 class UndoAction;
-struct LocalRenameBatch;
-
-// The source and destination folders of the items a worker copies, kept open while the items come
-// from the same two folders: each folder is opened, and its volume asked whether writes are synced,
-// once rather than once per item. One per thread. Its owner must drop it (`close`) before either
-// folder could be renamed or replaced.
-class CopyFolders
-{
-public:
-    // Makes `sourceFolder` and `destinationFolder` the open pair, opening them unless they are
-    // already; false (and nothing open) when either cannot be opened.
-    bool prepare(QStringView sourceFolder, QStringView destinationFolder);
-    void close();
-
-    int source() const { return m_source.get(); }
-    int destination() const { return m_destination.get(); }
-    bool syncedWrites() const { return m_synced; }
-    // What a file created in the destination starts with, where that is plain.
-    const std::optional<FileRoutines::CreationRule>& creation() const { return m_creation; }
-
-private:
-    QString m_sourcePath;
-    QString m_destinationPath;
-    FileDescriptor m_source;
-    FileDescriptor m_destination;
-    bool m_synced = false;
-    std::optional<FileRoutines::CreationRule> m_creation;
-};
-
-// What a caller of copyItemWithCopyfile may add.
-struct CopyItemContext
-{
-    // Open folders to copy between, when the caller copies many items of one folder.
-    CopyFolders* folders = nullptr;
-    // The item's size (0 unless a file) as soon as it is read, for its progress.
-    std::function<void(uint64_t size)> sizeKnown;
-    // The destination lies in a folder built under a hidden name that nobody else sees yet.
-    bool privateFolder = false;
-    // The item's name in both open folders, when the caller has it already encoded.
-    QByteArray name;
-    // Whether the copied entry is wanted (to remove a moved source, to undo); without it none is made.
-    bool record = true;
-    // The caller's folder listing gave the item as a regular file.
-    bool listedAsRegularFile = false;
-};
-
-// A file of one copy block goes across in one step: following its bytes in flight would only cost
-// each small file of a large copy a table entry.
-constexpr uint64_t followedInFlightAbove = 1 << 20;
-
-// A CopyItemContext::sizeKnown that counts the file in `progress` (its in-flight bytes only when it
-// is larger than one block: a smaller file's bytes come in at its end) and keeps its size in `size`.
-std::function<void(uint64_t)> progressSizeReporter(
-    OperationProgress& progress, const QUrl& source, uint64_t& size);
 
 // One user-level file operation bound to a window: copy, move and rename with progress, name
 // conflicts, error questions, the retry as administrator and undo.
@@ -93,7 +38,7 @@ std::function<void(uint64_t)> progressSizeReporter(
 // the work runs on threads of its own. Questions go through the fields of `operationProgress`: the
 // working thread raises a question flag and waits; the progress views show the matching question
 // and answer it through the answer methods below. Made with `create` (the work keeps it alive).
-class FileOperation : public QObject, public std::enable_shared_from_this<FileOperation>
+class FileOperation : public OperationRun
 {
     Q_OBJECT
 
@@ -101,6 +46,11 @@ public:
     static std::shared_ptr<FileOperation> create(States* global);
     explicit FileOperation(States* global);
     ~FileOperation() override;
+    // The operation, not only its run: its closures call its entries.
+    std::shared_ptr<FileOperation> shared_from_this()
+    {
+        return std::static_pointer_cast<FileOperation>(OperationRun::shared_from_this());
+    }
 
     // Asks the cloud drive for every item whose contents are not on this computer; a refused request
     // writes "downloadNow: " and the error. When a download started, registers the undo step
@@ -142,129 +92,9 @@ public:
     void undoCopy(const PairList& pairs, std::function<void()> completion);
     void restoreReplacedItems(const FileOperation& finished);
 
-    // Opens the progress display: a progress-centre entry, shown after 0.4 s as a panel or a stripe.
-    void run(const QString& title, const std::optional<QString>& icon);
-    // The end of the display (the panel's close): stops the progress timer, removes the entry and
-    // refreshes the window's folder. Main thread; once.
-    void closeProgressPanel();
-    bool isPanelOpen() const { return m_panelOpen; }
-    const QString& panelTitle() const { return m_panelTitle; }
-    const std::optional<QString>& panelIcon() const { return m_panelIcon; }
-
-    States* global() const;
-    OperationProgress& operationProgress() { return *m_operationProgress; }
-
-    // Control flags: written on the main thread (progress handlers, answers), read by the work.
-    std::atomic<bool> isCancelled {false};
-    std::atomic<bool> isUserPaused {false};
-    std::atomic<bool> isPaused {false};
-    std::function<void()> onFinished;
-
-    // Answers. A question's answer is written together, then the question flag and `isPaused` drop.
-    std::atomic<bool> skipFile {false}, keepBothFiles {false}, replaceFile {false}, replaceOlderFile {false};
-    std::atomic<bool> skipDir {false}, replaceDir {false}, mergeDirs {false};
-    std::atomic<bool> applyToAllFiles {false}, applyToAllDirs {false};
-    std::atomic<bool> retryOnError {false}, skipOnError {false}, skipAllOnError {false};
-    std::atomic<bool> retryAsRootOnError {false}, retryAsRootAllOnError {false};
-    std::atomic<bool> skipMinorErrors {false};
-    std::atomic<bool> stagingMoveSource {false};
-
-    std::optional<OpKind> currentOpKind() const;
-    void setCurrentOpKind(std::optional<OpKind> kind);
-
-    // The items a conflict answer put aside to replace them: (where it was, where it went).
-    QList<QPair<QUrl, QUrl>> replacements() const;
-    void addReplacement(const QUrl& original, const QUrl& putAside);
-    // The pair's source takes its destination's name in one step and the item there goes to the
-    // Trash, recorded as a replacement; the queue's current element becomes the plain pair.
-    void replaceByExchange(const Pair& pair, Queue& queue);
-    // The item an exchange swapped out of `destination`, now at `oldItem`, goes to the Trash; when the
-    // Trash refuses it, it is kept beside the destination under a copy name and the user is told. Either
-    // is recorded as a replacement, so undo brings it back. False when it is still at `oldItem`.
-    bool putReplacedItemAside(const QString& oldItem, const QUrl& destination, const char* routine);
-
-    enum class FileAnswer { skip, keepBoth, replace, replaceOlder, stop };
-    enum class DirAnswer { skip, replace, merge, stop };
-    enum class ErrorAnswer { retry, skip, skipAll, retryAsAdministrator, cancel };
-    // The views' answers to the open question. Main thread.
-    void answerFileConflict(FileAnswer answer, bool applyToAll);
-    void answerDirConflict(DirAnswer answer, bool applyToAll);
-    void answerError(ErrorAnswer answer);
-
-    // How the minor-error alert is put to the user: gives 0 Continue, 1 Don't show again, 2 Cancel.
-    // The interface installs the real alert; without one the operation goes on. Main thread.
-    using MinorErrorAlert = std::function<int(const QString& title, const QString& text, bool manyItems)>;
-    static void setMinorErrorAlert(MinorErrorAlert alert);
-
-    // Runs a privileged step: success, cancelled, or a failure text. The helper client by default;
-    // tests put in their own. Blocks the calling worker; never called on the main thread.
-    struct RootResult
-    {
-        enum class Kind { success, cancelled, failure } kind = Kind::failure;
-        QString message;
-    };
-    using RootPerformer = std::function<RootResult(OpKind kind, const QUrl& source, const QUrl& destination)>;
-    static void setRootPerformer(RootPerformer performer);
-    static bool hasRootPerformer();
-    // Whether the privileged helper must first be set up; the helper client's answer by default.
-    static void setHelperSetupCheck(std::function<bool()> needsSetup);
-
     // Worker side (any thread but the main one).
-    // Copies one item that is not a folder (a folder without its contents), never replacing.
-    FileRoutines::CopiedEntry copyItemWithCopyfile(const QUrl& source, const QUrl& destination,
-        bool reportProgress, const CopyItemContext& context = {});
-    // The same for local paths. `bytesCopied`, when given, hears the bytes copied so far after each block.
-    FileRoutines::CopiedEntry copyLocalItem(const QString& sourcePath, const QString& destinationPath,
-        const std::function<void(uint64_t copied)>* bytesCopied, const CopyItemContext& context = {});
-    void copyWithProgressQueue(const QUrl& source, uint64_t bytesCopied);
-    // The same for a file whose bytes are not followed in flight: only the redraw is asked for.
-    void copyWithProgressQueue();
-    // Gives a filled folder copy its source's mode and times (it stays writable while filled).
-    void finishFolder(const QString& source, const QString& target);
-    // Notes, once per operation in the diagnostics, that the volume of `destination` did not keep
-    // what the copy's result says it left (modes, owners, times, user attributes).
-    void noteLeftMetadata(const FileRoutines::CopyResult& result, const QString& destination);
-    // Copies (and with `removeSource` moves) one item tree. A folder is built under a hidden name and
-    // named last; with `replaceExisting` it takes the existing item's place, which goes to the Trash.
-    Success copyOrMove(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
-        bool quiet, bool replaceExisting = false);
-    // The counterpart of copyOrMove for a source or a destination on an iOS device, through the
-    // device's file service (FileOperationDevice.cpp): the same results, the same safety (nothing
-    // under the final name until the item is whole, only what was copied removed from the source).
-    // Within one device a move is a rename there and a copy goes through the computer; throws
-    // MyError between two devices or when the device is not connected.
-    Success copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue, bool removeSource,
-        bool quiet, bool replaceExisting = false);
-    Success handleError(const std::exception& error, const QString& title, Queue* queue, const QUrl& source,
-        const QUrl& destination, bool linking);
-    void askToContinueAfterError(const std::exception& error, const QString& title);
-    // Waits while a question is open (and the operation not cancelled).
-    void waitForAnswer(std::chrono::milliseconds interval);
-    void waitWhileUserPaused();
-    // Puts the item at `destination` aside (Trash) to make room, recording it. Throws.
-    QUrl makeRoom(const QUrl& destination);
-    // Names a finished staging item: under `destination`, or in place of the item there.
-    void placeStaged(const QString& staging, const QUrl& destination, bool replaceExisting);
-    RootResult retryItemAsRoot(OpKind kind, const QUrl& source, const QUrl& destination);
-    void countCompletedItem(const QUrl& url);
-    void countSkippedFolder(const QUrl& url, int extraItems);
-    // An item's end in the progress; a failed one (`completed` false) leaves its bytes undone, so a
-    // failure never shows as all done.
-    void finishItemAccounting(bool quiet, const QUrl& source, uint64_t size, bool completed = true);
 
-    // Questions, from the worker: raise the flag on the main thread and wait for the answer.
-    void askConflict(const std::exception& error, const QString& title, const QUrl& source,
-        const QUrl& destination, bool folder, std::chrono::milliseconds interval);
-    void askError(const std::exception& error, const QString& title, bool escalatable,
-        std::chrono::milliseconds interval);
-
-    // Puts the failures of this operation's steps to the user, one question at a time.
-    CopyErrorDesk& errorDesk() { return *m_desk; }
-
-    // Asks the window to select the URLs (navigating to their folder first when `navigate`).
-    void selectResultItems(const QList<QUrl>& urls, bool navigate);
-
-    // Trash, delete and cut (FileOperationTrash.cpp). Entries run on the main thread and return at once.
+    // Trash, delete and cut (TrashWork). Entries run on the main thread and return at once.
     // Moves the items to the Trash (or the private trash where the Trash refuses them); undo puts back.
     void moveToTrash(const QList<QUrl>& urls);
     // Moves (trash place, former place) pairs back; (none, folder) makes a folder, (folder, none)
@@ -282,45 +112,6 @@ public:
     static bool cutIsPlain(const QList<QUrl>& urls, bool isInTrash);
     // The undo of a cut via Trash: put back, then the cut list is empty.
     void pasteBack(const PairList& pairs);
-
-    // The one step into a trash: the Trash, else the private trash (always with
-    // `forcePrivateTrash`, else when the setting allows), else — asked — a permanent deletion. True
-    // when the item now lies in a trash (`resultingItemURL` says where). Throws what cannot be asked.
-    // Worker thread.
-    bool trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash);
-    std::atomic<bool> deleteAllPermanently {false};
-
-    // A folder moved into the private trash on another volume: the parallel copy run with each file's
-    // source removed as soon as its copy is in place, then the emptied source folders bottom-up.
-    struct PrivateTrashCopy
-    {
-        // Whether the source folder is gone; none when nothing arrived.
-        std::optional<bool> sourceRemoved;
-        // Where the folder now is (or was asked to go, when nothing arrived).
-        QUrl destination;
-    };
-    // None when not handled here (a file, or fewer than two copy workers): the caller moves the item.
-    // Worker thread.
-    std::optional<PrivateTrashCopy> copyIntoPrivateTrash(const QUrl& source, const QUrl& destination);
-    // Removes every empty folder of the tree, deepest first, then the root; never follows a link and
-    // never removes a folder that holds anything. With `copiedTo`, only folders whose counterpart under
-    // it is a folder: one never copied stays even when empty. True when the root itself went.
-    bool removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo = std::nullopt);
-    // While `stagingMoveSource` is set: removes the source of a finished copy, unless it changed since
-    // it was read (then it stays, and the run's end says so).
-    void unlinkStagedSource(const FileRoutines::CopiedEntry& copied);
-
-    // The question when an item can go to no trash: the answer's order is the buttons' order.
-    enum class TrashAnswer { deletePermanently, deleteAll, skip, cancel };
-    using TrashQuestion
-        = std::function<TrashAnswer(const QString& message, const QString& informative, bool manyItems)>;
-    static void setTrashQuestion(TrashQuestion question);
-    // The question before an item of a network share leaves its server for the private trash on this
-    // computer; without an interface to ask, the answer is cancel and nothing leaves the server.
-    enum class PrivateTrashAnswer { moveToPrivateTrash, deleteImmediately, cancel };
-    using PrivateTrashQuestion
-        = std::function<PrivateTrashAnswer(const QString& message, const QString& informative)>;
-    static void setPrivateTrashQuestion(PrivateTrashQuestion question);
 
     // Undo and redo never reuse a finished operation: the counterpart runs on a new one of the same
     // window (nothing when the window is gone). Main thread.
@@ -342,17 +133,17 @@ public:
     // (target, link place) pairs; a taken name, a dangling link's included, gets the next copy name.
     void createSymlinks(const PairList& pairs);
     void removeSymlinks(const PairList& pairs);
-    // Favourites (FileOperationFavorites.cpp): (target, link place in the favourites folder) pairs.
-    // Adding makes each link at a free name (a taken one, a dangling link's included, gets the next
+    // Favourites (runFavoritesCommand in FavoriteLinks.h): (target, link place in the favourites folder)
+    // pairs. Adding makes each link at a free name (a taken one, a dangling link's included, gets the next
     // copy name); removing removes each link, never an item that took its place nor what it led to.
     // No progress display: a failure is shown and its pair left out. The favourites section is read
     // again at the end, whatever happened. One undo step, "Remove from Favorites" when `removal`, else
     // "Add to Favorites"; undo runs the opposite command with the same flag. Main thread.
     void addToFavorites(const PairList& pairs, bool removal);
     void removeFromFavorites(const PairList& pairs, bool removal);
-    // The default folder and the application's home folder (FileOperationFavorites.cpp): store the
+    // The default folder and the application's home folder (model/prefs/FolderSettings.h): store the
     // path ("" clears it) unless the setting holds it already; one undo step puts the earlier value
-    // back through a new operation. A new home folder takes effect at the next start, which
+    // back while the window lives. A new home folder takes effect at the next start, which
     // setHomeFolder offers at once (also on undo). Main thread.
     void setDefaultFolder(const QString& path);
     void setHomeFolder(const QString& path);
@@ -400,7 +191,7 @@ public:
     // A file on a connected iOS device is handled alike; its staged copies are local files.
     void swapWithStagedCopy(const QUrl& url, const QUrl& staged);
 
-    // Image edits (FileOperationImage.cpp). Turns or mirrors one local image file off the interface
+    // Image edits (ImageEditWork). Turns or mirrors one local image file off the interface
     // thread: the new image is encoded whole first, the file's present contents are kept in the
     // private trash for undo, then a copy beside the file (its mode, owner and attributes) takes the new
     // bytes and is renamed over it. Without a backup nothing is changed; a failure changes nothing and
@@ -491,62 +282,14 @@ public:
     // thread.
     ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
 
-signals:
-    void applyToAllChanged();
-    // The operation's work has ended (after its undo step is set and its results selected).
-    void finished();
-
 private:
-    void startWork(std::function<void()> work);
-    // The undo of a copy or a duplicate on a device: removes the copy while its files and folders
-    // still match its source's, else throws MyError and keeps it. A copy already gone is fine.
-    // Worker thread.
-    void removeDeviceCopy(const QUrl& source, const QUrl& copy);
-    // The progress title and file name of the item a copy or move starts.
-    void announceItem(const QUrl& source, bool removeSource, bool quiet);
-    // True, after telling the user, when `source` is one of our working folders, which is never removed.
-    bool refusesToRemoveWorkingFolder(const QUrl& source);
-    // Asks whether to go on when sources that changed while they were moved stayed.
-    void reportKeptSources(const QStringList& kept);
-    void finishOnMain(std::function<void()> body);
-    void runCopy(PairList pairs, std::shared_ptr<UndoAction> undo);
-    void countTotals(const PairList& pairs, const char* routine, TransferVerb verb);
-    void sequentialCopy(Queue& queue);
-    void runMove(PairList pairs, bool acrossVolumes, bool isUndo, std::shared_ptr<UndoAction> undo);
-    void batchRenameRun(PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion);
-    // A batch whose new names reuse its old names (a swap, a chain, a change of case alone): items go
-    // to their new names in an order where each name is free when taken, one item of each cycle by a
-    // temporary name; a failure gives every moved item its old name back. Returns the pairs renamed:
-    // all, or none.
-    PairList stagedBatchRename(const LocalRenameBatch& batch);
-    // Counts finished items towards the progress; any thread.
-    std::function<void(qint64 items)> completionCounter();
-    void finishRun(const PairList& results, std::shared_ptr<UndoAction> undo, std::function<void()> undoBody,
-        bool playSound);
-
     enum class LinkCommand { createSymlinks, removeSymlinks, createAliases, removeAliases };
     void runLinkCommand(const PairList& pairs, LinkCommand command);
-    void makeLink(const QUrl& target, const QUrl& link, bool alias);
-    void runFavoritesCommand(const PairList& pairs, bool adding, bool removal);
-    void storeFolderSetting(const QString& path, bool home);
-    void removeLink(const QUrl& link, bool alias);
     std::shared_ptr<UndoAction> startFolderWithSelection(int count);
     void moveSequentially(Queue& queue, const QString& title, bool refuseTemporary);
     // `documentTemplate`: a New Document, which starts from the desktop's template of its format.
     void createFileAtPath(
         const QString& path, const std::optional<QByteArray>& data, bool documentTemplate = false);
-    void startMoveToTrash(const QList<QUrl>& urls, bool cut);
-    void runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
-    void startPutBack(const PairList& pairs, bool cut);
-    void runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut);
-    TrashAnswer askTrashQuestion(const QUrl& url, bool protectedLocation);
-    PrivateTrashAnswer askPrivateTrashQuestion(const QUrl& url, const QString& share);
-    // Runs `ask` on the main thread while this worker waits, the operation paused, and gives its answer.
-    int answerFromMain(std::function<int()> ask);
-    void removeQueueItem(const QUrl& url);
-    void advanceProgressByOne();
-    void sequentialDelete(Queue& queue);
-    void deleteInParallel(Queue& queue, int workerCount);
     // Names the finished item at `staging` `destination`, or the next free name of its series.
     QUrl placeArchiveResult(const QString& staging, const QUrl& destination);
     // The undo and redo of what archive operations made: the items go to the Trash and come back.
@@ -599,44 +342,11 @@ private:
         const QString& archivePath, const QStringList& paths, const std::optional<QString>& password);
     // The progress of an archive change: `title` over `total` steps.
     void startArchiveProgress(const QString& title, int64_t total);
-
-    QPointer<States> m_global;
-    std::unique_ptr<OperationProgress> m_operationProgress;
-    std::unique_ptr<CopyErrorDesk> m_desk;
-    // How conflict questions show items, read where the operation is made (the main thread).
-    FileItemSettings m_itemSettings;
-    bool m_panelOpen = false;
-    QString m_panelTitle;
-    std::optional<QString> m_panelIcon;
-    QUrl m_panelTarget;
-    // On a named volume the run holds the folder's notices (and its window's monitor) until its
-    // panel closes, so a slow removable disk is not listed again after every item.
-    bool m_holdsPanelTarget = false;
-    QPointer<FolderMonitor2> m_suppressedMonitor;
-    std::atomic<int> m_currentOpKind {-1};
-    mutable std::mutex m_replacementsLock;
-    QList<QPair<QUrl, QUrl>> m_replacements;
-    // Staged sources that changed while they were copied and so stayed.
-    std::mutex m_keptSourcesLock;
-    QStringList m_keptSources;
-    std::atomic<bool> m_toldLeftMetadata {false};
-    std::mutex m_answerLock;
-    std::condition_variable m_answered;
 };
-
-// The paths of the application's working folders, which operations never move or remove.
-bool isAppWorkingDirectory(const QUrl& url);
-
-// Tells the directory monitor that these folders changed, on the main queue. Any thread.
-void fireFolderChanges(const QSet<QUrl>& folders);
-// The same for the folders of the pairs' items on devices, which no file-system event reports.
-void fireDeviceParents(const PairList& pairs);
 
 // The text in an encoding (an ICU converter name), stopping at a character it cannot hold: throws
 // MyError "Could not encode text in the selected encoding.".
 QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding);
-// How many workers remove `urls` at once: 1 for device items, at most 4 with a network volume, else 6.
-int deleteWorkerCount(const QList<QUrl>& urls);
 // The template New File starts from for this extension, if the application has one ("Untitled.ext"
 // among its own templates); the desktop's templates are New Document's.
 std::optional<QString> newFileTemplatePath(const QString& extension);

@@ -1,6 +1,8 @@
 // Compress and Extract, with their undo.
 #include "model/operations/FileOperation.h"
 
+#include "model/operations/TrashWork.h"
+
 #include "model/archives/ArchiveErrors.h"
 #include "model/archives/ArchiveExtraction.h"
 #include "model/archives/ArchiveFormat.h"
@@ -1233,7 +1235,7 @@ void FileOperation::trashArchiveResults(const QList<QUrl>& items, const QString&
         try {
             for (const QUrl& item : items) {
                 QUrl trashed;
-                if (!trashItem(item, &trashed, true, true))
+                if (!TrashWork(*this).trashItem(item, &trashed, true, true))
                     throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
                                       .arg(archiveItemName(item)));
                 placed.append({trashed, item});

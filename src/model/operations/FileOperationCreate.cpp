@@ -2,25 +2,30 @@
 // each with its undo.
 #include "model/operations/FileOperation.h"
 
+#include "model/operations/ItemLinks.h"
+#include "model/operations/TrashWork.h"
+
+#include "model/operations/DeviceTransferWork.h"
+
 #include "model/operations/ClipboardFiles.h"
 
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/DevicePaths.h"
 #include "model/dirs/DirMonitor2.h"
 #include "model/dirs/FolderMonitor2.h"
-#include "model/prefs/States.h"
 #include "model/files/CopyNames.h"
-#include "model/prefs/ErrorReporting.h"
-#include "model/utilities/MyError.h"
-#include "model/prefs/OperationSounds.h"
-#include "model/utilities/SharedObjects.h"
-#include "model/prefs/UndoAction.h"
 #include "model/operations/AliasRecords.h"
 #include "model/operations/ClipboardFiles.h"
 #include "model/operations/DocumentTemplates.h"
 #include "model/operations/OperationDecisions.h"
 #include "model/operations/OperationErrors.h"
 #include "model/operations/PasteIntoFolder.h"
+#include "model/prefs/ErrorReporting.h"
+#include "model/prefs/OperationSounds.h"
+#include "model/prefs/States.h"
+#include "model/prefs/UndoAction.h"
+#include "model/utilities/MyError.h"
+#include "model/utilities/SharedObjects.h"
 #include "platform/AppIdentity.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
@@ -291,29 +296,21 @@ void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const Q
 // Moves each pair's source to its destination within the queue, one at a time.
 void FileOperation::moveSequentially(Queue& queue, const QString& title, bool refuseTemporary)
 {
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
-        if (pair.source && pair.destination) {
-            try {
-                if (refuseTemporary
-                    && (temporaryItemURLs().contains(*pair.source) || isAppWorkingDirectory(*pair.source)))
-                    throw MyForbiddenError(
-                        operationText("Could not move “%1”. This file was created by Arvenzo and "
-                                      "will be automatically deleted when Arvenzo quits.")
-                            .arg(createdItemName(localFilePath(*pair.source))));
-                FileRoutines::moveItem(localFilePath(*pair.source), localFilePath(*pair.destination));
-            } catch (const std::exception& error) {
-                handleError(error, title, &queue, *pair.source, *pair.destination, false);
-            }
-            advanceProgressByOne();
-        }
-        if (queue.count() == 0 || !queue.advance())
-            break;
-    }
+    PairLoop loop;
+    loop.errorTitle = title;
+    loop.step = [refuseTemporary](const Pair& pair, Queue&, PairFailure&) {
+        if (!pair.source || !pair.destination)
+            return false;
+        if (refuseTemporary
+            && (temporaryItemURLs().contains(*pair.source) || isAppWorkingDirectory(*pair.source)))
+            throw MyForbiddenError(operationText("Could not move “%1”. This file was created by Arvenzo and "
+                                                 "will be automatically deleted when Arvenzo quits.")
+                                       .arg(createdItemName(localFilePath(*pair.source))));
+        FileRoutines::moveItem(localFilePath(*pair.source), localFilePath(*pair.destination));
+        return true;
+    };
+    loop.afterEach = [this] { advanceProgressByOne(); };
+    forEachPair(queue, loop);
 }
 
 // Duplicate ----------------------------------------------------------------------------------------
@@ -330,22 +327,7 @@ void FileOperation::duplicate(const QList<QUrl>& urls)
     PairList pairs;
     for (const QUrl& url : urls)
         pairs.append({url, url});
-    startWork([this, pairs, undo] {
-        Queue queue(pairs);
-        countTotals(pairs, "FileOperation.duplicate", TransferVerb::duplicating);
-        // One item at a time: the copy beside each item is named when its turn comes.
-        sequentialCopy(queue);
-        PairList done = queue.elements();
-        done.removeIf([](const Pair& pair) {
-            return !pair.source || !pair.destination || pair.source == pair.destination;
-        });
-        finishRun(
-            done, undo,
-            [global = m_global, done] {
-                performOnNewOperation(global, [done](FileOperation& fresh) { fresh.undoDuplicate(done); });
-            },
-            true);
-    });
+    startWork([this, pairs, undo] { CopyMoveWork(*this).duplicateRun(pairs, undo); });
 }
 
 void FileOperation::undoDuplicate(const PairList& pairs)
@@ -360,31 +342,22 @@ void FileOperation::undoDuplicate(const PairList& pairs)
     auto undo = UndoAction::create(undoActionName("Duplicate"), m_global);
     startWork([this, pairs, undo] {
         Queue queue(pairs);
-        while (queue.count() > 0) {
-            if (isCancelled) {
-                queue.removeFromCurrent();
-                break;
-            }
-            const Pair pair = queue.current();
-            try {
-                // The copies go to the Trash: whatever the user did with them since stays within reach.
-                // A device has none: a copy there goes only while it is still what was made.
-                QUrl placed;
-                if (pair.destination->scheme() == QLatin1String("idevice"))
-                    removeDeviceCopy(*pair.source, *pair.destination);
-                else if (!trashItem(*pair.destination, &placed, true, true))
-                    throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
-                                      .arg(createdItemName(localFilePath(*pair.destination))));
-            } catch (const std::exception& error) {
-                handleError(error, operationText("Error while undoing duplicate"), &queue, *pair.destination,
-                    *pair.destination, false);
-            }
-            if (queue.count() == 0 || !queue.advance())
-                break;
-        }
-        const PairList done = queue.elements();
-        fireDeviceParents(done);
-        finishOnMain([this, done, undo] {
+        PairLoop loop;
+        loop.errorTitle = operationText("Error while undoing duplicate");
+        loop.step = [this](const Pair& pair, Queue&, PairFailure& failure) {
+            failure.source = *pair.destination;
+            // The copies go to the Trash: whatever the user did with them since stays within reach.
+            // A device has none: a copy there goes only while it is still what was made.
+            QUrl placed;
+            if (pair.destination->scheme() == QLatin1String("idevice"))
+                DeviceTransferWork(*this).removeDeviceCopy(*pair.source, *pair.destination);
+            else if (!TrashWork(*this).trashItem(*pair.destination, &placed, true, true))
+                throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
+                                  .arg(createdItemName(localFilePath(*pair.destination))));
+            return true;
+        };
+        const PairList done = forEachPair(queue, loop);
+        finishPairs(done, [this, done, undo] {
             if (done.isEmpty()) {
                 undo->withdraw();
                 return;
@@ -441,31 +414,25 @@ void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
                 ? (alias ? "Error while creating an alias" : "Error while creating a symlink")
                 : (alias ? "Error while removing an alias" : "Error while removing a symlink"));
         Queue queue(pairs);
-        while (queue.count() > 0) {
-            if (isCancelled) {
-                queue.removeFromCurrent();
-                break;
+        PairLoop loop;
+        loop.errorTitle = errorTitle;
+        loop.step = [this, creating, alias](const Pair& pair, Queue& queue, PairFailure& failure) {
+            if (!pair.source || !pair.destination)
+                return false;
+            QUrl link = *pair.destination;
+            failure.source = creating ? *pair.source : link;
+            if (creating) {
+                link = uniqueDestinationURL(true, link);
+                queue.replaceCurrent({pair.source, link});
+                failure.destination = link;
+                makeItemLink(*pair.source, link, alias);
+            } else {
+                removeItemLink(link, alias);
             }
-            const Pair pair = queue.current();
-            if (pair.source && pair.destination) {
-                QUrl link = *pair.destination;
-                try {
-                    if (creating) {
-                        link = uniqueDestinationURL(true, link);
-                        queue.replaceCurrent({pair.source, link});
-                        makeLink(*pair.source, link, alias);
-                    } else {
-                        removeLink(link, alias);
-                    }
-                } catch (const std::exception& error) {
-                    handleError(error, errorTitle, &queue, creating ? *pair.source : link, link, creating);
-                }
-                advanceProgressByOne();
-            }
-            if (queue.count() == 0 || !queue.advance())
-                break;
-        }
-        const PairList done = queue.elements();
+            return true;
+        };
+        loop.afterEach = [this] { advanceProgressByOne(); };
+        const PairList done = forEachPair(queue, loop);
         finishOnMain([this, done, pairs, command, creating, undo] {
             if (done.isEmpty()) {
                 undo->withdraw();
@@ -502,41 +469,6 @@ void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
             }
         });
     });
-}
-
-void FileOperation::makeLink(const QUrl& target, const QUrl& link, bool alias)
-{
-    const QString targetPath = QDir::cleanPath(localFilePath(target));
-    const QString linkPath = QDir::cleanPath(localFilePath(link));
-    if (!alias && !statAttributesIfAny(targetPath))
-        throw MyNoFileError(
-            operationText("Couldn’t not create the symbolic link because the file “%1” doesn’t exist")
-                .arg(createdItemName(targetPath)));
-    // symlink fails on any existing name, a dangling link included: nothing is ever replaced.
-    if (::symlink(encodedFileName(targetPath).constData(), encodedFileName(linkPath).constData()) != 0)
-        throw SystemError::file(errno, linkPath, true);
-    if (alias) {
-        try {
-            AliasRecords::add(linkPath, targetPath);
-        } catch (...) {
-            ::unlink(encodedFileName(linkPath).constData());
-            throw;
-        }
-    }
-}
-
-void FileOperation::removeLink(const QUrl& link, bool alias)
-{
-    const QString linkPath = QDir::cleanPath(localFilePath(link));
-    const FileAttributes attributes = statAttributes(linkPath, false);
-    // Only the link itself goes: an item that took its name since is not ours to remove.
-    if (!attributes.isSymbolicLink())
-        throw MyForbiddenError(
-            operationText("“%1” is no longer a link and was not removed.").arg(createdItemName(linkPath)));
-    if (alias)
-        AliasRecords::remove(attributes.device, attributes.inode);
-    if (::unlink(encodedFileName(linkPath).constData()) != 0)
-        throw SystemError::file(errno, linkPath, true);
 }
 
 // New File and New File from Clipboard ---------------------------------------------------------------
@@ -581,7 +513,8 @@ QString builtInTemplatesFolder()
 
 // What a new file holds: the clipboard's bytes, else the template of its extension (for a New
 // Document the desktop's one first), else nothing.
-QByteArray newFileContents(const QString& extension, const std::optional<QByteArray>& data, bool documentTemplate)
+QByteArray newFileContents(
+    const QString& extension, const std::optional<QByteArray>& data, bool documentTemplate)
 {
     if (data)
         return *data;
@@ -610,7 +543,8 @@ MyError newFileRefusal(bool fromClipboard, const QString& name)
 {
     return MyError((fromClipboard
             ? operationText("Could not create a file “%1” because a file with such name already exists.")
-            : operationText("Could not create an empty file “%1” because a file with such name already exists."))
+            : operationText(
+                "Could not create an empty file “%1” because a file with such name already exists."))
                        .arg(name));
 }
 
@@ -690,8 +624,8 @@ void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteA
         DispatchQueue::main().async([global, url, data, failure, made, undo] {
             closeCreationSheets(global, failure);
             settleUndo(undo, !failure, [global, url, data, made] {
-                performOnNewOperation(
-                    global, [url, data, made](FileOperation& fresh) { fresh.undoCreateDeviceFile(url, data, made); });
+                performOnNewOperation(global,
+                    [url, data, made](FileOperation& fresh) { fresh.undoCreateDeviceFile(url, data, made); });
             });
             if (failure)
                 return;
@@ -701,11 +635,13 @@ void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteA
     });
 }
 
-void FileOperation::undoCreateDeviceFile(const QUrl& url, const std::optional<QByteArray>& data, const QString& made)
+void FileOperation::undoCreateDeviceFile(
+    const QUrl& url, const std::optional<QByteArray>& data, const QString& made)
 {
     const QString name = url.adjusted(QUrl::StripTrailingSlash).fileName();
     auto undo = UndoAction::create(
-        data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(name).suffix()), m_global);
+        data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(name).suffix()),
+        m_global);
     DispatchQueue::global().async([global = m_global, url, data, made, name, undo] {
         std::exception_ptr failure;
         try {
@@ -719,7 +655,8 @@ void FileOperation::undoCreateDeviceFile(const QUrl& url, const std::optional<QB
             if (failure)
                 showError(failure);
             settleUndo(undo, !failure, [global, url, data] {
-                performOnNewOperation(global, [url, data](FileOperation& fresh) { fresh.createDeviceFile(url, data); });
+                performOnNewOperation(
+                    global, [url, data](FileOperation& fresh) { fresh.createDeviceFile(url, data); });
             });
             if (!failure)
                 fireDeviceParents({{std::nullopt, url}});
@@ -767,7 +704,8 @@ bool FileOperation::createImageFileFromClipboard(const QUrl& url, const QString&
 }
 
 // `data` none: New File (a template's contents, else empty); set: New File from Clipboard.
-void FileOperation::createFileAtPath(const QString& path, const std::optional<QByteArray>& data, bool documentTemplate)
+void FileOperation::createFileAtPath(
+    const QString& path, const std::optional<QByteArray>& data, bool documentTemplate)
 {
     const QString undoName = data ? undoActionName("Create File from Clipboard")
         : documentTemplate        ? undoActionName("Create File")
@@ -823,7 +761,7 @@ void FileOperation::undoCreateFileAtPath(const QString& path, const std::optiona
                     throw SystemError::file(errno, path, true);
             } else {
                 QUrl placed;
-                if (!trashItem(localFileURL(path), &placed, true, true))
+                if (!TrashWork(*this).trashItem(localFileURL(path), &placed, true, true))
                     throw MyError(
                         operationText("“%1” was changed since it was made and could not be moved to the "
                                       "Trash; it was kept.")
@@ -851,7 +789,8 @@ namespace {
 
 // Sets each item's modification time (none: now) and gives what each had before, for those that
 // took it.
-FileOperation::ModificationDates setModificationTimes(const QList<QPair<QUrl, std::optional<FileTime>>>& items)
+FileOperation::ModificationDates setModificationTimes(
+    const QList<QPair<QUrl, std::optional<FileTime>>>& items)
 {
     FileOperation::ModificationDates changed;
     for (const auto& [url, time] : items) {
@@ -888,7 +827,7 @@ void FileOperation::touch(const QList<QUrl>& urls)
     DispatchQueue::global().async([self = shared_from_this(), items, undo]() mutable {
         const ModificationDates changed = setModificationTimes(items);
         DispatchQueue::main().async([self = std::move(self), changed, undo = std::move(undo)] {
-            settleUndo(undo, !changed.isEmpty(), [global = self->m_global, changed] {
+            settleUndo(undo, !changed.isEmpty(), [global = self->window(), changed] {
                 performOnNewOperation(
                     global, [changed](FileOperation& fresh) { fresh.restoreModificationDates(changed); });
             });
@@ -912,7 +851,7 @@ void FileOperation::restoreModificationDates(const ModificationDates& record)
             for (const auto& item : changed)
                 restored.append(item.first);
             // The redo touches again: the time of that moment, not of the first touch.
-            settleUndo(undo, !changed.isEmpty(), [global = self->m_global, restored] {
+            settleUndo(undo, !changed.isEmpty(), [global = self->window(), restored] {
                 performOnNewOperation(global, [restored](FileOperation& fresh) { fresh.touch(restored); });
             });
             if (!changed.isEmpty())
@@ -980,7 +919,6 @@ QUrl stageAndReplace(const QString& path, const QByteArray& contents, const QUrl
     return staged;
 }
 
-
 // Stages the present contents of a file here or on a connected device, then gives it `contents`.
 QUrl stageAndReplaceItem(const QUrl& url, const QByteArray& contents, const QUrl& temporaryFolder)
 {
@@ -1000,15 +938,18 @@ void fireParentOfItem(const QUrl& url)
 
 QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding)
 {
-    const auto failure = [] { return MyError(operationText("Could not encode text in the selected encoding.")); };
+    const auto failure
+        = [] { return MyError(operationText("Could not encode text in the selected encoding.")); };
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(encoding.constData(), &status), ucnv_close);
+    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(
+        ucnv_open(encoding.constData(), &status), ucnv_close);
     if (U_FAILURE(status) || !converter)
         throw failure();
     // A character the encoding lacks stops the conversion instead of becoming a substitute.
     ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     const auto* source = reinterpret_cast<const UChar*>(text.utf16());
-    const int32_t needed = ucnv_fromUChars(converter.get(), nullptr, 0, source, int32_t(text.size()), &status);
+    const int32_t needed
+        = ucnv_fromUChars(converter.get(), nullptr, 0, source, int32_t(text.size()), &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
         throw failure();
     QByteArray bytes(needed, Qt::Uninitialized);
@@ -1038,27 +979,28 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
         return;
     }
     auto undo = UndoAction::create(undoActionName("Change File"), m_global);
-    DispatchQueue::global().async([self = shared_from_this(), url, contents, temporaryFolder, undo, done]() mutable {
-        std::exception_ptr failure;
-        QUrl staged;
-        try {
-            staged = stageAndReplaceItem(url, contents, temporaryFolder);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        DispatchQueue::main().async([self = std::move(self), url, staged, failure, undo = std::move(undo),
-                                        done = std::move(done)] {
-            settleUndo(undo, !failure, [global = self->m_global, url, staged] {
-                performOnNewOperation(
-                    global, [url, staged](FileOperation& fresh) { fresh.swapWithStagedCopy(url, staged); });
+    DispatchQueue::global().async(
+        [self = shared_from_this(), url, contents, temporaryFolder, undo, done]() mutable {
+            std::exception_ptr failure;
+            QUrl staged;
+            try {
+                staged = stageAndReplaceItem(url, contents, temporaryFolder);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            DispatchQueue::main().async([self = std::move(self), url, staged, failure, undo = std::move(undo),
+                                            done = std::move(done)] {
+                settleUndo(undo, !failure, [global = self->window(), url, staged] {
+                    performOnNewOperation(global,
+                        [url, staged](FileOperation& fresh) { fresh.swapWithStagedCopy(url, staged); });
+                });
+                if (!failure)
+                    fireParentOfItem(url);
+                if (done)
+                    done(failure);
+                emit self->finished();
             });
-            if (!failure)
-                fireParentOfItem(url);
-            if (done)
-                done(failure);
-            emit self->finished();
         });
-    });
 }
 
 void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
@@ -1071,8 +1013,8 @@ void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
             // Named after the item: read by its own bytes.
             const SmallFileRead read = readSmallFile(localFilePath(staged));
             if (read.outcome != SmallFileRead::Outcome::Read)
-                throw SystemError::file(
-                    read.outcome == SmallFileRead::Outcome::Missing ? ENOENT : EACCES, localFilePath(staged), false);
+                throw SystemError::file(read.outcome == SmallFileRead::Outcome::Missing ? ENOENT : EACCES,
+                    localFilePath(staged), false);
             const QByteArray earlier = read.bytes;
             setAside = stageAndReplaceItem(url, earlier, contentsTemporaryFolder());
             FileRoutines::removeTree(localFilePath(staged));
@@ -1082,9 +1024,9 @@ void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
         DispatchQueue::main().async([self = std::move(self), url, setAside, failure, undo = std::move(undo)] {
             if (failure)
                 showError(failure);
-            settleUndo(undo, !failure, [global = self->m_global, url, setAside] {
-                performOnNewOperation(
-                    global, [url, setAside](FileOperation& fresh) { fresh.swapWithStagedCopy(url, setAside); });
+            settleUndo(undo, !failure, [global = self->window(), url, setAside] {
+                performOnNewOperation(global,
+                    [url, setAside](FileOperation& fresh) { fresh.swapWithStagedCopy(url, setAside); });
             });
             if (!failure)
                 fireParentOfItem(url);

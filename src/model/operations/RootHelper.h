@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/operations/FileOperation.h"
+#include "model/operations/OperationRun.h"
 #include "model/operations/Queue.h"
 
 #include <QDBusConnection>
@@ -22,7 +22,7 @@ class DispatchQueue;
 class RootHelper
 {
 public:
-    using RunResult = FileOperation::RootResult;
+    using RunResult = OperationRun::RootResult;
 
     static RootHelper& shared();
 
@@ -74,7 +74,8 @@ private:
     // the helper says the authorization lapsed.
     RunResult authorizedRequest(const QString& action, const std::function<RunResult()>& send,
         const std::function<bool()>& isCancelled);
-    RunResult send(OpKind kind, const QUrl& source, const QUrl& destination, const std::function<bool()>& isCancelled);
+    RunResult send(
+        OpKind kind, const QUrl& source, const QUrl& destination, const std::function<bool()>& isCancelled);
 
     std::unique_ptr<DispatchQueue> m_queue;
     std::mutex m_settingsLock;

@@ -1,4 +1,5 @@
 #include "model/operations/FileOperation.h"
+#include "model/operations/TrashWork.h"
 
 #include "OperationTestSupport.h"
 #include "model/devices/DeviceFiles.h"

@@ -1,6 +1,7 @@
 // A folder on a volume whose Trash cannot be used travels into the private trash (on another volume)
 // file by file: each source goes once its copy is in place, the emptied folders last.
 #include "model/operations/FileOperation.h"
+#include "model/operations/TrashWork.h"
 
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
@@ -213,7 +214,7 @@ TEST_F(PrivateTrashMoveTest, onlyEmptyFoldersThatWereCopiedGoAndNeverThroughALin
             copiedTo = opstest::url(copy);
         }
         auto remover = FileOperation::create(&window);
-        EXPECT_EQ(remover->removeEmptyFolderTree(opstest::url(root), copiedTo), c.rootGoes);
+        EXPECT_EQ(TrashWork(*remover).removeEmptyFolderTree(opstest::url(root), copiedTo), c.rootGoes);
         EXPECT_EQ(pathExists(root), !c.rootGoes);
         if (!c.rootGoes)
             EXPECT_EQ(opstest::itemsBelow(root).keys(), c.stays);
@@ -223,7 +224,7 @@ TEST_F(PrivateTrashMoveTest, onlyEmptyFoldersThatWereCopiedGoAndNeverThroughALin
     // A file is the caller's to move: nothing happens to it here.
     const QString file = dir.write(QStringLiteral("single.txt"), "single");
     auto mover = FileOperation::create(&window);
-    EXPECT_FALSE(
-        mover->copyIntoPrivateTrash(opstest::url(file), opstest::url(trashes.privateTrash + "/single.txt")));
+    EXPECT_FALSE(TrashWork(*mover).copyIntoPrivateTrash(
+        opstest::url(file), opstest::url(trashes.privateTrash + "/single.txt")));
     EXPECT_EQ(fileContents(file), "single");
 }

@@ -1,3 +1,6 @@
+#include "model/operations/RenameWork.h"
+
+#include "model/operations/CopyMoveWork.h"
 #include "model/operations/FileOperation.h"
 
 #include "model/devices/DeviceFiles.h"
@@ -69,14 +72,6 @@ MyForbiddenError workingFolderRenameError(const QString& path)
                                 .arg(QFileInfo(path).fileName()));
 }
 
-PairList pairsOfReplacements(const QList<QPair<QUrl, QUrl>>& records)
-{
-    PairList pairs;
-    for (const auto& [original, putAside] : records)
-        pairs.append({original, putAside});
-    return pairs;
-}
-
 void withdrawUndo(const std::shared_ptr<UndoAction>& undo)
 {
     if (undo)
@@ -115,7 +110,11 @@ void runRename(std::function<void()> move, std::function<void()> succeeded, std:
 
 } // namespace
 
-void FileOperation::rename(
+RenameWork::RenameWork(OperationRun& run)
+    : m_run(run)
+{ }
+
+void RenameWork::rename(
     const QUrl& item, const QUrl& newURL, bool select, std::function<void(bool renamed)> done)
 {
     if (item.scheme() != QLatin1String("idevice")) {
@@ -132,8 +131,8 @@ void FileOperation::rename(
         finish(false);
         return;
     }
-    auto undo = UndoAction::create(undoActionName("Rename"), m_global);
-    QPointer<States> window = m_global;
+    auto undo = UndoAction::create(undoActionName("Rename"), m_run.window());
+    QPointer<States> window = m_run.window();
     // The device may answer slowly: the move runs on the rename queue, as local renames do.
     runRename([item, newURL] { deviceMoveItem(item, newURL); },
         [undo, window, item, newURL] {
@@ -143,7 +142,7 @@ void FileOperation::rename(
         undo, window, select, newURL, finish);
 }
 
-void FileOperation::performRename(
+void RenameWork::performRename(
     const QString& oldPath, const QString& newPath, bool select, std::function<void(bool renamed)> done)
 {
     const auto finish = [done](bool renamed) {
@@ -157,8 +156,8 @@ void FileOperation::performRename(
     }
     // The step is registered now, while an undo or redo that asked for this rename is still being
     // replayed, so it becomes that step's reverse; it is withdrawn again when the rename fails.
-    auto undo = UndoAction::create(undoActionName("Rename"), m_global);
-    QPointer<States> window = m_global;
+    auto undo = UndoAction::create(undoActionName("Rename"), m_run.window());
+    QPointer<States> window = m_run.window();
     runRename([oldPath, newPath] { FileRoutines::renameNoReplace(oldPath, newPath); },
         [undo, window, oldPath, newPath] {
             updateTreeSelectionAfterRename(oldPath, newPath);
@@ -180,7 +179,7 @@ void FileOperation::performRename(
         undo, window, select, localFileURL(newPath), finish);
 }
 
-void FileOperation::renameVolumeOrItem(
+void RenameWork::renameVolumeOrItem(
     const QUrl& volume, const QString& newName, std::function<void(bool renamed)> done)
 {
     const auto finish = [done](bool renamed) {
@@ -200,8 +199,8 @@ void FileOperation::renameVolumeOrItem(
         finish(false);
         return;
     }
-    auto undo = UndoAction::create(undoActionName("Rename"), m_global);
-    QPointer<States> window = m_global;
+    auto undo = UndoAction::create(undoActionName("Rename"), m_run.window());
+    QPointer<States> window = m_run.window();
     const QString oldName = device->label;
     const QString deviceObject = device->objectPath;
     volumes.setLabel(mountPoint, newName, [=](const QString& error) {
@@ -398,8 +397,8 @@ public:
             return false;
         // A batch's paths are nearly always clean already: only one that cleaning could change is
         // cleaned before it is compared.
-        const bool mayChange = path.startsWith(u'.') || path.endsWith(u'/') || path.contains(u"//")
-            || path.contains(u"/.");
+        const bool mayChange
+            = path.startsWith(u'.') || path.endsWith(u'/') || path.contains(u"//") || path.contains(u"/.");
         return m_paths.contains(mayChange ? QDir::cleanPath(path) : path);
     }
 
@@ -505,20 +504,6 @@ std::vector<StagedStep> stagedOrder(
 
 } // namespace
 
-std::function<void(qint64)> FileOperation::completionCounter()
-{
-    // Renames outrun the interface: counts that pile up while one update is on its way go with it.
-    auto pending = std::make_shared<std::atomic<qint64>>(0);
-    return [self = shared_from_this(), pending](qint64 items) {
-        if (pending->fetch_add(items) != 0)
-            return;
-        DispatchQueue::main().async([self, pending] {
-            self->operationProgress().progress.addCompletedUnitCount(pending->exchange(0));
-            self->operationProgress().setUpdater(true);
-        });
-    };
-}
-
 namespace {
 
 // Counts the items of a batch, handing them to the progress a few times a second rather than one by
@@ -554,9 +539,9 @@ private:
 
 } // namespace
 
-PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
+PairList RenameWork::stagedBatchRename(const LocalRenameBatch& batch)
 {
-    RenameCount countDone(completionCounter());
+    RenameCount countDone(m_run.completionCounter());
     const std::vector<BatchPath>& sources = batch.sources;
     const std::vector<BatchPath>& destinations = batch.destinations;
     BatchRenamer renamer;
@@ -576,7 +561,7 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
         moves.reserve(sources.size() + 1);
         for (const StagedStep& step : stagedOrder(sources, destinations)) {
             const size_t i = size_t(step.index);
-            if (isCancelled)
+            if (m_run.isCancelled)
                 throw MyError(operationText("The operation was cancelled."));
             failedIndex = i;
             if (step.fromTemporary) {
@@ -604,7 +589,7 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
             stranded.append(QFileInfo(step->second->path).fileName());
         }
     }
-    if (isCancelled && stranded.isEmpty())
+    if (m_run.isCancelled && stranded.isEmpty())
         return {};
     const QString failedName
         = failedIndex < sources.size() ? QFileInfo(sources[failedIndex].path).fileName() : QString();
@@ -612,11 +597,11 @@ PairList FileOperation::stagedBatchRename(const LocalRenameBatch& batch)
     text += stranded.isEmpty() ? operationText("No item was renamed.")
                                : operationText("These items could not be given their old names back: %1")
                                      .arg(stranded.join(QStringLiteral(", ")));
-    askToContinueAfterError(MyError(text), operationText("Error while renaming"));
+    m_run.askToContinueAfterError(MyError(text), operationText("Error while renaming"));
     return {};
 }
 
-void FileOperation::batchRename(const PairList& pairs, std::function<void()> completion)
+void RenameWork::batchRename(const PairList& pairs, std::function<void()> completion)
 {
     if (pairs.isEmpty()) {
         DispatchQueue::main().async([completion] {
@@ -625,18 +610,19 @@ void FileOperation::batchRename(const PairList& pairs, std::function<void()> com
         });
         return;
     }
-    setCurrentOpKind(OpKind::move);
-    m_operationProgress->progress.setTotalUnitCount(pairs.size());
+    m_run.setCurrentOpKind(OpKind::move);
+    m_run.operationProgress().progress.setTotalUnitCount(pairs.size());
     if (pairs.size() > 1 || (pairs.first().source && isDirectoryResource(*pairs.first().source)))
-        m_operationProgress->setManyItems(true);
+        m_run.operationProgress().setManyItems(true);
     const QString title = operationText("Renaming %n items...", pairs.size());
-    m_operationProgress->setTitle(title);
-    run(title, std::nullopt);
-    auto undo = UndoAction::create(undoActionName("Batch Rename"), m_global);
-    startWork([this, pairs, undo, completion] { batchRenameRun(pairs, undo, completion); });
+    m_run.operationProgress().setTitle(title);
+    m_run.run(title, std::nullopt);
+    auto undo = UndoAction::create(undoActionName("Batch Rename"), m_run.window());
+    m_run.startWork(
+        [&run = m_run, pairs, undo, completion] { RenameWork(run).batchRenameRun(pairs, undo, completion); });
 }
 
-void FileOperation::batchRenameRun(
+void RenameWork::batchRenameRun(
     PairList pairs, std::shared_ptr<UndoAction> undo, std::function<void()> completion)
 {
     const std::optional<LocalRenameBatch> local = localRenameBatch(pairs);
@@ -646,7 +632,7 @@ void FileOperation::batchRenameRun(
     // The folders of items renamed on a device, told once at the end: no event reports them.
     PairList deviceFolders;
     const QString title = operationText("Error while renaming");
-    RenameCount countDone(completionCounter());
+    RenameCount countDone(m_run.completionCounter());
     std::optional<WorkingFolderPaths> working;
     BatchRenamer renamer;
     // The paths read for the batch serve the pairs that are still the batch's own, in order; a pair an
@@ -668,7 +654,7 @@ void FileOperation::batchRenameRun(
         const qsizetype count = local->pairs.size();
         qsizetype at = 0;
         bool answered = false;
-        for (; at < count && !isCancelled && !answered; ++at) {
+        for (; at < count && !m_run.isCancelled && !answered; ++at) {
             const BatchPath& from = local->sources[size_t(at)];
             try {
                 if (working->contains(from.path))
@@ -678,7 +664,7 @@ void FileOperation::batchRenameRun(
                 queue.setCurrentIndex(int(at));
                 nextLocal = at + 1;
                 const Pair& pair = local->pairs[at];
-                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+                m_run.handleError(error, title, &queue, *pair.source, *pair.destination);
                 answered = true;
             }
             countDone.one();
@@ -691,50 +677,47 @@ void FileOperation::batchRenameRun(
             queued = at < count;
         }
     }
-    while (queued && queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
-        if ((!pair.source && !pair.destination)
-            || (pair.source && pair.destination && *pair.source == *pair.destination)) {
-            queue.removeCurrent();
-            queue.stepBack();
-        } else if (!pair.source || !pair.destination) {
-            // A pair with one side has nothing to rename: it is dropped, never guessed at.
-            queue.removeCurrent();
-            queue.stepBack();
-        } else {
-            try {
-                if (pair.source->scheme() == QLatin1String("idevice")
-                    || pair.destination->scheme() == QLatin1String("idevice")) {
-                    // A device has no Trash: an item replaced there is gone, as the user chose.
-                    deviceMoveItem(*pair.source, *pair.destination, pair.replaceExisting);
-                    deviceFolders.append({std::nullopt, *pair.destination});
-                    if (pair.replaceExisting)
-                        queue.replaceCurrent({pair.source, pair.destination});
-                } else {
-                    const auto [from, to] = pathsOf(pair);
-                    if (!working)
-                        working.emplace();
-                    if (working->contains(from.path))
-                        throw workingFolderRenameError(from.path);
-                    if (pair.replaceExisting && itemExists(to.path)) {
-                        replaceByExchange(pair, queue);
-                        renamer.forget(QDir::cleanPath(from.path));
-                        renamer.forget(QDir::cleanPath(to.path));
-                    } else {
-                        renamer.rename(from, to);
-                    }
-                }
-            } catch (const std::exception& error) {
-                handleError(error, title, &queue, *pair.source, *pair.destination, false);
+    if (queued) {
+        PairLoop loop;
+        loop.errorTitle = title;
+        loop.step = [&](const Pair& pair, Queue& queue, PairFailure&) {
+            if ((!pair.source && !pair.destination)
+                || (pair.source && pair.destination && *pair.source == *pair.destination)) {
+                queue.removeCurrent();
+                queue.stepBack();
+                return false;
             }
-            countDone.one();
-        }
-        if (queue.count() == 0 || !queue.advance())
-            break;
+            if (!pair.source || !pair.destination) {
+                // A pair with one side has nothing to rename: it is dropped, never guessed at.
+                queue.removeCurrent();
+                queue.stepBack();
+                return false;
+            }
+            if (pair.source->scheme() == QLatin1String("idevice")
+                || pair.destination->scheme() == QLatin1String("idevice")) {
+                // A device has no Trash: an item replaced there is gone, as the user chose.
+                deviceMoveItem(*pair.source, *pair.destination, pair.replaceExisting);
+                deviceFolders.append({std::nullopt, *pair.destination});
+                if (pair.replaceExisting)
+                    queue.replaceCurrent({pair.source, pair.destination});
+            } else {
+                const auto [from, to] = pathsOf(pair);
+                if (!working)
+                    working.emplace();
+                if (working->contains(from.path))
+                    throw workingFolderRenameError(from.path);
+                if (pair.replaceExisting && itemExists(to.path)) {
+                    CopyMoveWork(m_run).replaceByExchange(pair, queue);
+                    renamer.forget(QDir::cleanPath(from.path));
+                    renamer.forget(QDir::cleanPath(to.path));
+                } else {
+                    renamer.rename(from, to);
+                }
+            }
+            return true;
+        };
+        loop.afterEach = [&countDone] { countDone.one(); };
+        m_run.forEachPair(queue, loop);
     }
 
     countDone.flush();
@@ -745,7 +728,7 @@ void FileOperation::batchRenameRun(
     for (const Pair& pair : renamed)
         if (pair.destination)
             newUrls.append(*pair.destination);
-    finishOnMain([this, renamed, newUrls, undo, completion, replaced = replacements()] {
+    m_run.finishOnMain([&run = m_run, renamed, newUrls, undo, completion, replaced = m_run.replacements()] {
         const SidebarSelections sidebars;
         if (!sidebars.isEmpty()) {
             for (const Pair& pair : renamed)
@@ -756,7 +739,7 @@ void FileOperation::batchRenameRun(
             withdrawUndo(undo);
         } else {
             // The reverse pairs are made when they are asked for: the user does not wait for them.
-            undo->action = [global = m_global, renamed, replaced] {
+            undo->action = [global = run.window(), renamed, replaced] {
                 PairList undoPairs;
                 undoPairs.reserve(renamed.size());
                 for (auto pair = renamed.crbegin(); pair != renamed.crend(); ++pair)
@@ -770,7 +753,7 @@ void FileOperation::batchRenameRun(
                 });
             };
             playDoneSound();
-            selectResultItems(newUrls, false);
+            run.selectResultItems(newUrls, false);
         }
         if (completion)
             completion();

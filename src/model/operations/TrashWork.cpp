@@ -1,5 +1,9 @@
 // Move to Trash and put back, delete, cut via Trash and paste back, and the one step that moves an
 // item into a trash.
+#include "model/operations/TrashWork.h"
+
+#include "model/operations/CopyErrorDesk.h"
+#include "model/operations/CopyMoveWork.h"
 #include "model/operations/FileOperation.h"
 
 #include "model/devices/DeviceFiles.h"
@@ -9,6 +13,9 @@
 #include "model/files/CopyNames.h"
 #include "model/files/MergedListings.h"
 #include "model/network/GvfsFolders.h"
+#include "model/operations/CopyRun.h"
+#include "model/operations/OperationDecisions.h"
+#include "model/operations/OperationErrors.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/OperationSounds.h"
 #include "model/prefs/Preferences.h"
@@ -18,9 +25,6 @@
 #include "model/utilities/MyError.h"
 #include "model/utilities/SharedObjects.h"
 #include "model/utilities/UrlHelpers.h"
-#include "model/operations/CopyRun.h"
-#include "model/operations/OperationDecisions.h"
-#include "model/operations/OperationErrors.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
@@ -43,24 +47,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::mutex& trashHooksLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-FileOperation::TrashQuestion& trashQuestion()
-{
-    static FileOperation::TrashQuestion question;
-    return question;
-}
-
-FileOperation::PrivateTrashQuestion& privateTrashQuestion()
-{
-    static FileOperation::PrivateTrashQuestion question;
-    return question;
-}
 
 // How the share an item lies on is named: the desktop's name of a gvfs share ("public on nas"),
 // "share on server" for a kernel mount of a share, else the mount's folder. The mount table is read
@@ -145,26 +131,9 @@ QUrl parentURL(const QUrl& url)
 
 } // namespace
 
-void fireDeviceParents(const PairList& pairs)
-{
-    QSet<QUrl> folders;
-    for (const Pair& pair : pairs) {
-        for (const auto& side : {pair.source, pair.destination}) {
-            if (side && side->scheme() == QLatin1String("idevice"))
-                folders.insert(parentURL(*side));
-        }
-    }
-    if (!folders.isEmpty())
-        fireFolderChanges(folders);
-}
-
-void fireFolderChanges(const QSet<QUrl>& folders)
-{
-    DispatchQueue::main().async([folders] {
-        for (const QUrl& folder : folders)
-            DirMonitor2::fireShared(folder);
-    });
-}
+TrashWork::TrashWork(OperationRun& run)
+    : m_run(run)
+{ }
 
 int deleteWorkerCount(const QList<QUrl>& urls)
 {
@@ -184,95 +153,7 @@ int deleteWorkerCount(const QList<QUrl>& urls)
     return count;
 }
 
-void FileOperation::setTrashQuestion(TrashQuestion question)
-{
-    std::lock_guard guard(trashHooksLock());
-    trashQuestion() = std::move(question);
-}
-
-void FileOperation::performOnNewOperation(const std::function<void(FileOperation&)>& command) const
-{
-    performOnNewOperation(m_global, command);
-}
-
-void FileOperation::performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command)
-{
-    // The window is gone with its undo stack; nothing is left to act for.
-    if (!global)
-        return;
-    command(*FileOperation::create(global));
-}
-
-// One item into a trash -------------------------------------------------------------------------------
-
-void FileOperation::setPrivateTrashQuestion(PrivateTrashQuestion question)
-{
-    std::lock_guard guard(trashHooksLock());
-    privateTrashQuestion() = std::move(question);
-}
-
-int FileOperation::answerFromMain(std::function<int()> ask)
-{
-    isPaused = true;
-    std::atomic<int> answer {-1};
-    DispatchQueue::main().async([self = shared_from_this(), ask = std::move(ask), &answer] {
-        playQuestionSound();
-        answer = ask();
-        self->m_answered.notify_all();
-    });
-    {
-        std::unique_lock guard(m_answerLock);
-        while (answer < 0)
-            m_answered.wait_for(guard, 100ms);
-    }
-    isPaused = false;
-    return answer.load();
-}
-
-FileOperation::TrashAnswer FileOperation::askTrashQuestion(const QUrl& url, bool protectedLocation)
-{
-    const QString name = trashedItemName(url);
-    const QString message = protectedLocation ? operationText("Permanently Delete “%1”?").arg(name)
-                                              : operationText("Trash Is Unavailable for This Location");
-    const QString informative = protectedLocation
-        ? operationText(
-            "“%1” is in a protected location and can’t be moved to the Trash. It can be deleted using "
-            "administrator privileges, but this permanently removes it and cannot be undone.")
-              .arg(name)
-        : operationText(
-            "“%1” could not be moved to Trash. You can permanently delete it instead, but this cannot "
-            "be undone.")
-              .arg(name);
-    return TrashAnswer(answerFromMain([self = shared_from_this(), message, informative] {
-        TrashQuestion question;
-        {
-            std::lock_guard guard(trashHooksLock());
-            question = trashQuestion();
-        }
-        // Without an interface to ask, nothing is deleted.
-        return int(question ? question(message, informative, self->operationProgress().manyItems())
-                            : TrashAnswer::skip);
-    }));
-}
-
-FileOperation::PrivateTrashAnswer FileOperation::askPrivateTrashQuestion(
-    const QUrl& url, const QString& share)
-{
-    const QString message
-        = operationText("“%1” can’t be moved to the Trash of “%2”.").arg(trashedItemName(url), share);
-    const QString informative
-        = operationText("Keep it in Arvenzo’s own Trash on this computer, or delete it immediately?");
-    return PrivateTrashAnswer(answerFromMain([message, informative] {
-        PrivateTrashQuestion question;
-        {
-            std::lock_guard guard(trashHooksLock());
-            question = privateTrashQuestion();
-        }
-        return int(question ? question(message, informative) : PrivateTrashAnswer::cancel);
-    }));
-}
-
-bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
+bool TrashWork::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCalled, bool forcePrivateTrash)
 {
     const bool onDevice = url.scheme() == QLatin1String("idevice");
     const QString path = onDevice ? QString() : QDir::cleanPath(localFilePath(url));
@@ -295,19 +176,19 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
     if (privateTrash && mayUsePrivate) {
         // Nothing leaves a server for this computer without the user's word.
         if (!onDevice && !forcePrivateTrash && !isCalled && isOnNetworkVolume(url)) {
-            switch (askPrivateTrashQuestion(url, shareNameOf(path))) {
-            case PrivateTrashAnswer::moveToPrivateTrash:
+            switch (m_run.askPrivateTrashQuestion(url, shareNameOf(path))) {
+            case OperationRun::PrivateTrashAnswer::moveToPrivateTrash:
                 break;
-            case PrivateTrashAnswer::deleteImmediately:
-                FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+            case OperationRun::PrivateTrashAnswer::deleteImmediately:
+                FileRoutines::removeTree(path, [this] { return m_run.isCancelled.load(); });
                 return false;
-            case PrivateTrashAnswer::cancel:
-                isCancelled = true;
+            case OperationRun::PrivateTrashAnswer::cancel:
+                m_run.isCancelled = true;
                 return false;
             }
         }
         if (!isCalled) {
-            DispatchQueue::main().async([self = shared_from_this()] {
+            DispatchQueue::main().async([self = m_run.shared_from_this()] {
                 OperationProgress& progress = self->operationProgress();
                 progress.setTitle(operationText(
                     "Moving %n items to private trash...", progress.progress.completedUnitCount() + 1));
@@ -322,7 +203,7 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
                 = uniqueDestinationURL(true, childURL(*privateTrash, trashedItemName(url)));
             if (onDevice) {
                 // Copied over, then only what was copied is removed from the device.
-                const Success outcome = copyOrMove(url, destination, nullptr, true, true);
+                const Success outcome = CopyMoveWork(m_run).copyOrMove(url, destination, nullptr, true, true);
                 if (outcome == Success::success || outcome == Success::someSuccess) {
                     keepPrivateTrashRecord(destination, devicePathOf(url));
                     if (resultingItemURL)
@@ -344,7 +225,7 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
                     return false;
                 placed = staged->destination;
             } else {
-                const Success outcome = copyOrMove(url, destination, nullptr, true, true);
+                const Success outcome = CopyMoveWork(m_run).copyOrMove(url, destination, nullptr, true, true);
                 if (outcome != Success::success && outcome != Success::someSuccess)
                     placed.clear();
             }
@@ -371,19 +252,19 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
         const bool protectedLocation = isProtectedLocalLocation(url);
         if (!protectedLocation && !isNoTrashError(error))
             throw;
-        TrashAnswer answer = TrashAnswer::deleteAll;
-        if (!deleteAllPermanently)
-            answer = askTrashQuestion(url, protectedLocation);
+        OperationRun::TrashAnswer answer = OperationRun::TrashAnswer::deleteAll;
+        if (!m_deleteAllPermanently)
+            answer = m_run.askTrashQuestion(url, protectedLocation);
         switch (answer) {
-        case TrashAnswer::cancel:
-            isCancelled = true;
+        case OperationRun::TrashAnswer::cancel:
+            m_run.isCancelled = true;
             return false;
-        case TrashAnswer::skip:
+        case OperationRun::TrashAnswer::skip:
             return false;
-        case TrashAnswer::deleteAll:
-            deleteAllPermanently = true;
+        case OperationRun::TrashAnswer::deleteAll:
+            m_deleteAllPermanently = true;
             break;
-        case TrashAnswer::deletePermanently:
+        case OperationRun::TrashAnswer::deletePermanently:
             break;
         }
         if (onDevice) {
@@ -391,19 +272,19 @@ bool FileOperation::trashItem(const QUrl& url, QUrl* resultingItemURL, bool isCa
             return false;
         }
         if (protectedLocation) {
-            const RootResult result = retryItemAsRoot(OpKind::deleteItem, url, url);
-            if (result.kind == RootResult::Kind::failure)
+            const OperationRun::RootResult result = m_run.retryItemAsRoot(OpKind::deleteItem, url, url);
+            if (result.kind == OperationRun::RootResult::Kind::failure)
                 showError(MyError(result.message));
             return false;
         }
-        FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+        FileRoutines::removeTree(path, [this] { return m_run.isCancelled.load(); });
         return false;
     }
 }
 
 // A folder into the private trash on another volume ------------------------------------------------
 
-std::optional<FileOperation::PrivateTrashCopy> FileOperation::copyIntoPrivateTrash(
+std::optional<TrashWork::PrivateTrashCopy> TrashWork::copyIntoPrivateTrash(
     const QUrl& source, const QUrl& destination)
 {
     if (!isDirectoryResource(source))
@@ -413,25 +294,17 @@ std::optional<FileOperation::PrivateTrashCopy> FileOperation::copyIntoPrivateTra
     if (workers < 2)
         return std::nullopt;
     Queue queue(pairs);
-    {
-        std::lock_guard guard(m_keptSourcesLock);
-        m_keptSources.clear();
-    }
     // The files go one by one, so the move can wait between them.
-    const bool wasPausable = m_operationProgress->progress.isPausable();
-    m_operationProgress->progress.setPausable(true);
-    stagingMoveSource = true;
-    copyRun(*this, queue, workers);
-    stagingMoveSource = false;
-    m_operationProgress->progress.setPausable(wasPausable);
+    const bool wasPausable = m_run.operationProgress().progress.isPausable();
+    m_run.operationProgress().progress.setPausable(true);
+    CopyMoveWork moving(m_run);
+    moving.setRemovesSourcesAsCopied(true);
+    copyRun(moving, queue, workers);
+    m_run.operationProgress().progress.setPausable(wasPausable);
 
-    QStringList kept;
-    {
-        std::lock_guard guard(m_keptSourcesLock);
-        kept.swap(m_keptSources);
-    }
+    const QStringList kept = moving.takeKeptSources();
     if (!kept.isEmpty())
-        askToContinueAfterError(
+        m_run.askToContinueAfterError(
             MyError(operationText("Some items stayed at their old place because they changed "
                                   "while they were moved: %1")
                         .arg(kept.join(QStringLiteral(", ")))),
@@ -483,7 +356,7 @@ std::vector<QByteArray> sourceFoldersBelow(int top)
 
 } // namespace
 
-bool FileOperation::removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo)
+bool TrashWork::removeEmptyFolderTree(const QUrl& root, const std::optional<QUrl>& copiedTo)
 {
     const QString rootPath = QDir::cleanPath(localFilePath(root));
     const FileDescriptor top(
@@ -514,42 +387,29 @@ bool FileOperation::removeEmptyFolderTree(const QUrl& root, const std::optional<
     return ::rmdir(encodedFileName(rootPath).constData()) == 0;
 }
 
-void FileOperation::unlinkStagedSource(const FileRoutines::CopiedEntry& copied)
-{
-    if (!stagingMoveSource || S_ISDIR(copied.mode))
-        return;
-    const QStringList kept = FileRoutines::removeCopiedSources({copied});
-    if (kept.isEmpty())
-        return;
-    printDiagnostic(QStringLiteral("unlinkStagedSource: ") + copied.source
-        + QStringLiteral(" changed while it was copied; it stays"));
-    std::lock_guard guard(m_keptSourcesLock);
-    m_keptSources.append(kept);
-}
-
 // Move to Trash ----------------------------------------------------------------------------------
 
-void FileOperation::moveToTrash(const QList<QUrl>& urls)
+void TrashWork::moveToTrash(const QList<QUrl>& urls)
 {
     startMoveToTrash(urls, false);
 }
 
-void FileOperation::startMoveToTrash(const QList<QUrl>& urls, bool cut)
+void TrashWork::startMoveToTrash(const QList<QUrl>& urls, bool cut)
 {
-    m_operationProgress->progress.setTotalUnitCount(0);
+    m_run.operationProgress().progress.setTotalUnitCount(0);
     if (urls.size() >= 2)
-        m_operationProgress->setManyItems(true);
+        m_run.operationProgress().setManyItems(true);
     const QString title = operationText("Moving %n items to trash...", urls.size());
-    m_operationProgress->setTitle(title);
-    run(title, cut ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("trash"));
-    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
+    m_run.operationProgress().setTitle(title);
+    m_run.run(title, cut ? QStringLiteral("tray.and.arrow.down") : QStringLiteral("trash"));
+    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_run.window());
     PairList pairs;
     for (const QUrl& url : urls)
         pairs.append({url, url});
-    startWork([this, pairs, undo, cut] { runMoveToTrash(pairs, undo, cut); });
+    m_run.startWork([&run = m_run, pairs, undo, cut] { TrashWork(run).runMoveToTrash(pairs, undo, cut); });
 }
 
-bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
+bool TrashWork::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
 {
     const Preferences& preferences = Preferences::shared();
     if (isInTrash || !preferences.cutViaTrash())
@@ -564,7 +424,7 @@ bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
     return false;
 }
 
-void FileOperation::cut(const QList<QUrl>& urls)
+void TrashWork::cut(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return;
@@ -573,7 +433,7 @@ void FileOperation::cut(const QList<QUrl>& urls)
     Pasteboard::general().writeURLs(urls, true);
 }
 
-void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
+void TrashWork::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
 {
     if (cutIsPlain(urls, isInTrash)) {
         cut(urls);
@@ -582,51 +442,37 @@ void FileOperation::cutViaTrash(const QList<QUrl>& urls, bool isInTrash)
     startMoveToTrash(urls, true);
 }
 
-void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
+void TrashWork::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
 {
     Queue queue(pairs);
-    const QString title
+    PairLoop loop;
+    loop.errorTitle
         = cut ? operationText("Error while cutting to trash") : operationText("Error while moving to trash");
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
+    loop.step = [this, cut](const Pair& pair, Queue& queue, PairFailure&) {
         const QUrl url = *pair.source;
-        try {
-            if (isTemporaryItem(url)) {
-                if (cut)
-                    throw MyForbiddenError(
-                        operationText("Could not cut “%1”. This file was created by Arvenzo and "
-                                      "will be automatically deleted when Arvenzo quits.")
-                            .arg(trashedItemName(url)));
-                throw MyForbiddenError(createdByUsText(url));
-            }
-            QUrl placed;
-            if (trashItem(url, &placed, false, cut) && !placed.isEmpty()) {
-                queue.replaceCurrent({url, placed});
-            } else {
-                queue.removeCurrent();
-                queue.stepBack();
-            }
-            DispatchQueue::main().async([self = shared_from_this()] {
-                self->operationProgress().progress.addCompletedUnitCount(1);
-                self->operationProgress().setUpdater(true);
-            });
-        } catch (const std::exception& error) {
-            handleError(error, title, &queue, url, url, false);
+        if (isTemporaryItem(url)) {
+            if (cut)
+                throw MyForbiddenError(
+                    operationText("Could not cut “%1”. This file was created by Arvenzo and "
+                                  "will be automatically deleted when Arvenzo quits.")
+                        .arg(trashedItemName(url)));
+            throw MyForbiddenError(createdByUsText(url));
         }
-        if (queue.count() == 0 || !queue.advance())
-            break;
-    }
-
-    PairList done = queue.elements();
+        QUrl placed;
+        if (trashItem(url, &placed, false, cut) && !placed.isEmpty()) {
+            queue.replaceCurrent({url, placed});
+        } else {
+            queue.removeCurrent();
+            queue.stepBack();
+        }
+        m_run.advanceProgressByOne();
+        return true;
+    };
+    PairList done = m_run.forEachPair(queue, loop);
     // A failed item left in the list still has two equal sides: nothing of it is in a trash.
     done.removeIf([](const Pair& pair) { return pair.source == pair.destination; });
-    if (!cut)
-        fireDeviceParents(done);
-    finishOnMain([this, done, undo, cut] {
+    // A cut's items stay on their devices until the paste.
+    m_run.finishPairs(cut ? PairList() : done, [&run = m_run, done, undo, cut] {
         if (done.isEmpty()) {
             undo->withdraw();
             return;
@@ -637,8 +483,8 @@ void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAc
             back.append({pair.destination, pair.source});
             trashed.append(*pair.destination);
         }
-        undo->action = [global = m_global, back, cut] {
-            performOnNewOperation(global, [back, cut](FileOperation& fresh) {
+        undo->action = [global = run.window(), back, cut] {
+            FileOperation::performOnNewOperation(global, [back, cut](FileOperation& fresh) {
                 if (cut)
                     fresh.pasteBack(back);
                 else
@@ -664,109 +510,88 @@ void FileOperation::runMoveToTrash(const PairList& pairs, std::shared_ptr<UndoAc
 
 // Put back ---------------------------------------------------------------------------------------
 
-void FileOperation::putBack(const PairList& pairs)
+void TrashWork::putBack(const PairList& pairs)
 {
     startPutBack(pairs, false);
 }
 
-void FileOperation::pasteBack(const PairList& pairs)
+void TrashWork::pasteBack(const PairList& pairs)
 {
     startPutBack(pairs, true);
 }
 
-void FileOperation::startPutBack(const PairList& pairs, bool cut)
+void TrashWork::startPutBack(const PairList& pairs, bool cut)
 {
-    m_operationProgress->progress.setTotalUnitCount(0);
+    m_run.operationProgress().progress.setTotalUnitCount(0);
     if (pairs.size() >= 2)
-        m_operationProgress->setManyItems(true);
+        m_run.operationProgress().setManyItems(true);
     const QString title = operationText("Moving %n items from trash...", pairs.size());
-    m_operationProgress->setTitle(title);
-    run(title, cut ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("trash.slash"));
-    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_global);
+    m_run.operationProgress().setTitle(title);
+    m_run.run(title, cut ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("trash.slash"));
+    auto undo = UndoAction::create(undoActionName(cut ? "Cut via Trash" : "Move to Trash"), m_run.window());
     // Across volumes the items merge into folders that exist again and skip files that do, unasked.
-    mergeDirs = true;
-    skipFile = true;
-    applyToAllDirs = true;
-    applyToAllFiles = true;
-    startWork([this, pairs, undo, cut] { runPutBack(pairs, undo, cut); });
+    m_run.mergeDirs = true;
+    m_run.skipFile = true;
+    m_run.applyToAllDirs = true;
+    m_run.applyToAllFiles = true;
+    m_run.startWork([&run = m_run, pairs, undo, cut] { TrashWork(run).runPutBack(pairs, undo, cut); });
 }
 
-void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
+void TrashWork::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction> undo, bool cut)
 {
     Queue queue(pairs);
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
+    PairLoop loop;
+    loop.errorTitle = operationText("Error while moving items from trash");
+    loop.step = [this](const Pair& pair, Queue& queue, PairFailure& failure) {
         if ((!pair.source && !pair.destination) || pair.source == pair.destination) {
             queue.removeCurrent();
             queue.stepBack();
         } else if (!pair.source) {
             const QString folder = localFilePath(*pair.destination);
-            if (!itemExists(folder)) {
-                try {
-                    FileRoutines::makeFolder(folder);
-                } catch (const std::exception& error) {
-                    handleError(error, operationText("Error while creating a folder"), &queue,
-                        *pair.destination, parentURL(*pair.destination), false);
-                }
-            }
+            failure = {operationText("Error while creating a folder"), *pair.destination,
+                parentURL(*pair.destination)};
+            if (!itemExists(folder))
+                FileRoutines::makeFolder(folder);
         } else if (!pair.destination) {
             const QString folder = localFilePath(*pair.source);
-            try {
-                DirectoryEnumerator entries(folder);
-                if (entries.nextBatch().empty()) {
-                    if (isTemporaryItem(*pair.source))
-                        throw MyForbiddenError(createdByUsText(*pair.source));
-                    if (::rmdir(encodedFileName(folder).constData()) != 0)
-                        throw SystemError::file(errno, folder, true);
-                }
-            } catch (const std::exception& error) {
-                handleError(error, operationText("Error while removing a folder"), &queue, *pair.source,
-                    parentURL(*pair.source), false);
+            failure = {operationText("Error while removing a folder"), *pair.source, parentURL(*pair.source)};
+            DirectoryEnumerator entries(folder);
+            if (entries.nextBatch().empty()) {
+                if (isTemporaryItem(*pair.source))
+                    throw MyForbiddenError(createdByUsText(*pair.source));
+                if (::rmdir(encodedFileName(folder).constData()) != 0)
+                    throw SystemError::file(errno, folder, true);
             }
         } else {
             const QString from = localFilePath(*pair.source);
             const QString to = localFilePath(*pair.destination);
-            try {
-                // Items trashed from a device go back to it by copying (its folders are on no volume here).
-                if (pair.source->scheme() == QLatin1String("idevice")
-                    || pair.destination->scheme() == QLatin1String("idevice")) {
-                    copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+            // Items trashed from a device go back to it by copying (its folders are on no volume here).
+            if (pair.source->scheme() == QLatin1String("idevice")
+                || pair.destination->scheme() == QLatin1String("idevice")) {
+                CopyMoveWork(m_run).copyOrMove(*pair.source, *pair.destination, &queue, true, false);
+            } else {
+                const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
+                const auto toDevice = deviceOfFolder(QFileInfo(to).path());
+                if (!fromDevice)
+                    throw SystemError::file(errno ? errno : ENOENT, QFileInfo(from).path(), false);
+                if (!toDevice)
+                    throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
+                if (*fromDevice == *toDevice) {
+                    Trash::putBack(from, to);
+                    removeTrashRecord(from);
                 } else {
-                    const auto fromDevice = deviceOfFolder(QFileInfo(from).path());
-                    const auto toDevice = deviceOfFolder(QFileInfo(to).path());
-                    if (!fromDevice)
-                        throw SystemError::file(errno ? errno : ENOENT, QFileInfo(from).path(), false);
-                    if (!toDevice)
-                        throw SystemError::file(ENOENT, QFileInfo(to).path(), false);
-                    if (*fromDevice == *toDevice) {
-                        Trash::putBack(from, to);
+                    const Success outcome = CopyMoveWork(m_run).copyOrMove(
+                        *pair.source, *pair.destination, &queue, true, false);
+                    if (outcome == Success::success || outcome == Success::someSuccess)
                         removeTrashRecord(from);
-                    } else {
-                        const Success outcome = copyOrMove(*pair.source, *pair.destination, &queue, true, false);
-                        if (outcome == Success::success || outcome == Success::someSuccess)
-                            removeTrashRecord(from);
-                    }
                 }
-                DispatchQueue::main().async([self = shared_from_this()] {
-                    self->operationProgress().progress.addCompletedUnitCount(1);
-                    self->operationProgress().setUpdater(true);
-                });
-            } catch (const std::exception& error) {
-                handleError(error, operationText("Error while moving items from trash"), &queue, *pair.source,
-                    *pair.destination, false);
             }
+            m_run.advanceProgressByOne();
         }
-        if (queue.count() == 0 || !queue.advance())
-            break;
-    }
-
-    const PairList done = queue.elements();
-    fireDeviceParents(done);
-    finishOnMain([this, done, undo, cut] {
+        return true;
+    };
+    const PairList done = m_run.forEachPair(queue, loop);
+    m_run.finishPairs(done, [&run = m_run, done, undo, cut] {
         if (cut)
             cutToTrashItems().clear();
         if (done.isEmpty()) {
@@ -777,8 +602,8 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
         for (const Pair& pair : done)
             if (pair.source && pair.destination)
                 restored.append(*pair.destination);
-        undo->action = [global = m_global, restored, cut] {
-            performOnNewOperation(global, [restored, cut](FileOperation& fresh) {
+        undo->action = [global = run.window(), restored, cut] {
+            FileOperation::performOnNewOperation(global, [restored, cut](FileOperation& fresh) {
                 if (cut)
                     fresh.cutViaTrash(restored, false);
                 else
@@ -786,13 +611,13 @@ void FileOperation::runPutBack(const PairList& pairs, std::shared_ptr<UndoAction
             });
         };
         playDoneSound();
-        selectResultItems(restored, false);
+        run.selectResultItems(restored, false);
     });
 }
 
 // Delete ------------------------------------------------------------------------------------------
 
-void FileOperation::removeQueueItem(const QUrl& url)
+void TrashWork::removeQueueItem(const QUrl& url)
 {
     if (isTemporaryItem(url))
         throw MyForbiddenError(createdByUsText(url));
@@ -801,35 +626,35 @@ void FileOperation::removeQueueItem(const QUrl& url)
         return;
     }
     const QString path = QDir::cleanPath(localFilePath(url));
-    FileRoutines::removeTree(path, [this] { return isCancelled.load(); });
+    FileRoutines::removeTree(path, [this] { return m_run.isCancelled.load(); });
     // An item deleted from a Trash leaves no record behind that names it.
     removeTrashRecord(path);
 }
 
-void FileOperation::deleteItems(const QList<QUrl>& urls)
+void TrashWork::deleteItems(const QList<QUrl>& urls)
 {
-    setCurrentOpKind(OpKind::deleteItem);
-    m_operationProgress->progress.setTotalUnitCount(urls.size());
+    m_run.setCurrentOpKind(OpKind::deleteItem);
+    m_run.operationProgress().progress.setTotalUnitCount(urls.size());
     if (urls.size() >= 2)
-        m_operationProgress->setManyItems(true);
-    m_operationProgress->setTitle(operationText("Deleting %n items...", urls.size()));
-    run(operationText("Deleting %n items...", urls.size()), std::nullopt);
+        m_run.operationProgress().setManyItems(true);
+    m_run.operationProgress().setTitle(operationText("Deleting %n items...", urls.size()));
+    m_run.run(operationText("Deleting %n items...", urls.size()), std::nullopt);
     PairList pairs;
     for (const QUrl& url : urls)
         pairs.append({url, url});
-    startWork([this, pairs, urls] {
+    m_run.startWork([&run = m_run, pairs, urls] {
         Queue queue(pairs);
         const int workers = std::min<int>(int(urls.size()), deleteWorkerCount(urls));
+        TrashWork work(run);
         PairList removed;
         if (workers >= 2) {
-            deleteInParallel(queue, workers);
+            work.deleteInParallel(queue, workers);
             removed = queue.doneElements();
         } else {
-            sequentialDelete(queue);
+            work.sequentialDelete(queue);
             removed = queue.elements();
         }
-        fireDeviceParents(removed);
-        finishOnMain([removed] {
+        run.finishPairs(removed, [removed] {
             if (!removed.isEmpty())
                 playDeleteSound();
             for (const Pair& pair : removed)
@@ -839,44 +664,29 @@ void FileOperation::deleteItems(const QList<QUrl>& urls)
     });
 }
 
-void FileOperation::advanceProgressByOne()
+void TrashWork::sequentialDelete(Queue& queue)
 {
-    DispatchQueue::main().async([self = shared_from_this()] {
-        self->operationProgress().progress.addCompletedUnitCount(1);
-        self->operationProgress().setUpdater(true);
-    });
+    PairLoop loop;
+    loop.errorTitle = operationText("Error while deleting");
+    loop.step = [this](const Pair& pair, Queue&, PairFailure& failure) {
+        if (!pair.source)
+            return false;
+        failure.destination = *pair.source;
+        removeQueueItem(*pair.source);
+        return true;
+    };
+    loop.afterEach = [this] { m_run.advanceProgressByOne(); };
+    m_run.forEachPair(queue, loop);
 }
 
-void FileOperation::sequentialDelete(Queue& queue)
-{
-    const QString title = operationText("Error while deleting");
-    while (queue.count() > 0) {
-        if (isCancelled) {
-            queue.removeFromCurrent();
-            break;
-        }
-        const Pair pair = queue.current();
-        if (pair.source) {
-            try {
-                removeQueueItem(*pair.source);
-            } catch (const std::exception& error) {
-                handleError(error, title, &queue, *pair.source, *pair.source, false);
-            }
-            advanceProgressByOne();
-        }
-        if (queue.count() == 0 || !queue.advance())
-            break;
-    }
-}
-
-void FileOperation::deleteInParallel(Queue& queue, int workerCount)
+void TrashWork::deleteInParallel(Queue& queue, int workerCount)
 {
     const QString title = operationText("Error while deleting");
     std::vector<std::thread> workers;
     for (int i = 0; i < workerCount; ++i) {
         workers.emplace_back([this, &queue, &title] {
-            while (!isCancelled) {
-                while (isPaused && !isCancelled)
+            while (!m_run.isCancelled) {
+                while (m_run.isPaused && !m_run.isCancelled)
                     std::this_thread::sleep_for(100ms);
                 const auto claimed = queue.claimNext();
                 if (!claimed)
@@ -888,7 +698,7 @@ void FileOperation::deleteInParallel(Queue& queue, int workerCount)
                 }
                 bool done = false;
                 while (true) {
-                    if (isCancelled)
+                    if (m_run.isCancelled)
                         break;
                     try {
                         removeQueueItem(*element.source);
@@ -896,13 +706,13 @@ void FileOperation::deleteInParallel(Queue& queue, int workerCount)
                         break;
                     } catch (const std::exception& error) {
                         const CopyErrorResolution answer
-                            = errorDesk().resolve(error, *element.source, *element.source, title);
+                            = m_run.errorDesk().resolve(error, *element.source, *element.source, title);
                         if (answer.kind == CopyErrorResolution::Kind::retry)
                             continue;
                         if (answer.kind == CopyErrorResolution::Kind::handled)
                             done = true;
                         else if (answer.kind == CopyErrorResolution::Kind::cancelAll)
-                            isCancelled = true;
+                            m_run.isCancelled = true;
                         break;
                     }
                 }
@@ -910,12 +720,12 @@ void FileOperation::deleteInParallel(Queue& queue, int workerCount)
                     queue.replace(index, element);
                 else
                     queue.setStatus(index, QueueItemStatus::skipped);
-                advanceProgressByOne();
+                m_run.advanceProgressByOne();
             }
         });
     }
     for (std::thread& worker : workers)
         worker.join();
-    if (isCancelled)
+    if (m_run.isCancelled)
         queue.cancelPending();
 }

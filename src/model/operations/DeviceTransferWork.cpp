@@ -1,5 +1,8 @@
 // Copies and moves between this computer and a connected iOS device.
-#include "model/operations/FileOperation.h"
+#include "model/operations/DeviceTransferWork.h"
+
+#include "model/operations/CopyErrorDesk.h"
+#include "model/operations/CopyMoveWork.h"
 
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/DevicePaths.h"
@@ -161,7 +164,7 @@ void writeLocalBlock(int descriptor, const QByteArray& bytes, const QString& pat
 // failing item below the top is put to the user and skipped or retried alone, as in a local copy.
 struct DeviceTransfer
 {
-    FileOperation& operation;
+    OperationRun& operation;
     AfcClient& afc;
     // The device's UDID, the item's top on either side and the top it is built under.
     QString udid;
@@ -187,7 +190,7 @@ struct DeviceTransfer
     {
         copied += bytes;
         if (!quiet)
-            operation.copyWithProgressQueue(source, copied);
+            CopyMoveWork(operation).copyWithProgressQueue(source, copied);
     }
 
     // One file's bytes, block by block, from `read` (empty at the end) to `write`; `path` names the
@@ -503,7 +506,11 @@ void deviceTreeShape(AfcClient& afc, const QString& path, const QString& relativ
 
 } // namespace
 
-void FileOperation::removeDeviceCopy(const QUrl& source, const QUrl& copy)
+DeviceTransferWork::DeviceTransferWork(OperationRun& run)
+    : m_run(run)
+{ }
+
+void DeviceTransferWork::removeDeviceCopy(const QUrl& source, const QUrl& copy)
 {
     const std::shared_ptr<ConnectedIDevice> device = connectedDeviceForURL(copy);
     if (!device || !device->afc)
@@ -540,7 +547,7 @@ void FileOperation::removeDeviceCopy(const QUrl& source, const QUrl& copy)
     device->afc->removePathAndContents(path);
 }
 
-Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue,
+Success DeviceTransferWork::copyOrMoveDevice(const QUrl& source, const QUrl& destination, Queue* queue,
     bool removeSource, bool quiet, bool replaceExisting)
 {
     Q_UNUSED(queue);
@@ -558,10 +565,11 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
             throw MyError(betweenDevicesText());
     }
     AfcClient& afc = *device->afc;
-    waitWhileUserPaused();
-    if (isCancelled)
+    m_run.waitWhileUserPaused();
+    if (m_run.isCancelled)
         return Success::fail;
-    announceItem(source, removeSource, quiet);
+    CopyMoveWork copying(m_run);
+    copying.announceItem(source, removeSource, quiet);
     // Within one device a move is a rename there: nothing needs to travel.
     if (fromDevice && toDevice && removeSource) {
         const QString from = devicePathOf(source);
@@ -572,24 +580,24 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
         uint64_t bytes = 0;
         if (!quiet) {
             bytes = deviceItemIsDirectory(source)
-                ? afcDirectorySize(source, [this] { return isCancelled.load(); }).bytes
+                ? afcDirectorySize(source, [this] { return m_run.isCancelled.load(); }).bytes
                 : afcItemSize(source);
-            operationProgress().fileStarted(source, bytes);
+            m_run.operationProgress().fileStarted(source, bytes);
         }
         try {
             moveOnDevice(afc, from, to, replaceExisting);
         } catch (...) {
-            finishItemAccounting(quiet, source, bytes, false);
+            copying.finishItemAccounting(quiet, source, bytes, false);
             throw;
         }
-        finishItemAccounting(quiet, source, bytes);
+        copying.finishItemAccounting(quiet, source, bytes);
         return Success::success;
     }
 
-    DeviceTransfer transfer {*this, afc, device->udid, source, destination, {}, {}, quiet, {}, {}, {}};
+    DeviceTransfer transfer {m_run, afc, device->udid, source, destination, {}, {}, quiet, {}, {}, {}};
     if (!quiet) {
         // Followed in flight: the item's bytes reach the progress block by block.
-        OperationProgress& progress = operationProgress();
+        OperationProgress& progress = m_run.operationProgress();
         progress.ongoingFilesBytes.setValue(source, 0);
         progress.fileStarted(source, fromDevice ? afcItemSize(source) : 0);
     }
@@ -635,7 +643,7 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
             try {
                 result = transfer.download(transfer.sourceTop, staging);
                 transfer.checkCancelled(target);
-                placeStaged(staging, destination, replaceExisting);
+                copying.placeStaged(staging, destination, replaceExisting);
             } catch (...) {
                 try {
                     if (itemExists(staging))
@@ -649,18 +657,18 @@ Success FileOperation::copyOrMoveDevice(const QUrl& source, const QUrl& destinat
             }
         }
     } catch (...) {
-        finishItemAccounting(quiet, source, transfer.copied, false);
+        copying.finishItemAccounting(quiet, source, transfer.copied, false);
         throw;
     }
-    finishItemAccounting(quiet, source, transfer.copied);
+    copying.finishItemAccounting(quiet, source, transfer.copied);
 
     // Only what was copied goes; a folder whose children were not all copied stays with them.
     if (removeSource && (result == Success::success || result == Success::someSuccess)
-        && !refusesToRemoveWorkingFolder(source)) {
+        && !copying.refusesToRemoveWorkingFolder(source)) {
         const QStringList kept = fromDevice ? transfer.removeDeviceSources()
                                             : FileRoutines::removeCopiedSources(transfer.localSources);
         if (result == Success::success)
-            reportKeptSources(kept);
+            copying.reportKeptSources(kept);
     }
     return result;
 }

@@ -1,5 +1,7 @@
 // Turning and mirroring image files in place, with undo through a backup in the private trash.
 
+#include "model/operations/ImageEditWork.h"
+
 #include "model/operations/FileOperation.h"
 
 #include "model/files/CopyNames.h"
@@ -116,16 +118,20 @@ void announceImageFolders(const QList<QString>& paths)
 
 } // namespace
 
-void FileOperation::rotateImage(
+ImageEditWork::ImageEditWork(OperationRun& run)
+    : m_run(run)
+{ }
+
+void ImageEditWork::rotateImage(
     const FileItem& item, ImageTransform transform, std::function<void(std::exception_ptr)> done)
 {
     const QString undoName = imageTransformUndoName(transform);
     const QUrl url = item.url;
     const QString mimeType = item.contentType ? item.contentType->preferredMimeType() : QString();
     const std::optional<QUrl> trash = workingFolders().privateTrashFolderURL();
-    auto undo = UndoAction::create(undoName, m_global);
-    DispatchQueue::global().async([self = shared_from_this(), url, mimeType, transform, trash, undoName, undo,
-                                      done]() mutable {
+    auto undo = UndoAction::create(undoName, m_run.window());
+    DispatchQueue::global().async([self = m_run.shared_from_this(), url, mimeType, transform, trash, undoName,
+                                      undo, done]() mutable {
         std::exception_ptr failure;
         QString path;
         QUrl backup;
@@ -154,10 +160,11 @@ void FileOperation::rotateImage(
                     printDiagnostic(QStringLiteral("ERROR TRANSFORMING IMAGE: ") + failureDescription(error));
                 }
             } else {
-                undo->action = [global = self->m_global, path, backup, undoName] {
-                    performOnNewOperation(global, [path, backup, undoName](FileOperation& fresh) {
-                        fresh.restoreImageBackup(localFileURL(path), backup, undoName);
-                    });
+                undo->action = [global = self->window(), path, backup, undoName] {
+                    FileOperation::performOnNewOperation(
+                        global, [path, backup, undoName](FileOperation& fresh) {
+                            fresh.restoreImageBackup(localFileURL(path), backup, undoName);
+                        });
                 };
                 announceImageFolders({path});
             }
@@ -168,10 +175,10 @@ void FileOperation::rotateImage(
     });
 }
 
-void FileOperation::restoreImageBackup(const QUrl& item, const QUrl& backup, const QString& undoName)
+void ImageEditWork::restoreImageBackup(const QUrl& item, const QUrl& backup, const QString& undoName)
 {
-    auto undo = UndoAction::create(undoName, m_global);
-    DispatchQueue::global().async([self = shared_from_this(), item, backup, undoName, undo]() mutable {
+    auto undo = UndoAction::create(undoName, m_run.window());
+    DispatchQueue::global().async([self = m_run.shared_from_this(), item, backup, undoName, undo]() mutable {
         std::exception_ptr failure;
         QUrl next;
         try {
@@ -189,10 +196,11 @@ void FileOperation::restoreImageBackup(const QUrl& item, const QUrl& backup, con
                     showError(failure);
                     undo->withdraw();
                 } else {
-                    undo->action = [global = self->m_global, item, next, undoName] {
-                        performOnNewOperation(global, [item, next, undoName](FileOperation& fresh) {
-                            fresh.restoreImageBackup(item, next, undoName);
-                        });
+                    undo->action = [global = self->window(), item, next, undoName] {
+                        FileOperation::performOnNewOperation(
+                            global, [item, next, undoName](FileOperation& fresh) {
+                                fresh.restoreImageBackup(item, next, undoName);
+                            });
                     };
                     announceImageFolders({localFilePath(item), localFilePath(backup), localFilePath(next)});
                 }
