@@ -800,7 +800,7 @@ void GalleryStripe::evictThumbnails()
 
 // --- commands -----------------------------------------------------------------------------------------
 
-void GalleryStripe::setWindowHost(FileViewHost* table)
+void GalleryStripe::setWindowHost(FileView* table)
 {
     m_windowHostWidget = table ? table->fileViewWidget() : nullptr;
 }

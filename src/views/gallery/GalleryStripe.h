@@ -2,7 +2,7 @@
 
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/common/FirstPictures.h"
 #include "views/common/RenameFieldDelegate.h"
 #include "views/common/TypeSelect.h"
@@ -51,7 +51,7 @@ public:
 // wheel scrolls it sideways. Thumbnails are made in the background for the items in view, under the
 // shared permits, and those scrolled far away are released. It answers the file views' commands,
 // has their context menu and renames in place. Main thread.
-class GalleryStripe : public QAbstractItemView, public FileViewHost
+class GalleryStripe : public QAbstractItemView, public FileView
 {
     Q_OBJECT
 
@@ -88,7 +88,7 @@ public:
 
     // The window's table, over the same rows and selection: the Quick Look panel it controls is the
     // strip's.
-    void setWindowHost(FileViewHost* table);
+    void setWindowHost(FileView* table);
 
     // The file-view commands on the strip's items.
     QWidget* fileViewWidget() override { return this; }

@@ -3,7 +3,7 @@
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/common/FirstPictures.h"
 #include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
@@ -31,7 +31,7 @@ class TargetBorderView;
 // painted (`CollectionItem`); the only widget per grid is the rename editor. The file commands, the
 // context menu and the drops are the file views' shared ones, on this grid's items. Main thread.
 class MyCollectionView : public QAbstractItemView,
-                         public FileViewHost,
+                         public FileView,
                          public PreviewPanelController,
                          public PreviewPanelDataSource,
                          public PreviewPanelDelegate

@@ -3,7 +3,7 @@
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/common/FileViewLayers.h"
 #include "views/common/RenameFieldDelegate.h"
 #include "views/common/SelectionBand.h"
@@ -70,7 +70,7 @@ private:
 // The list presentation of a folder: the window's rows as icon and name, filling a column from top to
 // bottom, then the next column; the content scrolls sideways. A view over the window's row model and
 // its one selection model, so switching between the table and the list keeps the selection. Main thread.
-class FilesList : public QAbstractItemView, public FileViewHost
+class FilesList : public QAbstractItemView, public FileView
 {
     Q_OBJECT
 

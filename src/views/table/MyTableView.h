@@ -6,7 +6,7 @@
 #include "model/prefs/ColumnSettings.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
 #include "views/quicklook/PreviewPanel.h"
@@ -27,7 +27,7 @@ class TableDataSource;
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
 // is stored with the folder's view options, and the keys that open items. Main thread.
 class MyTableView : public QTableView,
-                    public FileViewHost,
+                    public FileView,
                     public PreviewPanelController,
                     public PreviewPanelDelegate
 {

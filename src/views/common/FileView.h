@@ -21,7 +21,7 @@ class States;
 // items, their validation and the forms their menu items take. A view supplies only what differs:
 // its selection in display order, how it renames in place, how it selects and the requests it passes
 // to the window. Main thread.
-class FileViewHost : public FilesViewResponder, public MenuItemTarget
+class FileView : public FilesViewResponder, public MenuItemTarget
 {
 public:
     // The items the next command acts on: while a context menu is open what it was opened on,
