@@ -205,7 +205,7 @@ void GalleryDelegate::paint(
 
 GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent)
     : QAbstractItemView(parent)
-    , m_states(states)
+    , FileView(*this, states)
     , m_rows(rows)
     , m_delegate(new GalleryDelegate(this))
 {
@@ -558,15 +558,6 @@ void GalleryStripe::step(bool forward)
     scrollTo(index);
 }
 
-QList<FileItemPtr> GalleryStripe::itemsToOpen() const
-{
-    QList<FileItemPtr> items = selectedItems();
-    if (items.isEmpty())
-        if (const FileItemPtr item = m_rows->itemAtRow(currentIndex().row()))
-            items << item;
-    return items;
-}
-
 bool GalleryStripe::handleViewKey(QKeyEvent& event)
 {
     const Qt::KeyboardModifiers modifiers
@@ -805,15 +796,14 @@ void GalleryStripe::setWindowHost(FileView* table)
     m_windowHostWidget = table ? table->fileViewWidget() : nullptr;
 }
 
-QList<FileItemPtr> GalleryStripe::selectedItems() const
+QList<ItemRange> GalleryStripe::selectedRowRanges() const
 {
     // Display order, never the order the selection was made in; rows past the end give nothing.
-    QList<int> rows;
+    QList<ItemRange> ranges;
     if (selectionModel())
         for (const QModelIndex& index : selectionModel()->selectedRows())
-            rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    return m_rows->itemsAtRows(rows);
+            ranges.append({index.row(), 1});
+    return mergedRanges(std::move(ranges));
 }
 
 void GalleryStripe::selectFirstItem()
@@ -825,20 +815,6 @@ void GalleryStripe::selectFirstItem()
         return;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
-}
-
-void GalleryStripe::showMenuOutline(bool shown, bool onShownFolder)
-{
-    // The items the menu acts on are outlined while it is open.
-    m_showingMenu = shown;
-    m_isTarget = onShownFolder;
-    viewport()->update();
-}
-
-bool GalleryStripe::renameInPlace(const FileItemPtr& item)
-{
-    const std::optional<int> row = item ? m_rows->rowForItem(*item) : std::nullopt;
-    return row && beginRename(*row);
 }
 
 bool GalleryStripe::beginRename(std::optional<int> row)
@@ -895,15 +871,6 @@ QWidget* GalleryDelegate::createEditor(
     field->setFont(font);
     field->setAlignment(Qt::AlignCenter);
     return field;
-}
-
-void GalleryDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
-{
-    auto* field = qobject_cast<MyTextField*>(editor);
-    if (!field || field->isEditingStarted())
-        return;
-    field->takeItem(index.data(FileRowModel::ItemRole).value<FileItemPtr>());
-    field->beginEditing();
 }
 
 void GalleryDelegate::updateEditorGeometry(

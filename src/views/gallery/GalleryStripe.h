@@ -32,7 +32,6 @@ public:
     // The rename field under the thumbnail: the one editor of the strip.
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -91,20 +90,13 @@ public:
     void setWindowHost(FileView* table);
 
     // The file-view commands on the strip's items.
-    QWidget* fileViewWidget() override { return this; }
-    States* states() const override { return m_states; }
-    QList<FileItemPtr> selectedItems() const override;
-    bool isShowingMenu() const override { return m_showingMenu; }
-    bool renameInPlace(const FileItemPtr& item) override;
-    void selectAllItems() override { selectAll(); }
-    void deselectAllItems() override { clearSelection(); }
+    // The rows whose every cell is selected: the strip shows whole rows only.
+    QList<ItemRange> selectedRowRanges() const override;
     void selectFirstItem() override;
     // The strip's items keep their size: the icon-size commands are the other views'.
     void applyIconSizeCommand(Command command) override { Q_UNUSED(command); }
 
     // What the controller asks of the strip.
-    QList<FileItemPtr> itemsToOpen() const override;
-    void showMenuOutline(bool shown, bool onShownFolder) override;
     void showDropTarget(const FileDropPlan& plan) override;
     void dragMovedTo(const QPoint& viewportPoint) override;
     bool handleViewKey(QKeyEvent& event) override;
@@ -113,7 +105,7 @@ public:
     bool resizeEndsRename() const override { return true; }
     QWidget* quickLookOwner() override { return m_windowHostWidget ? m_windowHostWidget.data() : this; }
     // Opens the rename field on the item of `row` (the first selected one when none).
-    bool beginRename(std::optional<int> row = std::nullopt);
+    bool beginRename(std::optional<int> row = std::nullopt) override;
     std::optional<int> dropRow() const { return m_dropRow; }
 
 protected:
@@ -144,14 +136,11 @@ private:
     void loadThumbnail(const FileItemPtr& item);
     void showThumbnail(const FileItemPtr& item);
 
-    QPointer<States> m_states;
     FileRowModel* m_rows;
     QPointer<QWidget> m_windowHostWidget;
 
     // The item a drop would go into (a folder, an application, an archive), drawn as the target.
     std::optional<int> m_dropRow;
-    bool m_showingMenu = false;
-    bool m_isTarget = false;
     GalleryDelegate* m_delegate;
     FirstPictures m_firstPictures {viewport()};
     mutable std::vector<int> m_positions;

@@ -210,7 +210,7 @@ void FileListDelegate::paintHeader(QPainter* painter, const QRect& rect, const Q
 
 FilesList::FilesList(States* states, FileRowModel* rows, QWidget* parent)
     : QAbstractItemView(parent)
-    , m_states(states)
+    , FileView(*this, states)
     , m_rows(rows)
     , m_delegate(new FileListDelegate(states, this))
     , m_layers(states, QStringLiteral("list.bullet"), this)
@@ -942,20 +942,6 @@ QModelIndex FilesList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
     }
     }
     return current;
-}
-
-QList<FileItemPtr> FilesList::itemsToOpen() const
-{
-    QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes())
-        if (index.column() == 0)
-            rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    QList<FileItemPtr> items = m_rows->itemsAtRows(rows);
-    if (items.isEmpty())
-        if (const FileItemPtr item = m_rows->itemAtRow(currentIndex().row()))
-            items << item;
-    return items;
 }
 
 bool FilesList::zoomIcons(int step)

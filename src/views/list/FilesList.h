@@ -59,7 +59,6 @@ public:
     // The rename field over the name: the one editor of the list.
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -78,18 +77,9 @@ public:
     FilesList(States* states, FileRowModel* rows, QWidget* parent = nullptr);
 
     // The file-view commands on the list's items.
-    QWidget* fileViewWidget() override { return this; }
-    States* states() const override;
-    QList<FileItemPtr> selectedItems() const override;
-    bool isShowingMenu() const override { return m_showingMenu; }
-    bool renameInPlace(const FileItemPtr& item) override;
-    void selectAllItems() override { selectAll(); }
-    void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     void applyIconSizeCommand(Command command) override;
     // What the controller asks of the list.
-    QList<FileItemPtr> itemsToOpen() const override;
-    void showMenuOutline(bool shown, bool onShownFolder) override;
     void showDropTarget(const FileDropPlan& plan) override;
     bool zoomIcons(int step) override;
     bool handleViewKey(QKeyEvent& event) override;
@@ -98,11 +88,9 @@ public:
     bool resizeEndsRename() const override { return true; }
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
-    // Whether the folder itself is the target of the open context menu or of a drag.
-    bool isTarget() const { return m_isTarget; }
     // Opens the rename field on the current item (the first selected one when none); false when it
     // cannot be renamed in place.
-    bool beginRename(std::optional<int> row = std::nullopt);
+    bool beginRename(std::optional<int> row = std::nullopt) override;
     // What shows over the list: the empty folder's message, the loading indicator, the target border.
     FilesEmptyState* emptyState() const { return m_layers.emptyState(); }
     LoadingIndicator* loadingIndicator() const { return m_layers.loadingIndicator(); }
@@ -120,6 +108,7 @@ signals:
     void targetChanged(bool isTarget);
 
 protected:
+    void menuOutlineChanged(bool changed) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
@@ -177,7 +166,6 @@ private:
     // The items of the columns that meet a band of the viewport.
     QList<FileItemPtr> itemsInBand(const QRect& band) const;
 
-    QPointer<States> m_states;
     // The band a drag from empty space draws.
     SelectionBand* m_band = nullptr;
     FileRowModel* m_rows;
@@ -208,8 +196,6 @@ private:
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;
     FileViewLayers m_layers;
-    bool m_showingMenu = false;
-    bool m_isTarget = false;
     std::optional<int> m_dropRow;
     // The row Left and Right keep across short columns and groups; taken for a number of items per
     // column and with or without Shift, forgotten when either changes.
