@@ -5,10 +5,10 @@
 #include "views/common/FileListDataSource.h"
 #include "views/common/FileView.h"
 #include "views/common/FileViewLayers.h"
-#include "views/common/RenameFieldDelegate.h"
 #include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
 #include "views/list/ColumnFlowLayout.h"
+#include "views/list/FileListDelegate.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -28,43 +28,6 @@ class QMenu;
 class QTimer;
 class TargetBorderView;
 class States;
-
-// Paints one item of the list: its icon and its name, highlighted when selected.
-class FileListDelegate : public RenameFieldDelegate
-{
-    Q_OBJECT
-
-public:
-    explicit FileListDelegate(States* states, QObject* parent = nullptr);
-
-    void paint(
-        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // A section's header: the group's title and its item count.
-    void paintHeader(QPainter* painter, const QRect& rect, const QModelIndex& index, const QPalette& palette,
-        Qt::LayoutDirection direction) const;
-
-    static double iconSide();
-    // The height of every item, from the font and the icon size.
-    static double itemHeight(const QFontMetricsF& metrics);
-    // The width an item with this name asks for: icon, gaps and the name, up to a limit.
-    static double preferredWidth(const FileItem& item, const QFontMetricsF& metrics);
-    // The width of an item's colour-tag circles (none without tags).
-    static double tagsWidth(const FileItem& item);
-    // Whether the item was created, changed or added after the window opened its folder, when the
-    // setting marks such items in bold.
-    static bool isChangedSince(const FileItem& item, const QDateTime& opened);
-    // Where an item's name stands within the item's rectangle.
-    static QRect nameRect(const QRect& itemRect);
-
-    // The rename field over the name: the one editor of the list.
-    QWidget* createEditor(
-        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(
-        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    QPointer<States> m_states;
-};
 
 // The list presentation of a folder: the window's rows as icon and name, filling a column from top to
 // bottom, then the next column; the content scrolls sideways. A view over the window's row model and

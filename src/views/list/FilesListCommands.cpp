@@ -80,38 +80,3 @@ bool FilesList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
         field->preselect();
     return true;
 }
-
-// --- rename field -------------------------------------------------------------------------------------
-
-QWidget* FileListDelegate::createEditor(
-    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    Q_UNUSED(option);
-    Q_UNUSED(index);
-    auto* list = parent ? qobject_cast<FilesList*>(parent->parentWidget()) : nullptr;
-    auto* field = new MyTextField(list ? list->states() : nullptr, list, parent);
-    field->setFont(option.font);
-    // In adaptive columns the field grows with the typed name.
-    connect(field, &QLineEdit::textChanged, field, [field] {
-        if (Preferences::shared().listView() == 2)
-            field->resize(
-                std::max(field->fontMetrics().horizontalAdvance(field->text()) + 16, field->width()),
-                field->height());
-    });
-    return field;
-}
-
-void FileListDelegate::updateEditorGeometry(
-    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    Q_UNUSED(index);
-    QRect rect = nameRect(option.rect);
-    // In adaptive columns the field grows with the name; in fixed ones it has the columns' width.
-    auto* field = qobject_cast<MyTextField*>(editor);
-    const double fontSize = std::max(Preferences::shared().fontSize(), 0.0);
-    const int width = Preferences::shared().listView() == 2 && field
-        ? std::max(field->fontMetrics().horizontalAdvance(field->text()) + 16, 12)
-        : int(14 * fontSize + 200);
-    rect.setWidth(std::max(width, rect.width()));
-    editor->setGeometry(rect);
-}
