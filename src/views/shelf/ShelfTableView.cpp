@@ -703,18 +703,7 @@ void ShelfTableView::performMenuItem(Command command, QAction* item)
 
 bool ShelfTableView::respondsToAction(Command action) const
 {
-    switch (action) {
-    case Command::open:
-    case Command::preview:
-    case Command::cut:
-    case Command::copy:
-    case Command::copyAsPath:
-    case Command::compress:
-    case Command::compressTo:
-        return true;
-    default:
-        return false;
-    }
+    return commandTable().handles(action);
 }
 
 bool ShelfTableView::validateAction(Command action) const
@@ -739,41 +728,45 @@ bool ShelfTableView::validateAction(Command action) const
 
 void ShelfTableView::performAction(Command action, const QVariant& argument)
 {
-    const std::vector<ShelfEntryPtr> entries = affectedEntries();
-    switch (action) {
-    case Command::open:
-        openEntries(entries);
-        break;
-    case Command::preview:
-        // Opened from the menu on rows that are not the selection: the panel shows those rows.
-        if (entries != selectedEntries()) {
-            selectionModel()->clearSelection();
-            for (const ShelfEntryPtr& entry : entries)
-                selectionModel()->select(m_model->index(m_model->rowOf(entry)), QItemSelectionModel::Select);
-        }
-        preview();
-        break;
-    case Command::cut:
-        cutEntries(entries);
-        break;
-    case Command::copy:
-        copyEntries(entries);
-        break;
-    case Command::copyAsPath:
-        copyPaths(entries);
-        break;
-    case Command::compressTo:
-        // The chosen format becomes the remembered one.
-        if (const std::optional<ArchiveFormat> chosen = ArchiveFormats::fromRawValue(argument.toString()))
-            Preferences::shared().setLastCompressionFormat(*chosen);
-        compressEntries(entries, Preferences::shared().lastCompressionFormat());
-        break;
-    case Command::compress:
-        compressEntries(entries, Preferences::shared().lastCompressionFormat());
-        break;
-    default:
-        break;
-    }
+    commandTable().perform(*this, action, affectedEntries(), argument);
+}
+
+const CommandDispatch<ShelfTableView, const std::vector<ShelfEntryPtr>&, const QVariant&>&
+ShelfTableView::commandTable()
+{
+    using View = ShelfTableView;
+    using Entries = const std::vector<ShelfEntryPtr>&;
+    using Argument = const QVariant&;
+    static const CommandDispatch<View, Entries, Argument> table {
+        {Command::open, [](View& view, Entries entries, Argument) { view.openEntries(entries); }},
+        {Command::preview,
+            [](View& view, Entries entries, Argument) {
+                // Opened from the menu on rows that are not the selection: the panel shows those rows.
+                if (entries != view.selectedEntries()) {
+                    view.selectionModel()->clearSelection();
+                    for (const ShelfEntryPtr& entry : entries)
+                        view.selectionModel()->select(
+                            view.m_model->index(view.m_model->rowOf(entry)), QItemSelectionModel::Select);
+                }
+                view.preview();
+            }},
+        {Command::cut, [](View& view, Entries entries, Argument) { view.cutEntries(entries); }},
+        {Command::copy, [](View& view, Entries entries, Argument) { view.copyEntries(entries); }},
+        {Command::copyAsPath, [](View& view, Entries entries, Argument) { view.copyPaths(entries); }},
+        {Command::compress,
+            [](View& view, Entries entries, Argument) {
+                view.compressEntries(entries, Preferences::shared().lastCompressionFormat());
+            }},
+        {Command::compressTo,
+            [](View& view, Entries entries, Argument argument) {
+                // The chosen format becomes the remembered one.
+                if (const std::optional<ArchiveFormat> chosen
+                    = ArchiveFormats::fromRawValue(argument.toString()))
+                    Preferences::shared().setLastCompressionFormat(*chosen);
+                view.compressEntries(entries, Preferences::shared().lastCompressionFormat());
+            }},
+    };
+    return table;
 }
 
 std::vector<ShelfEntryPtr> ShelfTableView::previewEntries() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/archives/ArchiveFormat.h"
+#include "model/commands/CommandDispatch.h"
 #include "model/commands/Responders.h"
 #include "model/shelf/ShelfEntry.h"
 #include "views/menus/ValidatingMenu.h"
@@ -123,6 +124,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // What each command does with the affected entries and its argument.
+    static const CommandDispatch<ShelfTableView, const std::vector<ShelfEntryPtr>&, const QVariant&>&
+    commandTable();
     // Compresses `items` (the shelved ones, or local copies of them in `copies`, removed once the
     // archive exists) into `archive`; `shelved` leave the shelf then when items leave after use.
     void compressInto(const QList<QUrl>& shelved, const QList<QUrl>& items, const QUrl& archive,
