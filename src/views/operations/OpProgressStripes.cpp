@@ -163,17 +163,6 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
     row->addSpacing(8);
     row->addWidget(m_expand);
 
-    FileOperation* op = m_operation.get();
-    connect(m_pause, &QToolButton::clicked, this, [op] {
-        if (op->isUserPaused)
-            op->operationProgress().progress.resume();
-        else
-            op->operationProgress().progress.pause();
-    });
-    connect(m_cancel, &QToolButton::clicked, this, [this, op] {
-        op->operationProgress().progress.cancel();
-        refresh();
-    });
     connect(m_expand, &QToolButton::clicked, this, [] { ProgressCenter::shared().setStripeMode(false); });
     connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
         if (key == QLatin1String("themeColorIndex")) {
@@ -181,7 +170,7 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
             update();
         }
     });
-    m_questions.start([this] { refresh(); });
+    m_questions.start([this] { refresh(); }, m_pause, m_cancel);
 }
 
 QString OpProgressStripe::statusText() const

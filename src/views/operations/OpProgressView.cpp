@@ -96,19 +96,8 @@ OpProgressView::OpProgressView(
     row->addWidget(m_cancel);
     row->addWidget(m_stripes);
 
-    FileOperation* op = m_operation.get();
-    connect(m_pause, &QToolButton::clicked, this, [op] {
-        if (op->isUserPaused)
-            op->operationProgress().progress.resume();
-        else
-            op->operationProgress().progress.pause();
-    });
-    connect(m_cancel, &QToolButton::clicked, this, [this, op] {
-        op->operationProgress().progress.cancel();
-        refresh();
-    });
     connect(m_stripes, &QToolButton::clicked, this, [] { ProgressCenter::shared().setStripeMode(true); });
-    m_questions.start([this] { refresh(); });
+    m_questions.start([this] { refresh(); }, m_pause, m_cancel);
 }
 
 QDialog* makeOperationQuestion(const std::shared_ptr<FileOperation>& operation, QWidget* window)

@@ -5,6 +5,7 @@
 #include "views/operations/OpProgressView.h"
 
 #include <QDialog>
+#include <QToolButton>
 #include <QWidget>
 
 OperationQuestions::OperationQuestions(
@@ -25,9 +26,20 @@ OperationQuestions::~OperationQuestions()
         ProgressCenter::shared().releaseSheet(*m_sheetEntry);
 }
 
-void OperationQuestions::start(std::function<void()> refresh)
+void OperationQuestions::start(std::function<void()> refresh, QToolButton* pause, QToolButton* cancel)
 {
     m_refresh = std::move(refresh);
+    FileOperation* op = m_operation.get();
+    connect(pause, &QToolButton::clicked, this, [op] {
+        if (op->isUserPaused)
+            op->operationProgress().progress.resume();
+        else
+            op->operationProgress().progress.pause();
+    });
+    connect(cancel, &QToolButton::clicked, this, [this, op] {
+        op->operationProgress().progress.cancel();
+        m_refresh();
+    });
     connect(&m_operation->operationProgress(), &OperationProgress::changed, this, [this] {
         m_refresh();
         follow();

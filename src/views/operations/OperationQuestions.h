@@ -11,14 +11,16 @@
 
 class FileOperation;
 class QDialog;
+class QToolButton;
 class QWidget;
 
 // Follows one operation for a progress widget: reads its progress again on a 500 ms tick and when it
 // changes (the progress object itself is not observable), and puts the question it waits on up as a
 // window-modal sheet over the widget's window, looking again once the sheet goes. With a progress
 // entry, the sheet shows only while that entry holds the progress centre's sheet, which it asks for
-// while a question is open. A question still open when the follower goes stays asked. A member of the
-// widget it serves, declared last so that it goes first. Main thread.
+// while a question is open. A question still open when the follower goes stays asked. It also takes
+// the widget's Pause and Cancel buttons. A member of the widget it serves, declared last so that it
+// goes first. Main thread.
 class OperationQuestions : public QObject
 {
 public:
@@ -26,8 +28,9 @@ public:
         std::optional<QUuid> sheetEntry = std::nullopt);
     ~OperationQuestions() override;
 
-    // Starts following once the widget is built: `refresh` shows the progress as it stands.
-    void start(std::function<void()> refresh);
+    // Starts following once the widget is built: `refresh` shows the progress as it stands; `pause`
+    // pauses or resumes the operation, `cancel` cancels it.
+    void start(std::function<void()> refresh, QToolButton* pause, QToolButton* cancel);
     QDialog* openQuestion() const { return m_question; }
 
 private:
