@@ -91,7 +91,7 @@ struct ListWindow
         view->show();
         return waitUntil([&] { return !view->isLoading() && view->fileList()->count() > 0; }, 120'000);
     }
-    FilesList* list() const { return view->listHost(); }
+    FilesList* list() const { return view->listView(); }
 };
 
 // The same rows in Qt's own list view, flowing top to bottom and wrapping into columns.

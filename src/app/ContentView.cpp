@@ -41,8 +41,8 @@
 
 #if __has_include("views/area/FilesView.h")
 #include "views/area/FilesView.h"
+#include "views/common/FileView.h"
 #include "views/common/FileViewController.h"
-#include "views/common/FileViewHost.h"
 #define ARVENZO_HAS_FILES_VIEW 1
 #endif
 
@@ -446,9 +446,9 @@ bool ContentView::sendSelectionToShelf(const QKeyEvent& event)
     // its word moves. The file views shelve their own selection.
     QWidget* focus = QApplication::focusWidget();
     if (!qobject_cast<QAbstractItemView*>(focus) || !m_fileArea->isAncestorOf(focus)
-        || dynamic_cast<FileViewHost*>(focus))
+        || dynamic_cast<FileView*>(focus))
         return false;
-    FileViewHost::shelveItems(m_states->selection());
+    FileView::shelveItems(m_states->selection());
     return true;
 }
 

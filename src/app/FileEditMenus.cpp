@@ -3,7 +3,7 @@
 #include "model/prefs/States.h"
 #include "model/utilities/SharedObjects.h"
 #include "platform/ThemeIcons.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/MenuKeyItems.h"
@@ -50,9 +50,9 @@ QString undoTitle(const char* plain, bool redo)
 
 // The file view the File menu's item commands go to (the focused one, as the router finds it), with its
 // selection as the items acted on; none when the focus is elsewhere or the view shows search results.
-FileViewHost* tableForItemMenus()
+FileView* tableForItemMenus()
 {
-    auto* table = dynamic_cast<FileViewHost*>(CommandRouter::targetForAction(Command::open));
+    auto* table = dynamic_cast<FileView*>(CommandRouter::targetForAction(Command::open));
     if (!table || !table->states() || table->states()->isSearching())
         return nullptr;
     table->affectedItems = table->selectedItems();
@@ -74,7 +74,7 @@ void replaceSubmenu(QAction* item, QMenu* replacement, const QString& title, QWi
 // Puts the registry's item `id` for `context` before `before`, in the place of `old` when given. The tag row
 // takes the states of the view's items (filled, hollow or half filled); no view leaves the item off.
 QAction* replaceWithEntry(ValidatingMenu& file, QAction* before, QAction* old, const QString& id,
-    const MenuContext& context, FileViewHost* view)
+    const MenuContext& context, FileView* view)
 {
     const MenuEntry* entry = menuEntry(id);
     QAction* fresh = entry ? entry->make(context, &file) : nullptr;
@@ -123,7 +123,7 @@ void addItemMenus(ValidatingMenu& file, MenuKeyItems& keys, QAction* openWithBef
 
     auto tags = std::make_shared<std::pair<QPointer<QAction>, QPointer<QAction>>>(tagRow, textTagsItem);
     QObject::connect(&file, &QMenu::aboutToShow, &file, [&file, tags, openWithItem, openWithTitle] {
-        FileViewHost* table = tableForItemMenus();
+        FileView* table = tableForItemMenus();
         QList<QUrl> urls;
         if (table) {
             for (const FileItemPtr& item : std::as_const(table->affectedItems))

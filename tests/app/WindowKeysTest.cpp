@@ -7,7 +7,7 @@
 #include "support/OpenWithApps.h"
 #include "support/TestArchives.h"
 #include "views/archives/ArchiveOutlineView.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/info/InfoView.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/pathbar/MyPathCell.h"
@@ -133,7 +133,7 @@ protected:
         QAbstractItemView* shown = nullptr;
         const bool listed = chosen && waitUntil([&] {
             for (auto* view : window->currentContent()->findChildren<QAbstractItemView*>())
-                if (dynamic_cast<FileViewHost*>(view) && view->isVisible() && view->model()
+                if (dynamic_cast<FileView*>(view) && view->isVisible() && view->model()
                     && view->model()->rowCount() > 0 && view->inherits(classes.value(style)))
                     shown = view;
             return shown != nullptr;

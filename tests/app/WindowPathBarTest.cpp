@@ -245,14 +245,14 @@ TEST_F(WindowFixture, aViewBuiltOnItsFirstShowingOpensFoldersInNewTabsAndWindows
     QWidget* content = window->currentContent();
     const struct {
         FileViewType type;
-        std::function<FileViewHost*()> host;
+        std::function<FileView*()> host;
     } cases[] {
         {FileViewType::List, [&] { return content->findChild<FilesList*>(); }},
         {FileViewType::Icons, [&] { return content->findChild<MyCollectionView*>(); }},
     };
     for (const auto& step : cases) {
         const FileViewType type = step.type;
-        const std::function<FileViewHost*()>& host = step.host;
+        const std::function<FileView*()>& host = step.host;
         SCOPED_TRACE(int(type));
         ASSERT_FALSE(host());
         states->setViewType(type);

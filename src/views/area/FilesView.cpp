@@ -103,11 +103,11 @@ void FilesView::onSpotlightSearchingChanged()
 
 FilesView::~FilesView() = default;
 
-FilesList* FilesView::listHost()
+FilesList* FilesView::listView()
 {
-    if (!m_listHost)
-        addHost(m_listHost = new FilesList(m_states, m_listing->rows(), this));
-    return m_listHost;
+    if (!m_listView)
+        addHost(m_listView = new FilesList(m_states, m_listing->rows(), this));
+    return m_listView;
 }
 
 FilesGrid* FilesView::gridHost()
@@ -182,12 +182,12 @@ void FilesView::showHostOfLocation()
                                                          : FileViewType::Table));
     // Only the host shown is built: the others wait for their first showing.
     QWidget* shown = archive ? static_cast<QWidget*>(archiveHost())
-        : list               ? static_cast<QWidget*>(listHost())
+        : list               ? static_cast<QWidget*>(listView())
         : grid               ? static_cast<QWidget*>(gridHost())
         : gallery            ? static_cast<QWidget*>(galleryHost())
                              : m_tableHost;
     const auto shows = [this](QWidget* host) { return host && host->isVisibleTo(this); };
-    if (shows(m_archiveHost) == archive && shows(m_tableHost) == table && shows(m_listHost) == list
+    if (shows(m_archiveHost) == archive && shows(m_tableHost) == table && shows(m_listView) == list
         && shows(m_gridHost) == grid && shows(m_galleryHost) == gallery)
         return;
     // The focus moves along when the view it was in goes away.
@@ -198,14 +198,14 @@ void FilesView::showHostOfLocation()
     };
     setShown(m_archiveHost, archive);
     setShown(m_tableHost, table);
-    setShown(m_listHost, list);
+    setShown(m_listView, list);
     setShown(m_gridHost, grid);
     setShown(m_galleryHost, gallery);
     setFocusProxy(shown);
     if (hadFocus)
         shown->setFocus(Qt::OtherFocusReason);
-    if (list && m_listHost->currentIndex().isValid())
-        m_listHost->scrollTo(m_listHost->currentIndex());
+    if (list && m_listView->currentIndex().isValid())
+        m_listView->scrollTo(m_listView->currentIndex());
     if (MyCollectionView* icons = grid ? m_gridHost->collectionView() : nullptr;
         icons && icons->currentIndex().isValid())
         icons->scrollTo(icons->currentIndex());

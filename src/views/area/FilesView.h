@@ -60,8 +60,9 @@ public:
     MetadataSearchPanel* metadataPanel();
     // The hosts shown in place of the table are built the first time they show or are asked for:
     // a window's first frame has only the one it shows.
-    // Shown in place of the table while the window's view type is List.
-    FilesList* listHost();
+    // Shown in place of the table while the window's view type is List: the list is its own host,
+    // its layers inside it, so this is the view itself.
+    FilesList* listView();
     // Shown in place of the table while the window's view type is Icons.
     FilesGrid* gridHost();
     // Shown in place of the table while the window's view type is Gallery.
@@ -110,7 +111,7 @@ private:
     MetadataSearchPanel* m_metadataPanel = nullptr;
     FilesTableView* m_tableHost;
     FilesArchiveView* m_archiveHost = nullptr;
-    FilesList* m_listHost = nullptr;
+    FilesList* m_listView = nullptr;
     FilesGrid* m_gridHost = nullptr;
     FilesGalleryView* m_galleryHost = nullptr;
 };

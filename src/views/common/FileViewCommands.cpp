@@ -1,5 +1,5 @@
 #include "platform/FileSystem.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 
 #include "views/common/FileViewController.h"
 
@@ -53,10 +53,10 @@ QUrl parentFolder(const QUrl& url)
     return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename);
 }
 
-const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewCommandTable()
+const CommandDispatch<FileView, const FileView::CommandCall&>& fileViewCommandTable()
 {
-    using Call = const FileViewHost::CommandCall&;
-    const auto openFolders = [](FileViewHost& view, Call call) {
+    using Call = const FileView::CommandCall&;
+    const auto openFolders = [](FileView& view, Call call) {
         for (const FileItemPtr& item : call.items) {
             if (!item->isDirectory)
                 continue;
@@ -67,7 +67,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
         }
     };
     // Each item's own folder, in a window or tab of its own.
-    const auto revealInOwn = [](FileViewHost& view, Call call) {
+    const auto revealInOwn = [](FileView& view, Call call) {
         for (const QUrl& url : call.urls) {
             if (call.command == Command::revealInNewWindow)
                 view.requestNewWindow(parentFolder(url));
@@ -75,13 +75,13 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                 view.requestNewTab(parentFolder(url));
         }
     };
-    const auto paste = [](FileViewHost& view, Call call) {
+    const auto paste = [](FileView& view, Call call) {
         pasteClipboardIntoFolder(view.states(), view.shownFolderURL(), call.command == Command::moveItemHere);
     };
-    const auto pasteLinks = [](FileViewHost& view, Call call) {
+    const auto pasteLinks = [](FileView& view, Call call) {
         pasteClipboardAsLinks(view.states(), view.shownFolderURL(), call.command == Command::pasteAsAliases);
     };
-    const auto compress = [](FileViewHost& view, Call call) {
+    const auto compress = [](FileView& view, Call call) {
         // A chosen format becomes the remembered one before the items are compressed in it.
         if (const auto chosen = ArchiveFormats::fromRawValue(call.argument.toString());
             chosen && call.command == Command::compressTo)
@@ -94,26 +94,26 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
         // The operation selects the archive it made, under whatever name it took.
         FileOperation::create(view.states())->compress(call.urls, target.destination);
     };
-    const auto iconSize = [](FileViewHost& view, Call call) { view.applyIconSizeCommand(call.command); };
-    const auto rate = [](FileViewHost& view, Call call) {
+    const auto iconSize = [](FileView& view, Call call) { view.applyIconSizeCommand(call.command); };
+    const auto rate = [](FileView& view, Call call) {
         if (const std::optional<int> stars = Commands::starsOf(call.command))
-            FileViewHost::rateItems(view.states(), call.items, *stars);
+            FileView::rateItems(view.states(), call.items, *stars);
     };
-    const auto none = [](FileViewHost&, Call) {};
-    static const CommandDispatch<FileViewHost, Call> table {
-        {Command::open, [](FileViewHost& view, Call call) { view.requestOpen(call.items); }},
+    const auto none = [](FileView&, Call) {};
+    static const CommandDispatch<FileView, Call> table {
+        {Command::open, [](FileView& view, Call call) { view.requestOpen(call.items); }},
         {Command::openNewWin, openFolders},
         {Command::openNewTab, openFolders},
-        {Command::preview, [](FileViewHost& view, Call) { showSharedQuickLookPanel(view.fileViewWidget()); }},
+        {Command::preview, [](FileView& view, Call) { showSharedQuickLookPanel(view.fileViewWidget()); }},
         {Command::eject,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (call.items.size() != 1)
                     return;
                 if (const DirItemPtr volume = ejectableVolumeAt(call.items.first()->url))
                     view.requestEject(volume);
             }},
         {Command::runAction,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 // Sent by an item of the Actions submenu, carrying its action; anything else runs nothing.
                 if (call.argument.metaType() != QMetaType::fromType<CustomAction>())
                     return;
@@ -125,21 +125,21 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                 startCustomActionRun(custom, call.urls, view.shownFolderURL());
             }},
         {Command::revealInFinder,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (call.urls.isEmpty())
                     openInFinder(view.shownFolderURL());
                 else
                     revealInFinder(call.urls);
             }},
         {Command::revealHere,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (!call.urls.isEmpty() && view.states())
                     view.states()->setReplacePath(urlPath(parentFolder(call.urls.first())));
             }},
         {Command::revealInNewWindow, revealInOwn},
         {Command::revealInNewTab, revealInOwn},
         {Command::putBack,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (!view.states())
                     return;
                 const PairList pairs = takePutBackPairs(call.urls);
@@ -147,41 +147,41 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                     FileOperation::create(view.states())->putBack(pairs);
             }},
         {Command::newDir,
-            [](FileViewHost& view, Call) {
+            [](FileView& view, Call) {
                 if (view.states())
                     view.states()->setNewFolder(true);
             }},
         {Command::newDirAndMove,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (!view.states())
                     return;
                 view.states()->urlsToAdd = call.urls;
                 view.states()->setNewFolder(true);
             }},
         {Command::newFile,
-            [](FileViewHost& view, Call) {
+            [](FileView& view, Call) {
                 if (view.states())
                     view.states()->setNewFile(true);
             }},
         {Command::newClipboardFile,
-            [](FileViewHost& view, Call) {
+            [](FileView& view, Call) {
                 if (view.states())
                     view.states()->setNewClipboardFile(true);
             }},
         {Command::newDoc,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (view.states() && !call.argument.toString().isEmpty())
                     NewDocumentMenu::request(*view.states(), nullptr, call.argument.toString());
             }},
         {Command::newTextTag,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (!view.states() || call.items.isEmpty())
                     return;
                 view.states()->affectedItems = call.items;
                 view.states()->setNewTextTagSheet(true);
             }},
         {Command::rename,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (call.items.size() == 1) {
                     if (!call.items.first()->isDocumentContainer)
                         view.renameInPlace(call.items.first());
@@ -190,9 +190,9 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                     view.states()->setBatchRename(true);
                 }
             }},
-        {Command::copy, [](FileViewHost&, Call call) { FileViewHost::copyItems(call.items); }},
+        {Command::copy, [](FileView&, Call call) { FileView::copyItems(call.items); }},
         {Command::copyAsPath,
-            [](FileViewHost&, Call call) {
+            [](FileView&, Call call) {
                 QStringList paths;
                 for (const QUrl& url : call.urls)
                     paths.append(urlPath(url));
@@ -201,40 +201,40 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
         {Command::paste, paste},
         {Command::moveItemHere, paste},
         {Command::pasteIntoDir,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (call.items.size() == 1 && call.items.first()->isDirectory)
                     pasteClipboardIntoFolder(view.states(), call.items.first()->url, false);
             }},
         {Command::pasteAsSymlinks, pasteLinks},
         {Command::pasteAsAliases, pasteLinks},
         {Command::terminal,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 openInTerminal(call.items.size() == 1 && call.items.first()->isDirectory
                         ? call.items.first()->url.toUrl()
                         : view.shownFolderURL());
             }},
-        {Command::cut, [](FileViewHost&, Call call) { FileOperation::cut(call.urls); }},
+        {Command::cut, [](FileView&, Call call) { FileOperation::cut(call.urls); }},
         {Command::cutViaTrash,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (!call.urls.isEmpty() && view.states())
                     FileOperation::create(view.states())->cutViaTrash(call.urls, view.shownFolderIsInTrash());
             }},
         {Command::trash,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (call.urls.isEmpty() || !view.states())
                     return;
                 view.rememberSelectionPosition(call.urls.size());
                 FileOperation::create(view.states())->moveToTrash(call.urls);
             }},
         {Command::duplicate,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (!call.urls.isEmpty() && view.states())
                     FileOperation::create(view.states())->duplicate(call.urls);
             }},
         {Command::compress, compress},
         {Command::compressTo, compress},
         {Command::pwdCompressTo,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 const std::optional<ArchiveFormat> chosen
                     = ArchiveFormats::fromRawValue(call.argument.toString());
                 if (!chosen || call.urls.isEmpty() || !view.states())
@@ -244,7 +244,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                 view.states()->setArchivePasswordFmt(chosen);
             }},
         {Command::unarchive,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 // Into the shown folder as it is on disk, whatever path the window shows it under.
                 const QUrl folder = view.shownFolderURL();
                 if (!call.urls.isEmpty() && view.states() && folder.isLocalFile())
@@ -252,12 +252,12 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                         ->extractArchive(call.urls.first(), localFilePath(folder));
             }},
         {Command::touch,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (!call.urls.isEmpty() && view.states())
                     FileOperation::create(view.states())->touch(call.urls);
             }},
         {Command::rm,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (call.urls.isEmpty() || !view.states()
                     || !confirmPermanentDeletion(
                         view.fileViewWidget()->window(), view.shownFolderIsInTrash(), displayedNames(call.urls)))
@@ -266,12 +266,12 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                 FileOperation::create(view.states())->deleteItems(call.urls);
             }},
         {Command::showContents,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (call.items.size() == 1 && view.states())
                     view.states()->setAppendPath(call.items.first()->path());
             }},
         {Command::revealOriginal,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (call.items.size() != 1 || !call.items.first()->isSymlink || !view.states())
                     return;
                 // The link's target is resolved off the interface thread: it may lie on a share.
@@ -288,24 +288,24 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                 });
             }},
         {Command::addToFav,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (view.states())
                     addFoldersToFavorites(view.states(), call.urls);
             }},
         {Command::removeFromFav,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 if (view.states())
                     removeFoldersFromFavorites(view.states(), call.urls);
             }},
         {Command::setIconSize16, iconSize},
         {Command::setIconSize24, iconSize},
         {Command::setIconSize32, iconSize},
-        {Command::calculate, [](FileViewHost& view, Call call) { view.calculateSizes(call.items); }},
-        {Command::selectAll, [](FileViewHost& view, Call) { view.selectAllItems(); }},
-        {Command::deselAll, [](FileViewHost& view, Call) { view.deselectAllItems(); }},
+        {Command::calculate, [](FileView& view, Call call) { view.calculateSizes(call.items); }},
+        {Command::selectAll, [](FileView& view, Call) { view.selectAllItems(); }},
+        {Command::deselAll, [](FileView& view, Call) { view.deselectAllItems(); }},
         {Command::deselectAll, none},
         {Command::nothing, none},
-        {Command::selectFirst, [](FileViewHost& view, Call) { view.selectFirstItem(); }},
+        {Command::selectFirst, [](FileView& view, Call) { view.selectFirstItem(); }},
         {Command::rating0, rate},
         {Command::rating1, rate},
         {Command::rating2, rate},
@@ -313,7 +313,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
         {Command::rating4, rate},
         {Command::rating5, rate},
         {Command::toggleTag,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 auto* button = qobject_cast<TagMenuButton*>(call.argument.value<QObject*>());
                 if (!button || !view.states() || call.items.isEmpty())
                     return;
@@ -326,7 +326,7 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
                     button->setState(button->cell().previousState);
             }},
         {Command::toggleTextTag,
-            [](FileViewHost& view, Call call) {
+            [](FileView& view, Call call) {
                 const QString tag = call.argument.toString();
                 if (tag.isEmpty() || !view.states() || call.items.isEmpty())
                     return;
@@ -344,52 +344,52 @@ const CommandDispatch<FileViewHost, const FileViewHost::CommandCall&>& fileViewC
 
 } // namespace
 
-void FileViewHost::requestOpen(const QList<FileItemPtr>& items)
+void FileView::requestOpen(const QList<FileItemPtr>& items)
 {
     if (inputController)
         inputController->openItems(items);
 }
 
-void FileViewHost::requestNewWindow(const QUrl& folder)
+void FileView::requestNewWindow(const QUrl& folder)
 {
     if (inputController)
         emit inputController->openInNewWindowRequested(folder);
 }
 
-void FileViewHost::requestNewTab(const QUrl& folder)
+void FileView::requestNewTab(const QUrl& folder)
 {
     if (inputController)
         emit inputController->openInNewTabRequested(folder);
 }
 
-void FileViewHost::requestEject(const DirItemPtr& volume)
+void FileView::requestEject(const DirItemPtr& volume)
 {
     if (inputController)
         emit inputController->ejectVolumeRequested(volume);
 }
 
-bool FileViewHost::opensNewWindows() const
+bool FileView::opensNewWindows() const
 {
     return inputController && inputController->opensNewWindows();
 }
 
-bool FileViewHost::opensNewTabs() const
+bool FileView::opensNewTabs() const
 {
     return inputController && inputController->opensNewTabs();
 }
 
-void FileViewHost::rememberSelectionPosition(qsizetype count)
+void FileView::rememberSelectionPosition(qsizetype count)
 {
     if (inputController)
         inputController->rememberSelectionPosition(count);
 }
 
-QMenu* FileViewHost::makeContextMenu(const QPoint& viewportPoint)
+QMenu* FileView::makeContextMenu(const QPoint& viewportPoint)
 {
     return inputController ? inputController->makeContextMenu(viewportPoint) : nullptr;
 }
 
-bool FileViewHost::shelveSelectionOnKey(const QKeyEvent& event)
+bool FileView::shelveSelectionOnKey(const QKeyEvent& event)
 {
     QWidget* view = fileViewWidget();
     const int forward = view && view->isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
@@ -402,7 +402,7 @@ bool FileViewHost::shelveSelectionOnKey(const QKeyEvent& event)
     return true;
 }
 
-void FileViewHost::shelveItems(const QList<FileItemPtr>& items)
+void FileView::shelveItems(const QList<FileItemPtr>& items)
 {
     const QList<QUrl> urls = fileItemURLs(items);
     if (!urls.isEmpty())
@@ -411,7 +411,7 @@ void FileViewHost::shelveItems(const QList<FileItemPtr>& items)
         Preferences::shared().setShelfEnabled(true);
 }
 
-QUrl FileViewHost::shownFolderURL() const
+QUrl FileView::shownFolderURL() const
 {
     const States* shown = states();
     if (!shown || !shown->currDir())
@@ -419,13 +419,13 @@ QUrl FileViewHost::shownFolderURL() const
     return shown->currDir()->destinationUrl;
 }
 
-bool FileViewHost::shownFolderIsInTrash() const
+bool FileView::shownFolderIsInTrash() const
 {
     const States* shown = states();
     return shown && shown->currDir() && shown->currDir()->isInTrash;
 }
 
-bool FileViewHost::takeMenuItems(const FileItemPtr& clicked, bool clickedIsSelected, bool& folderIsTarget)
+bool FileView::takeMenuItems(const FileItemPtr& clicked, bool clickedIsSelected, bool& folderIsTarget)
 {
     folderIsTarget = false;
     if (clicked && clickedIsSelected) {
@@ -441,17 +441,17 @@ bool FileViewHost::takeMenuItems(const FileItemPtr& clicked, bool clickedIsSelec
     return true;
 }
 
-bool FileViewHost::respondsToAction(Command action) const
+bool FileView::respondsToAction(Command action) const
 {
     return fileViewCommandTable().handles(action);
 }
 
-QList<Command> FileViewHost::handledCommands()
+QList<Command> FileView::handledCommands()
 {
     return fileViewCommandTable().commands();
 }
 
-FavoritesCommand FileViewHost::favoritesCommand() const
+FavoritesCommand FileView::favoritesCommand() const
 {
     QList<FavoriteCandidate> candidates;
     for (const FileItemPtr& item : affectedItems)
@@ -460,22 +460,22 @@ FavoritesCommand FileViewHost::favoritesCommand() const
         candidates, FavoriteLinks::shared().links(), workingFolders().favoritesFolderURL().has_value());
 }
 
-std::optional<CommandForm> FileViewHost::commandForm(Command action) const
+std::optional<CommandForm> FileView::commandForm(Command action) const
 {
     if (action != Command::addToFav && action != Command::removeFromFav)
         return std::nullopt;
     if (!isShowingMenu())
-        const_cast<FileViewHost*>(this)->affectedItems = selectedItems();
+        const_cast<FileView*>(this)->affectedItems = selectedItems();
     const Command form
         = favoritesCommand() == FavoritesCommand::remove ? Command::removeFromFav : Command::addToFav;
     return CommandForm {form, Commands::title(form), Commands::symbol(form)};
 }
 
-bool FileViewHost::validateAction(Command action) const
+bool FileView::validateAction(Command action) const
 {
     // Outside a context menu, commands act on the selection as it is now.
     if (!isShowingMenu())
-        const_cast<FileViewHost*>(this)->affectedItems = selectedItems();
+        const_cast<FileView*>(this)->affectedItems = selectedItems();
     FileCommandFacts facts = FileCommandFacts::of(affectedItems, states(), isEditing);
     if (action == Command::addToFav || action == Command::removeFromFav)
         facts.favorites = favoritesCommand();
@@ -490,13 +490,13 @@ bool FileViewHost::validateAction(Command action) const
     return validateFileCommand(action, facts);
 }
 
-void FileViewHost::performAction(Command action, const QVariant& argument)
+void FileView::performAction(Command action, const QVariant& argument)
 {
     CommandCall call {action, affectedItems, fileItemURLs(affectedItems), argument};
     fileViewCommandTable().perform(*this, action, call);
 }
 
-void FileViewHost::copyItems(const QList<FileItemPtr>& items)
+void FileView::copyItems(const QList<FileItemPtr>& items)
 {
     const QList<QUrl> urls = fileItemURLs(items);
     if (urls.isEmpty())
@@ -507,7 +507,7 @@ void FileViewHost::copyItems(const QList<FileItemPtr>& items)
     cutItems().clear();
 }
 
-void FileViewHost::rateItems(States* states, const QList<FileItemPtr>& items, int stars)
+void FileView::rateItems(States* states, const QList<FileItemPtr>& items, int stars)
 {
     if (!states || items.isEmpty())
         return;

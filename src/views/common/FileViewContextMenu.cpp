@@ -11,7 +11,7 @@
 #include "platform/ThemeIcons.h"
 #include "views/common/FileCommands.h"
 #include "views/common/FileItemValidation.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/menus/CommandRouter.h"
 #include "views/menus/CompressMenu.h"
 #include "views/menus/ContextMenuBuilder.h"
@@ -41,13 +41,13 @@ void showShare(QAction* item, const QList<bool>& flags)
 
 } // namespace
 
-ValidatingMenu* makeFileViewContextMenu(FileViewHost* view, Surface surface)
+ValidatingMenu* makeFileViewContextMenu(FileView* view, Surface surface)
 {
     return makeContextMenu(
         MenuContext::forItems(surface, view->affectedItems, view->states(), view->fileViewWidget()));
 }
 
-bool FileViewHost::validateMenuItem(QAction* item)
+bool FileView::validateMenuItem(QAction* item)
 {
     const std::optional<Command> command = ValidatingMenu::commandOf(item);
     if (command == Command::toggleTag) {
@@ -102,7 +102,7 @@ bool FileViewHost::validateMenuItem(QAction* item)
     }
 }
 
-void FileViewHost::performMenuItem(Command command, QAction* item)
+void FileView::performMenuItem(Command command, QAction* item)
 {
     CommandRouter::sendAction(command, ValidatingMenu::argumentOf(item), fileViewWidget());
 }

@@ -2,10 +2,10 @@
 
 #include "views/menus/MenuRegistry.h"
 
-class FileViewHost;
+class FileView;
 class QAction;
 class ValidatingMenu;
 
 // The context menu of a file view (the table, the list): the registry's menu for the view's affected
 // items (the shown folder on empty space), validated by the view. Main thread.
-ValidatingMenu* makeFileViewContextMenu(FileViewHost* view, Surface surface);
+ValidatingMenu* makeFileViewContextMenu(FileView* view, Surface surface);

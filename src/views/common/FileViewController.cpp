@@ -13,8 +13,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Pasteboard.h"
 #include "views/common/FileDrops.h"
+#include "views/common/FileView.h"
 #include "views/common/FileViewContextMenu.h"
-#include "views/common/FileViewHost.h"
 #include "views/common/ItemDrag.h"
 #include "views/common/SelectionBand.h"
 #include "views/menus/CommandRouter.h"
@@ -35,7 +35,7 @@
 
 #include <algorithm>
 
-FileViewController::FileViewController(QAbstractItemView* view, FileViewHost* host, Surface menuSurface)
+FileViewController::FileViewController(QAbstractItemView* view, FileView* host, Surface menuSurface)
     : QObject(view)
     , m_view(view)
     , m_host(host)
@@ -467,7 +467,7 @@ void FileViewController::dropped(QDropEvent& event)
     answerFileDrop(&event, states(), plan);
 }
 
-std::function<bool()> FileViewController::renamedItemStaysSelected(FileViewHost* view)
+std::function<bool()> FileViewController::renamedItemStaysSelected(FileView* view)
 {
     QPointer<FileViewController> controller = view ? view->inputController : nullptr;
     const int presses = controller ? controller->leftPressCount() : 0;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class FileViewHost;
+class FileView;
 class QAbstractItemModel;
 class QAbstractItemView;
 class QContextMenuEvent;
@@ -29,7 +29,7 @@ class States;
 // Takes the input every file view shares, so that a view only lays out and paints: the keys (the
 // shelf, Return, Space for Quick Look, Escape, zoom, type-to-select), left presses and double clicks,
 // drags and drops, and context menus. It asks its view only which row lies at a point (`indexAt`)
-// and hands the view's own keys to `FileViewHost::handleViewKey`. It opens items and keeps the
+// and hands the view's own keys to `FileView::handleViewKey`. It opens items and keeps the
 // selection's place after removals for its view. Main thread.
 class FileViewController : public QObject
 {
@@ -37,7 +37,7 @@ class FileViewController : public QObject
 
 public:
     // Watches `view` and its viewport; `host` is the same view as a file view.
-    FileViewController(QAbstractItemView* view, FileViewHost* host, Surface menuSurface);
+    FileViewController(QAbstractItemView* view, FileView* host, Surface menuSurface);
 
     // Opens items as a double click does: the first folder in this window, every later one in a
     // window of its own; documents with their applications.
@@ -75,7 +75,7 @@ public:
     // For a rename field's commit, asked when the rename is done: whether the renamed item is to be
     // selected, not when a left press on an item came meanwhile (that item keeps the selection). The
     // press reaches the view only after the field lost the focus, hence the later answer.
-    static std::function<bool()> renamedItemStaysSelected(FileViewHost* view);
+    static std::function<bool()> renamedItemStaysSelected(FileView* view);
 
     // A slow click on the one selected item waits to open its rename field.
     bool isRenamePending() const { return m_slowClickTimer.isActive(); }
@@ -127,7 +127,7 @@ private:
     States* states() const;
 
     QAbstractItemView* m_view;
-    FileViewHost* m_host;
+    FileView* m_host;
     QObject* m_viewport;
     Surface m_menuSurface;
     bool m_menuTarget = false;

@@ -12,14 +12,14 @@
 #include "model/utilities/Localization.h"
 #include "model/utilities/MyError.h"
 #include "model/utilities/PathHelpers.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTimer>
 
-MyTextField::MyTextField(States* states, FileViewHost* view, QWidget* parent)
+MyTextField::MyTextField(States* states, FileView* view, QWidget* parent)
     : QLineEdit(parent)
     , global(states)
     , m_view(view)
@@ -80,7 +80,7 @@ bool MyTextField::beginEditing()
     setText(name);
     preselect();
     oldString = name;
-    if (FileViewHost* view = fileView())
+    if (FileView* view = fileView())
         view->isEditing = true;
     global->fileViewAcceptsUpdates = false;
     return true;
@@ -158,7 +158,7 @@ void MyTextField::endEditing()
     m_ended = true;
     if (fileName)
         setText(*fileName);
-    if (FileViewHost* view = fileView())
+    if (FileView* view = fileView())
         view->isEditing = false;
     resumeUpdates(false);
 }

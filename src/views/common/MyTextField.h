@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class FileViewHost;
+class FileView;
 class States;
 
 // The editor of a name in a file view: renames the item in place. It shows the complete file name while
@@ -22,11 +22,11 @@ class MyTextField : public QLineEdit
     Q_OBJECT
 
 public:
-    MyTextField(States* global, FileViewHost* view, QWidget* parent = nullptr);
+    MyTextField(States* global, FileView* view, QWidget* parent = nullptr);
 
     QPointer<States> global;
     // The file view whose item is renamed (the table, the list); null once it is gone.
-    FileViewHost* fileView() const { return m_viewWidget ? m_view : nullptr; }
+    FileView* fileView() const { return m_viewWidget ? m_view : nullptr; }
     QWidget* fileViewWidget() const { return m_viewWidget; }
     // The complete name as it stood when editing began.
     std::optional<QString> oldString;
@@ -80,7 +80,7 @@ public:
 private:
     void resumeUpdates(bool always);
 
-    FileViewHost* m_view;
+    FileView* m_view;
     QPointer<QWidget> m_viewWidget;
     bool m_started = false;
     bool m_ended = false;

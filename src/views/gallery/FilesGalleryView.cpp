@@ -102,7 +102,7 @@ FilesGalleryView::FilesGalleryView(
     updateLayers();
 }
 
-void FilesGalleryView::setWindowHost(FileViewHost* table)
+void FilesGalleryView::setWindowHost(FileView* table)
 {
     m_strip->setWindowHost(table);
 }

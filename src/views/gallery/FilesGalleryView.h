@@ -15,7 +15,7 @@ class FilesEmptyState;
 class GalleryControlRow;
 class GalleryPreview;
 class GalleryStripe;
-class FileViewHost;
+class FileView;
 class LoadingIndicator;
 class States;
 
@@ -36,7 +36,7 @@ public:
     GalleryStripe* strip() const { return m_strip; }
     QWidget* stripPane() const { return m_pane; }
     // The window's table, over the same rows: the Quick Look panel it controls is the strip's.
-    void setWindowHost(FileViewHost* table);
+    void setWindowHost(FileView* table);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -9,7 +9,6 @@
 #include "model/utilities/VolumeProbes.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
-#include "platform/TextDirection.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileViewContextMenu.h"
 #include "views/common/FileViewController.h"
@@ -27,27 +26,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
 namespace {
-
-constexpr double stripThumbnailSide = 96;
-
-double stripFontSize()
-{
-    return std::max(Preferences::shared().fontSize(), 0.0);
-}
-
-bool stripShowsSupplement(const States* states)
-{
-    return states && !states->applied.isRemote && states->applied.showSupplement;
-}
 
 // Files this large take the one-at-a-time permit: 72 MiB, or 20 MiB on a named volume.
 bool isLargeForStripThumbnail(const FileItem& item)
@@ -56,156 +41,13 @@ bool isLargeForStripThumbnail(const FileItem& item)
     return size > 75'497'472 || (size > 20'971'520 && isOnNamedVolume(item.path()));
 }
 
-// The name on at most two lines, centred, the second one shortened in the middle.
-QStringList stripNameLines(const QString& name, const QFont& font, double width)
-{
-    QTextLayout layout(name, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    while (lines.size() < 2) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == 1) {
-            lines << QFontMetricsF(font).elidedText(name.mid(line.textStart()), Qt::ElideMiddle, width);
-            break;
-        }
-        lines << name.mid(line.textStart(), line.textLength());
-    }
-    layout.endLayout();
-    return lines;
-}
-
 } // namespace
-
-// --- delegate -----------------------------------------------------------------------------------------
-
-QSizeF GalleryDelegate::itemSize(double fontSize, bool supplement)
-{
-    return {128, std::max(fontSize, 0.0) * 1.75 + 145 + (supplement ? 18 : 0)};
-}
-
-QRectF GalleryDelegate::imageRect(const QRectF& item)
-{
-    return {
-        item.center().x() - stripThumbnailSide / 2, item.top() + 4, stripThumbnailSide, stripThumbnailSide};
-}
-
-QRectF GalleryDelegate::labelRect(const QRectF& item, double fontSize)
-{
-    const QRectF image = imageRect(item);
-    const double height = std::min(std::max(fontSize, 0.0) * 2.5 + 32, item.bottom() - image.bottom() - 4);
-    return {item.left() + 2, image.bottom() + 6, item.width() - 4, height};
-}
-
-QSizeF GalleryDelegate::fittedThumbnailSize(QSizeF image)
-{
-    const double width = image.width();
-    const double height = image.height();
-    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
-        return {stripThumbnailSide, stripThumbnailSide};
-    const double ratio = width / height;
-    return ratio <= 1 ? QSizeF(stripThumbnailSide * ratio, stripThumbnailSide)
-                      : QSizeF(stripThumbnailSide, stripThumbnailSide / ratio);
-}
-
-void GalleryDelegate::paint(
-    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
-    if (!item)
-        return;
-    auto* strip = qobject_cast<GalleryStripe*>(parent());
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF cell(option.rect);
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const bool active
-        = option.state.testFlag(QStyle::State_Active) && option.state.testFlag(QStyle::State_HasFocus);
-    const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
-    const QColor fill = active ? highlight : QColor(128, 128, 128, 110);
-    const QRectF image = imageRect(cell);
-    // Hidden items and those marked by the last Cut are drawn faint.
-    const bool dimmed = item->isHidden || cutItems().contains(item->url);
-    if (selected) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(image.adjusted(-4, -4, 4, 4), 6, 6);
-    }
-    painter->setOpacity(dimmed ? 0.4 : 1.0);
-    if (item->thumbnail96 && !item->thumbnail96->isNull()) {
-        const QSizeF size = fittedThumbnailSize(QSizeF(item->thumbnail96->size()));
-        const QRectF target(image.center().x() - size.width() / 2, image.bottom() - size.height(),
-            size.width(), size.height());
-        painter->drawImage(target, *item->thumbnail96);
-    } else {
-        const QIcon& icon = item->icon64();
-        icon.paint(painter, image.toAlignedRect());
-    }
-
-    QFont font = option.font;
-    // Sizes in points of the other desktop are pixels here.
-    font.setPixelSize(int(std::lround(stripFontSize() + 12)));
-    painter->setFont(font);
-    const QRectF label = labelRect(cell, stripFontSize());
-    const QList<QColor>& tags = item->colorTags();
-    const double tagWidth = tags.isEmpty() ? 0 : 6.5 * tags.size() + 5.5 + 4;
-    const QStringList lines = stripNameLines(item->fileName, font, label.width() - tagWidth);
-    // Each line keeps the direction of the whole name, whatever the strip's.
-    const Qt::LayoutDirection nameDirection = textDirection(item->fileName);
-    const QFontMetricsF metrics(font);
-    double y = label.top();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const double textWidth = metrics.horizontalAdvance(lines[i]) + (i == 0 ? tagWidth : 0);
-        QRectF line(label.center().x() - textWidth / 2, y, textWidth, metrics.height());
-        if (selected) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(fill);
-            painter->drawRoundedRect(line.adjusted(-4, 0, 4, 0), 4, 4);
-        }
-        if (i == 0 && !tags.isEmpty()) {
-            // The tag circles overlap a little, as in the other views.
-            const double side = 11;
-            const bool rtl = option.direction == Qt::RightToLeft;
-            double x = rtl ? line.right() - side : line.left();
-            for (const QColor& color : tags) {
-                painter->setPen(QPen(option.palette.color(QPalette::Base), 1));
-                painter->setBrush(color);
-                painter->drawEllipse(QRectF(x, line.center().y() - side / 2, side, side));
-                x += rtl ? -6.5 : 6.5;
-            }
-            if (rtl)
-                line.setRight(line.right() - tagWidth);
-            else
-                line.setLeft(line.left() + tagWidth);
-        }
-        painter->setPen(selected && active ? option.palette.color(QPalette::HighlightedText)
-                                           : option.palette.color(QPalette::Text));
-        painter->drawText(line, Qt::AlignCenter | Qt::TextSingleLine, isolatedText(lines[i], nameDirection));
-        y += metrics.height();
-    }
-    if (stripShowsSupplement(strip ? strip->property("states").value<States*>() : nullptr)) {
-        QFont small = option.font;
-        small.setPixelSize(int(std::lround(stripFontSize() * 0.5 + 11)));
-        painter->setFont(small);
-        painter->setPen(option.palette.color(QPalette::PlaceholderText));
-        painter->drawText(QRectF(cell.left(), label.bottom(), cell.width(), 18),
-            Qt::AlignCenter | Qt::TextSingleLine,
-            QFontMetricsF(small).elidedText(item->statusText(), Qt::ElideMiddle, cell.width() - 4));
-    }
-    painter->restore();
-}
 
 // --- view ---------------------------------------------------------------------------------------------
 
 GalleryStripe::GalleryStripe(States* states, FileRowModel* rows, QWidget* parent)
     : QAbstractItemView(parent)
-    , m_states(states)
+    , FileView(*this, states)
     , m_rows(rows)
     , m_delegate(new GalleryDelegate(this))
 {
@@ -301,7 +143,8 @@ std::optional<int> GalleryStripe::positionOfRow(int row) const
 
 QSizeF GalleryStripe::itemSize() const
 {
-    return GalleryDelegate::itemSize(stripFontSize(), stripShowsSupplement(m_states));
+    return GalleryDelegate::itemSize(
+        GalleryDelegate::stripFontSize(), GalleryDelegate::showsSupplement(m_states));
 }
 
 QRectF GalleryStripe::itemRect(int position) const
@@ -558,15 +401,6 @@ void GalleryStripe::step(bool forward)
     scrollTo(index);
 }
 
-QList<FileItemPtr> GalleryStripe::itemsToOpen() const
-{
-    QList<FileItemPtr> items = selectedItems();
-    if (items.isEmpty())
-        if (const FileItemPtr item = m_rows->itemAtRow(currentIndex().row()))
-            items << item;
-    return items;
-}
-
 bool GalleryStripe::handleViewKey(QKeyEvent& event)
 {
     const Qt::KeyboardModifiers modifiers
@@ -800,20 +634,19 @@ void GalleryStripe::evictThumbnails()
 
 // --- commands -----------------------------------------------------------------------------------------
 
-void GalleryStripe::setWindowHost(FileViewHost* table)
+void GalleryStripe::setWindowHost(FileView* table)
 {
     m_windowHostWidget = table ? table->fileViewWidget() : nullptr;
 }
 
-QList<FileItemPtr> GalleryStripe::selectedItems() const
+QList<ItemRange> GalleryStripe::selectedRowRanges() const
 {
     // Display order, never the order the selection was made in; rows past the end give nothing.
-    QList<int> rows;
+    QList<ItemRange> ranges;
     if (selectionModel())
         for (const QModelIndex& index : selectionModel()->selectedRows())
-            rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    return m_rows->itemsAtRows(rows);
+            ranges.append({index.row(), 1});
+    return mergedRanges(std::move(ranges));
 }
 
 void GalleryStripe::selectFirstItem()
@@ -825,20 +658,6 @@ void GalleryStripe::selectFirstItem()
         return;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
-}
-
-void GalleryStripe::showMenuOutline(bool shown, bool onShownFolder)
-{
-    // The items the menu acts on are outlined while it is open.
-    m_showingMenu = shown;
-    m_isTarget = onShownFolder;
-    viewport()->update();
-}
-
-bool GalleryStripe::renameInPlace(const FileItemPtr& item)
-{
-    const std::optional<int> row = item ? m_rows->rowForItem(*item) : std::nullopt;
-    return row && beginRename(*row);
 }
 
 bool GalleryStripe::beginRename(std::optional<int> row)
@@ -863,7 +682,8 @@ bool GalleryStripe::slowClickRenamesAt(const QPoint& viewportPoint) const
 {
     const QModelIndex index = indexAt(viewportPoint);
     return index.isValid()
-        && GalleryDelegate::labelRect(QRectF(visualRect(index)), stripFontSize()).contains(viewportPoint);
+        && GalleryDelegate::labelRect(QRectF(visualRect(index)), GalleryDelegate::stripFontSize())
+               .contains(viewportPoint);
 }
 
 bool GalleryStripe::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
@@ -872,7 +692,7 @@ bool GalleryStripe::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
         return QAbstractItemView::edit(index, trigger, event);
     // A click renames only on the name under the thumbnail.
     if (!MyTextField::mayRenameInPlace(m_states, m_rows->itemAtRow(index.row()), event,
-            GalleryDelegate::labelRect(QRectF(visualRect(index)), stripFontSize())))
+            GalleryDelegate::labelRect(QRectF(visualRect(index)), GalleryDelegate::stripFontSize())))
         return false;
     if (!QAbstractItemView::edit(index, trigger, event))
         return false;
@@ -880,40 +700,6 @@ bool GalleryStripe::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
     if (auto* field = qobject_cast<MyTextField*>(indexWidget(index)); field && field->isEditingStarted())
         field->preselect();
     return true;
-}
-
-// --- rename field -------------------------------------------------------------------------------------
-
-QWidget* GalleryDelegate::createEditor(
-    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    Q_UNUSED(index);
-    auto* strip = parent ? qobject_cast<GalleryStripe*>(parent->parentWidget()) : nullptr;
-    auto* field = new MyTextField(strip ? strip->states() : nullptr, strip, parent);
-    QFont font = option.font;
-    font.setPixelSize(int(std::lround(stripFontSize() + 12)));
-    field->setFont(font);
-    field->setAlignment(Qt::AlignCenter);
-    return field;
-}
-
-void GalleryDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
-{
-    auto* field = qobject_cast<MyTextField*>(editor);
-    if (!field || field->isEditingStarted())
-        return;
-    field->takeItem(index.data(FileRowModel::ItemRole).value<FileItemPtr>());
-    field->beginEditing();
-}
-
-void GalleryDelegate::updateEditorGeometry(
-    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    Q_UNUSED(index);
-    // Under the thumbnail, a little wider than the item so that longer names fit.
-    const QRectF label = labelRect(QRectF(option.rect), stripFontSize());
-    const int height = editor->sizeHint().height();
-    editor->setGeometry(QRectF(label.left() - 8, label.top(), label.width() + 16, height).toAlignedRect());
 }
 
 void GalleryStripe::startDrag(Qt::DropActions supportedActions)

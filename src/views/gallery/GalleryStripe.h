@@ -2,10 +2,10 @@
 
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/common/FirstPictures.h"
-#include "views/common/RenameFieldDelegate.h"
 #include "views/common/TypeSelect.h"
+#include "views/gallery/GalleryDelegate.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
@@ -17,41 +17,13 @@
 class FileRowModel;
 class States;
 
-// Paints one item of the strip: its 96-point thumbnail (or icon) with the name under it on up to two
-// lines, the colour-tag circles before the name, and the selection behind both.
-class GalleryDelegate : public RenameFieldDelegate
-{
-    Q_OBJECT
-
-public:
-    using RenameFieldDelegate::RenameFieldDelegate;
-
-    void paint(
-        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    // The rename field under the thumbnail: the one editor of the strip.
-    QWidget* createEditor(
-        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void updateEditorGeometry(
-        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    // Every item is this size: 128 points wide, its height from the font size and the status line.
-    static QSizeF itemSize(double fontSize, bool supplement);
-    // The thumbnail's square and the name's box inside an item's rectangle.
-    static QRectF imageRect(const QRectF& item);
-    static QRectF labelRect(const QRectF& item, double fontSize);
-    // A thumbnail's drawn size inside the 96-point square, keeping its aspect ratio.
-    static QSizeF fittedThumbnailSize(QSizeF image);
-};
-
 // The gallery's thumbnail strip: the window's rows as one horizontal row of thumbnails with names,
 // over the window's row model and its one selection (the gallery is never grouped: header rows are
 // skipped). It scrolls left to right, starting at the right end in a right-to-left interface; the
 // wheel scrolls it sideways. Thumbnails are made in the background for the items in view, under the
 // shared permits, and those scrolled far away are released. It answers the file views' commands,
 // has their context menu and renames in place. Main thread.
-class GalleryStripe : public QAbstractItemView, public FileViewHost
+class GalleryStripe : public QAbstractItemView, public FileView
 {
     Q_OBJECT
 
@@ -88,23 +60,16 @@ public:
 
     // The window's table, over the same rows and selection: the Quick Look panel it controls is the
     // strip's.
-    void setWindowHost(FileViewHost* table);
+    void setWindowHost(FileView* table);
 
     // The file-view commands on the strip's items.
-    QWidget* fileViewWidget() override { return this; }
-    States* states() const override { return m_states; }
-    QList<FileItemPtr> selectedItems() const override;
-    bool isShowingMenu() const override { return m_showingMenu; }
-    bool renameInPlace(const FileItemPtr& item) override;
-    void selectAllItems() override { selectAll(); }
-    void deselectAllItems() override { clearSelection(); }
+    // The rows whose every cell is selected: the strip shows whole rows only.
+    QList<ItemRange> selectedRowRanges() const override;
     void selectFirstItem() override;
     // The strip's items keep their size: the icon-size commands are the other views'.
     void applyIconSizeCommand(Command command) override { Q_UNUSED(command); }
 
     // What the controller asks of the strip.
-    QList<FileItemPtr> itemsToOpen() const override;
-    void showMenuOutline(bool shown, bool onShownFolder) override;
     void showDropTarget(const FileDropPlan& plan) override;
     void dragMovedTo(const QPoint& viewportPoint) override;
     bool handleViewKey(QKeyEvent& event) override;
@@ -113,7 +78,7 @@ public:
     bool resizeEndsRename() const override { return true; }
     QWidget* quickLookOwner() override { return m_windowHostWidget ? m_windowHostWidget.data() : this; }
     // Opens the rename field on the item of `row` (the first selected one when none).
-    bool beginRename(std::optional<int> row = std::nullopt);
+    bool beginRename(std::optional<int> row = std::nullopt) override;
     std::optional<int> dropRow() const { return m_dropRow; }
 
 protected:
@@ -144,14 +109,11 @@ private:
     void loadThumbnail(const FileItemPtr& item);
     void showThumbnail(const FileItemPtr& item);
 
-    QPointer<States> m_states;
     FileRowModel* m_rows;
     QPointer<QWidget> m_windowHostWidget;
 
     // The item a drop would go into (a folder, an application, an archive), drawn as the target.
     std::optional<int> m_dropRow;
-    bool m_showingMenu = false;
-    bool m_isTarget = false;
     GalleryDelegate* m_delegate;
     FirstPictures m_firstPictures {viewport()};
     mutable std::vector<int> m_positions;

@@ -50,7 +50,7 @@ Qt::KeyboardModifiers plainModifiers(const QInputEvent* event)
 
 MyCollectionView::MyCollectionView(States* states, FileRowModel* rows, QWidget* parent)
     : QAbstractItemView(parent)
-    , m_states(states)
+    , FileView(*this, states)
     , m_rows(rows)
     , m_controller(new CollectionController(this))
     , m_editLabel(new CollectionEditContoller(this))
@@ -103,11 +103,6 @@ MyCollectionView::MyCollectionView(States* states, FileRowModel* rows, QWidget* 
 }
 
 MyCollectionView::~MyCollectionView() = default;
-
-States* MyCollectionView::states() const
-{
-    return m_states;
-}
 
 void MyCollectionView::setBorderOverlay(TargetBorderView* border)
 {
@@ -304,19 +299,6 @@ void MyCollectionView::resizeEvent(QResizeEvent* event)
     // Live resizing ends a rename without renaming.
     m_editLabel->cancel();
     invalidateLayout();
-}
-
-QList<FileItemPtr> MyCollectionView::selectedItems() const
-{
-    if (!selectionModel())
-        return {};
-    // Rows run in display order (each group's header before its items); the selection's ranges are
-    // read as runs, since asking row by row costs every cell of a large Select All.
-    QList<ItemRange> ranges;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        if (range.isValid() && range.left() == 0)
-            ranges.append({range.top(), range.bottom() - range.top() + 1});
-    return m_rows->itemsInRanges(mergedRanges(std::move(ranges)));
 }
 
 void MyCollectionView::paintEvent(QPaintEvent* event)
@@ -751,11 +733,10 @@ bool MyCollectionView::slowClickRenamesAt(const QPoint& viewportPoint) const
     return frame && CollectionItem::nameRect(frame->translated(0, -verticalOffset())).contains(viewportPoint);
 }
 
-void MyCollectionView::showMenuOutline(bool shown, bool onShownFolder)
+void MyCollectionView::menuOutlineChanged(bool targetChanged)
 {
-    m_showingMenu = shown;
-    setTarget(onShownFolder);
-    viewport()->update();
+    if (targetChanged && m_border)
+        m_border->setTarget(m_isTarget);
 }
 
 void MyCollectionView::selectFirstItem()
@@ -773,12 +754,6 @@ void MyCollectionView::applyIconSizeCommand(Command command)
             : command == Command::setIconSize24                         ? 64
                                                                         : 192);
     invalidateLayout();
-}
-
-bool MyCollectionView::renameInPlace(const FileItemPtr& item)
-{
-    const std::optional<int> row = item ? m_rows->rowForItem(*item) : std::nullopt;
-    return row && beginRename(*row);
 }
 
 bool MyCollectionView::beginRename(std::optional<int> row)

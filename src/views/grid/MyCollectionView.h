@@ -3,7 +3,7 @@
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/common/FirstPictures.h"
 #include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
@@ -31,7 +31,7 @@ class TargetBorderView;
 // painted (`CollectionItem`); the only widget per grid is the rename editor. The file commands, the
 // context menu and the drops are the file views' shared ones, on this grid's items. Main thread.
 class MyCollectionView : public QAbstractItemView,
-                         public FileViewHost,
+                         public FileView,
                          public PreviewPanelController,
                          public PreviewPanelDataSource,
                          public PreviewPanelDelegate
@@ -49,19 +49,12 @@ public:
     const FileListDataSource& dataSource() const;
 
     // The file-view commands on the grid's items.
-    QWidget* fileViewWidget() override { return this; }
-    States* states() const override;
-    // The selected items in display order.
-    QList<FileItemPtr> selectedItems() const override;
-    bool isShowingMenu() const override { return m_showingMenu; }
-    bool renameInPlace(const FileItemPtr& item) override;
-    void selectAllItems() override { selectAll(); }
-    void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     // The grid's three sizes: icons of 64, 128 and 256 points.
     void applyIconSizeCommand(Command command) override;
-    // What the controller asks of the grid.
-    void showMenuOutline(bool shown, bool onShownFolder) override;
+    // What the controller asks of the grid. Return opens the selection only: the grid's current
+    // item without a selection is not shown as chosen.
+    QList<FileItemPtr> itemsToOpen() const override { return selectedItems(); }
     void showDropTarget(const FileDropPlan& plan) override;
     void dragMovedTo(const QPoint& viewportPoint) override;
     bool zoomIcons(int step) override;
@@ -72,8 +65,6 @@ public:
     void itemOpening(const FileItemPtr& item) override { playOpenZoom(item); }
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
-    // Whether the folder itself is the target of the open context menu or of a drag.
-    bool isTarget() const { return m_isTarget; }
     void setBorderOverlay(TargetBorderView* border);
     CollectionController* controller() const { return m_controller; }
     CollectionEditContoller* editLabel() const { return m_editLabel; }
@@ -95,7 +86,7 @@ public:
 
     // Opens the rename editor on the item of `row` (the single selected item when none); false when
     // the item cannot be renamed in place.
-    bool beginRename(std::optional<int> row = std::nullopt);
+    bool beginRename(std::optional<int> row = std::nullopt) override;
 
     // The target of an arrow key from the focused item (Qt's key), extending with Shift; none at the
     // edges of the grid. Vertical moves keep the column they started in across short rows and groups.
@@ -118,6 +109,7 @@ public:
     bool handleEvent(PreviewPanel* panel, QKeyEvent* event) override;
 
 protected:
+    void menuOutlineChanged(bool targetChanged) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
@@ -151,7 +143,6 @@ private:
     void paintHeaders(QPainter& painter, const QRect& dirty);
     bool clickStatusBadge(const QPoint& viewportPoint);
 
-    QPointer<States> m_states;
     // The band a drag from empty space draws.
     SelectionBand* m_band = nullptr;
     FileRowModel* m_rows;
@@ -169,8 +160,6 @@ private:
     bool m_scrollingByProgram = false;
     // In a resize of the viewport, which the base lays out.
     bool m_resizing = false;
-    bool m_showingMenu = false;
-    bool m_isTarget = false;
     std::optional<int> m_dropRow;
     std::optional<int> m_desiredColumn;
     int m_desiredColumnRowWidth = 0;

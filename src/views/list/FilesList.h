@@ -3,12 +3,12 @@
 #include "model/files/FileItem.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/common/FileViewLayers.h"
-#include "views/common/RenameFieldDelegate.h"
 #include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
 #include "views/list/ColumnFlowLayout.h"
+#include "views/list/FileListDelegate.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -29,48 +29,10 @@ class QTimer;
 class TargetBorderView;
 class States;
 
-// Paints one item of the list: its icon and its name, highlighted when selected.
-class FileListDelegate : public RenameFieldDelegate
-{
-    Q_OBJECT
-
-public:
-    explicit FileListDelegate(States* states, QObject* parent = nullptr);
-
-    void paint(
-        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // A section's header: the group's title and its item count.
-    void paintHeader(QPainter* painter, const QRect& rect, const QModelIndex& index, const QPalette& palette,
-        Qt::LayoutDirection direction) const;
-
-    static double iconSide();
-    // The height of every item, from the font and the icon size.
-    static double itemHeight(const QFontMetricsF& metrics);
-    // The width an item with this name asks for: icon, gaps and the name, up to a limit.
-    static double preferredWidth(const FileItem& item, const QFontMetricsF& metrics);
-    // The width of an item's colour-tag circles (none without tags).
-    static double tagsWidth(const FileItem& item);
-    // Whether the item was created, changed or added after the window opened its folder, when the
-    // setting marks such items in bold.
-    static bool isChangedSince(const FileItem& item, const QDateTime& opened);
-    // Where an item's name stands within the item's rectangle.
-    static QRect nameRect(const QRect& itemRect);
-
-    // The rename field over the name: the one editor of the list.
-    QWidget* createEditor(
-        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void updateEditorGeometry(
-        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    QPointer<States> m_states;
-};
-
 // The list presentation of a folder: the window's rows as icon and name, filling a column from top to
 // bottom, then the next column; the content scrolls sideways. A view over the window's row model and
 // its one selection model, so switching between the table and the list keeps the selection. Main thread.
-class FilesList : public QAbstractItemView, public FileViewHost
+class FilesList : public QAbstractItemView, public FileView
 {
     Q_OBJECT
 
@@ -78,18 +40,9 @@ public:
     FilesList(States* states, FileRowModel* rows, QWidget* parent = nullptr);
 
     // The file-view commands on the list's items.
-    QWidget* fileViewWidget() override { return this; }
-    States* states() const override;
-    QList<FileItemPtr> selectedItems() const override;
-    bool isShowingMenu() const override { return m_showingMenu; }
-    bool renameInPlace(const FileItemPtr& item) override;
-    void selectAllItems() override { selectAll(); }
-    void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     void applyIconSizeCommand(Command command) override;
     // What the controller asks of the list.
-    QList<FileItemPtr> itemsToOpen() const override;
-    void showMenuOutline(bool shown, bool onShownFolder) override;
     void showDropTarget(const FileDropPlan& plan) override;
     bool zoomIcons(int step) override;
     bool handleViewKey(QKeyEvent& event) override;
@@ -98,11 +51,9 @@ public:
     bool resizeEndsRename() const override { return true; }
     // The row a drag would drop onto (a folder, an application, an archive), drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
-    // Whether the folder itself is the target of the open context menu or of a drag.
-    bool isTarget() const { return m_isTarget; }
     // Opens the rename field on the current item (the first selected one when none); false when it
     // cannot be renamed in place.
-    bool beginRename(std::optional<int> row = std::nullopt);
+    bool beginRename(std::optional<int> row = std::nullopt) override;
     // What shows over the list: the empty folder's message, the loading indicator, the target border.
     FilesEmptyState* emptyState() const { return m_layers.emptyState(); }
     LoadingIndicator* loadingIndicator() const { return m_layers.loadingIndicator(); }
@@ -120,6 +71,7 @@ signals:
     void targetChanged(bool isTarget);
 
 protected:
+    void menuOutlineChanged(bool changed) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
@@ -177,7 +129,6 @@ private:
     // The items of the columns that meet a band of the viewport.
     QList<FileItemPtr> itemsInBand(const QRect& band) const;
 
-    QPointer<States> m_states;
     // The band a drag from empty space draws.
     SelectionBand* m_band = nullptr;
     FileRowModel* m_rows;
@@ -208,8 +159,6 @@ private:
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;
     FileViewLayers m_layers;
-    bool m_showingMenu = false;
-    bool m_isTarget = false;
     std::optional<int> m_dropRow;
     // The row Left and Right keep across short columns and groups; taken for a number of items per
     // column and with or without Shift, forgotten when either changes.

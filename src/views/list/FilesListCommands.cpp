@@ -14,25 +14,6 @@
 
 #include <algorithm>
 
-States* FilesList::states() const
-{
-    return m_states;
-}
-
-QList<FileItemPtr> FilesList::selectedItems() const
-{
-    if (!selectionModel())
-        return {};
-    // Read from the selection's ranges: asking row by row costs every cell, which a Select All of a
-    // large folder cannot afford. Rows are in display order, headers never selected.
-    QList<ItemRange> ranges;
-    for (const QItemSelectionRange& range : selectionModel()->selection()) {
-        if (range.isValid() && range.left() == 0)
-            ranges.append({range.top(), range.bottom() - range.top() + 1});
-    }
-    return m_rows->itemsInRanges(mergedRanges(std::move(ranges)));
-}
-
 void FilesList::selectFirstItem()
 {
     ensureLayout();
@@ -54,18 +35,10 @@ void FilesList::applyIconSizeCommand(Command command)
     invalidateRows();
 }
 
-void FilesList::showMenuOutline(bool shown, bool onShownFolder)
+void FilesList::menuOutlineChanged(bool changed)
 {
-    m_showingMenu = shown;
-    viewport()->update();
-    if (std::exchange(m_isTarget, onShownFolder) != onShownFolder || shown)
-        emit targetChanged(onShownFolder);
-}
-
-bool FilesList::renameInPlace(const FileItemPtr& item)
-{
-    const std::optional<int> row = item ? m_rows->rowForItem(*item) : std::nullopt;
-    return row && beginRename(*row);
+    if (changed || m_showingMenu)
+        emit targetChanged(m_isTarget);
 }
 
 bool FilesList::beginRename(std::optional<int> row)
@@ -106,48 +79,4 @@ bool FilesList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     if (auto* field = qobject_cast<MyTextField*>(indexWidget(index)); field && field->isEditingStarted())
         field->preselect();
     return true;
-}
-
-// --- rename field -------------------------------------------------------------------------------------
-
-QWidget* FileListDelegate::createEditor(
-    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    Q_UNUSED(option);
-    Q_UNUSED(index);
-    auto* list = parent ? qobject_cast<FilesList*>(parent->parentWidget()) : nullptr;
-    auto* field = new MyTextField(list ? list->states() : nullptr, list, parent);
-    field->setFont(option.font);
-    // In adaptive columns the field grows with the typed name.
-    connect(field, &QLineEdit::textChanged, field, [field] {
-        if (Preferences::shared().listView() == 2)
-            field->resize(
-                std::max(field->fontMetrics().horizontalAdvance(field->text()) + 16, field->width()),
-                field->height());
-    });
-    return field;
-}
-
-void FileListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
-{
-    auto* field = qobject_cast<MyTextField*>(editor);
-    if (!field || field->isEditingStarted())
-        return;
-    field->takeItem(index.data(FileRowModel::ItemRole).value<FileItemPtr>());
-    field->beginEditing();
-}
-
-void FileListDelegate::updateEditorGeometry(
-    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    Q_UNUSED(index);
-    QRect rect = nameRect(option.rect);
-    // In adaptive columns the field grows with the name; in fixed ones it has the columns' width.
-    auto* field = qobject_cast<MyTextField*>(editor);
-    const double fontSize = std::max(Preferences::shared().fontSize(), 0.0);
-    const int width = Preferences::shared().listView() == 2 && field
-        ? std::max(field->fontMetrics().horizontalAdvance(field->text()) + 16, 12)
-        : int(14 * fontSize + 200);
-    rect.setWidth(std::max(width, rect.width()));
-    editor->setGeometry(rect);
 }

@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,6 +95,7 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
     : QWidget(parent)
     , m_entry(std::move(entry))
     , m_operation(m_entry->operation)
+    , m_questions(m_operation, this, m_entry->id)
 {
     setFixedHeight(stripeHeight);
     setAutoFillBackground(false);
@@ -163,47 +163,14 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
     row->addSpacing(8);
     row->addWidget(m_expand);
 
-    FileOperation* op = m_operation.get();
-    connect(m_pause, &QToolButton::clicked, this, [op] {
-        if (op->isUserPaused)
-            op->operationProgress().progress.resume();
-        else
-            op->operationProgress().progress.pause();
-    });
-    connect(m_cancel, &QToolButton::clicked, this, [this, op] {
-        op->operationProgress().progress.cancel();
-        refresh();
-    });
     connect(m_expand, &QToolButton::clicked, this, [] { ProgressCenter::shared().setStripeMode(false); });
-    connect(&op->operationProgress(), &OperationProgress::changed, this, [this] {
-        refresh();
-        followQuestions();
-    });
-    connect(&ProgressCenter::shared(), &ProgressCenter::changed, this, &OpProgressStripe::followQuestions);
     connect(&Preferences::shared(), &Preferences::settingChanged, this, [this](const QString& key) {
         if (key == QLatin1String("themeColorIndex")) {
             refresh();
             update();
         }
     });
-    // The progress object is not observable: its counts and speed are read again on a tick.
-    m_ticker = new QTimer(this);
-    m_ticker->setInterval(500);
-    connect(m_ticker, &QTimer::timeout, this, &OpProgressStripe::refresh);
-    m_ticker->start();
-    refresh();
-    QTimer::singleShot(0, this, &OpProgressStripe::followQuestions);
-}
-
-OpProgressStripe::~OpProgressStripe()
-{
-    // A question still open stays asked: the flags stay up for whoever shows the operation next.
-    if (m_question) {
-        m_question->disconnect(this);
-        delete m_question.data();
-    }
-    if (m_requestedSheet)
-        ProgressCenter::shared().releaseSheet(m_entry->id);
+    m_questions.start([this] { refresh(); }, m_pause, m_cancel);
 }
 
 QString OpProgressStripe::statusText() const
@@ -298,34 +265,6 @@ void OpProgressStripe::refresh()
     m_pause->setText(m_pause->toolTip());
     m_pause->setAccessibleName(m_pause->toolTip());
     m_cancel->setEnabled(progress.isCancellable() && !m_operation->isCancelled);
-}
-
-void OpProgressStripe::followQuestions()
-{
-    const OperationProgress& record = m_operation->operationProgress();
-    const bool asking = record.fileExists() || record.dirExists() || record.noAccess();
-    ProgressCenter& center = ProgressCenter::shared();
-    if (asking && !m_requestedSheet) {
-        m_requestedSheet = true;
-        center.requestSheet(m_entry->id);
-    } else if (!asking && m_requestedSheet) {
-        m_requestedSheet = false;
-        center.releaseSheet(m_entry->id);
-    }
-    if (!asking || m_question || center.sheetOwner() != m_entry->id)
-        return;
-    QDialog* sheet = makeOperationQuestion(m_operation, window());
-    if (!sheet)
-        return;
-    m_question = sheet;
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        // However the question goes away, the waiting work goes on.
-        m_operation->isPaused = false;
-        if (m_question == sheet)
-            m_question = nullptr;
-        QTimer::singleShot(0, this, &OpProgressStripe::followQuestions);
-    });
-    sheet->show();
 }
 
 OpProgressStripes::OpProgressStripes(States* global, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/operations/ProgressCenter.h"
+#include "views/operations/OperationQuestions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +13,6 @@ class QDialog;
 class QLabel;
 class QProgressBar;
 class QToolButton;
-class QTimer;
 class QVBoxLayout;
 class States;
 
@@ -26,7 +26,6 @@ class OpProgressStripe : public QWidget
 
 public:
     explicit OpProgressStripe(ProgressEntryPtr entry, QWidget* parent = nullptr);
-    ~OpProgressStripe() override;
 
     const ProgressEntryPtr& entry() const { return m_entry; }
     // "Cancelling...", "Operation paused", "In progress...", "42%" and the others, as now.
@@ -35,7 +34,7 @@ public:
     // progress description above; none unless the operation shows bytes.
     QString byteText() const;
     int stripeWidth() const { return m_stripeWidth; }
-    QDialog* openQuestion() const { return m_question; }
+    QDialog* openQuestion() const { return m_questions.openQuestion(); }
 
     QProgressBar* bar() const { return m_bar; }
     QLabel* statusLabel() const { return m_status; }
@@ -53,12 +52,10 @@ protected:
 
 private:
     void refresh();
-    void followQuestions();
 
     ProgressEntryPtr m_entry;
     std::shared_ptr<FileOperation> m_operation;
     int m_stripeWidth = 0;
-    bool m_requestedSheet = false;
     QLabel* m_icon = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;
@@ -69,8 +66,7 @@ private:
     QToolButton* m_pause = nullptr;
     QToolButton* m_cancel = nullptr;
     QToolButton* m_expand = nullptr;
-    QTimer* m_ticker = nullptr;
-    QPointer<QDialog> m_question;
+    OperationQuestions m_questions;
 };
 
 // The stripes of one window, above its file area: one per running operation of the window that

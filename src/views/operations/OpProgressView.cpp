@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +43,7 @@ OpProgressView::OpProgressView(
     std::shared_ptr<FileOperation> operation, std::optional<QString> iconSystemImage, QWidget* parent)
     : QWidget(parent)
     , m_operation(std::move(operation))
+    , m_questions(m_operation, this)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 8, 10);
@@ -96,38 +96,8 @@ OpProgressView::OpProgressView(
     row->addWidget(m_cancel);
     row->addWidget(m_stripes);
 
-    FileOperation* op = m_operation.get();
-    connect(m_pause, &QToolButton::clicked, this, [op] {
-        if (op->isUserPaused)
-            op->operationProgress().progress.resume();
-        else
-            op->operationProgress().progress.pause();
-    });
-    connect(m_cancel, &QToolButton::clicked, this, [this, op] {
-        op->operationProgress().progress.cancel();
-        refresh();
-    });
     connect(m_stripes, &QToolButton::clicked, this, [] { ProgressCenter::shared().setStripeMode(true); });
-    connect(&op->operationProgress(), &OperationProgress::changed, this, [this] {
-        refresh();
-        showQuestions();
-    });
-    // The progress object itself is not observable: its bytes and speed are read again on a tick.
-    m_ticker = new QTimer(this);
-    m_ticker->setInterval(500);
-    connect(m_ticker, &QTimer::timeout, this, &OpProgressView::refresh);
-    m_ticker->start();
-    refresh();
-    QTimer::singleShot(0, this, &OpProgressView::showQuestions);
-}
-
-OpProgressView::~OpProgressView()
-{
-    // A question still open stays asked: its flag stays up for whoever shows the operation next.
-    if (m_question) {
-        m_question->disconnect(this);
-        delete m_question.data();
-    }
+    m_questions.start([this] { refresh(); }, m_pause, m_cancel);
 }
 
 QDialog* makeOperationQuestion(const std::shared_ptr<FileOperation>& operation, QWidget* window)
@@ -212,22 +182,4 @@ void OpProgressView::refresh()
     m_pause->setText(m_pause->toolTip());
     m_pause->setAccessibleName(m_pause->toolTip());
     m_cancel->setEnabled(progress.isCancellable() && !m_operation->isCancelled);
-}
-
-void OpProgressView::showQuestions()
-{
-    if (m_question)
-        return;
-    QDialog* sheet = makeOperationQuestion(m_operation, window());
-    if (!sheet)
-        return;
-    m_question = sheet;
-    // However the question goes away, the waiting work goes on.
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        m_operation->isPaused = false;
-        if (m_question == sheet)
-            m_question = nullptr;
-        QTimer::singleShot(0, this, &OpProgressView::showQuestions);
-    });
-    sheet->show();
 }

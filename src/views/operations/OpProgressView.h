@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPointer>
+#include "views/operations/OperationQuestions.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -11,7 +12,6 @@ class QDialog;
 class QLabel;
 class QProgressBar;
 class QToolButton;
-class QTimer;
 
 // The question the operation waits on (file exists, folder exists, no access) as a window-modal
 // sheet on `window`, answered through the operation; none when no question is open.
@@ -27,11 +27,10 @@ class OpProgressView : public QWidget
 public:
     OpProgressView(std::shared_ptr<FileOperation> operation, std::optional<QString> iconSystemImage,
         QWidget* parent = nullptr);
-    ~OpProgressView() override;
 
     // What the status line under the bar reads now.
     QString statusText() const;
-    QDialog* openQuestion() const { return m_question; }
+    QDialog* openQuestion() const { return m_questions.openQuestion(); }
 
     QProgressBar* bar() const { return m_bar; }
     QToolButton* pauseButton() const { return m_pause; }
@@ -43,7 +42,6 @@ protected:
 
 private:
     void refresh();
-    void showQuestions();
 
     std::shared_ptr<FileOperation> m_operation;
     QLabel* m_icon = nullptr;
@@ -55,6 +53,5 @@ private:
     QToolButton* m_pause = nullptr;
     QToolButton* m_cancel = nullptr;
     QToolButton* m_stripes = nullptr;
-    QTimer* m_ticker = nullptr;
-    QPointer<QDialog> m_question;
+    OperationQuestions m_questions;
 };

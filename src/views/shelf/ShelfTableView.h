@@ -1,42 +1,19 @@
 #pragma once
 
 #include "model/archives/ArchiveFormat.h"
+#include "model/commands/CommandDispatch.h"
 #include "model/commands/Responders.h"
 #include "model/shelf/ShelfEntry.h"
 #include "views/menus/ValidatingMenu.h"
 #include "views/quicklook/PreviewPanel.h"
+#include "views/shelf/ShelfRowDelegate.h"
 
 #include <QListView>
-#include <QStyledItemDelegate>
 
 class ShelfListModel;
 class ShelfStore;
 class States;
 class UndoManager;
-
-// One shelf row: the item's icon, its name, its state mark (trashed, missing, a name another
-// shelved item has, temporary) and its colour tags at the trailing edge. Trashed, missing and
-// hidden items are faded; a run of selected rows reads as one rounded block in the theme colour.
-class ShelfRowDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(
-        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    // The row's height in the list, from the font size, icon size and row gap settings.
-    static int rowHeight(const QFontMetrics& metrics);
-    // The side of the row's icon.
-    static int iconSide();
-    // How strongly a row's content is drawn: faded for trashed, missing and hidden items.
-    static double contentOpacity(const QModelIndex& index);
-    // Where the icon and the name lie in a row.
-    static QRect iconRect(const QRect& row);
-    static int textLeft(const QRect& row);
-};
 
 // The picture a drag of shelf rows shows: each row's icon and name where the row lies in the list,
 // relative to the row under the pointer.
@@ -123,6 +100,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // What each command does with the affected entries and its argument.
+    static const CommandDispatch<ShelfTableView, const std::vector<ShelfEntryPtr>&, const QVariant&>&
+    commandTable();
     // Compresses `items` (the shelved ones, or local copies of them in `copies`, removed once the
     // archive exists) into `archive`; `shelved` leave the shelf then when items leave after use.
     void compressInto(const QList<QUrl>& shelved, const QList<QUrl>& items, const QUrl& archive,

@@ -32,7 +32,7 @@
 
 MyTableView::MyTableView(States* states, QWidget* parent)
     : QTableView(parent)
-    , m_states(states)
+    , FileView(*this, states)
     , m_settle(new SelectionSettle(this, {Qt::Key_Up, Qt::Key_Down}))
     , m_band(new SelectionBand(this,
           {[this] { return QPoint(horizontalOffset(), verticalOffset()); },
@@ -323,17 +323,6 @@ bool MyTableView::handleViewKey(QKeyEvent& event)
     }
     m_settle->keyPressed(event);
     return false;
-}
-
-QList<FileItemPtr> MyTableView::itemsToOpen() const
-{
-    QList<FileItemPtr> items = selectedItems();
-    if (items.isEmpty() && currentIndex().isValid()) {
-        if (auto* source = qobject_cast<FileRowModel*>(model()))
-            if (const FileItemPtr item = source->itemAtRow(currentIndex().row()))
-                items = {item};
-    }
-    return items;
 }
 
 void MyTableView::mousePressEvent(QMouseEvent* event)
@@ -866,9 +855,4 @@ bool MyTableView::eventFilter(QObject* watched, QEvent* event)
             Qt::QueuedConnection);
     }
     return QTableView::eventFilter(watched, event);
-}
-
-States* MyTableView::states() const
-{
-    return m_states;
 }

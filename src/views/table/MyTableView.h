@@ -6,7 +6,7 @@
 #include "model/prefs/ColumnSettings.h"
 #include "views/common/FileDrops.h"
 #include "views/common/FileListDataSource.h"
-#include "views/common/FileViewHost.h"
+#include "views/common/FileView.h"
 #include "views/common/SelectionBand.h"
 #include "views/common/TypeSelect.h"
 #include "views/quicklook/PreviewPanel.h"
@@ -27,7 +27,7 @@ class TableDataSource;
 // The table of a folder: rows of fixed height, movable, hideable and resizable columns whose layout
 // is stored with the folder's view options, and the keys that open items. Main thread.
 class MyTableView : public QTableView,
-                    public FileViewHost,
+                    public FileView,
                     public PreviewPanelController,
                     public PreviewPanelDelegate
 {
@@ -64,7 +64,6 @@ public:
         QRect rect;
     };
     std::optional<FloatingGroupRow> floatingGroupRow() const;
-    States* states() const override;
     // Sizes a column to its widest cell over all rows, within the column's limits; without rows, or
     // when no cell has a width, the column stays. Alt+click or a middle click on its header does this.
     void fitColumnToContent(int column);
@@ -81,11 +80,10 @@ public:
 
     // Opens the rename field on the name of `row` (the current row when none); false when that item
     // cannot be renamed in place.
-    bool beginRename(std::optional<int> row = std::nullopt);
+    bool beginRename(std::optional<int> row = std::nullopt) override;
     // The band a drag from empty space draws.
     const SelectionBand* selectionBand() const { return m_band; }
-    // A context menu of the table is open; its rows are outlined.
-    bool isShowingMenu() const override { return m_showingMenu; }
+    // A context menu of the table is open: its rows are outlined.
     void setShowingMenu(bool showing);
     // The row a drag would drop onto (its folder), if any; drawn highlighted.
     std::optional<int> dropRow() const { return m_dropRow; }
@@ -101,22 +99,12 @@ public:
         const QRectF& row, bool selected, bool previousSelected, bool nextSelected);
 
     // The commands of the file views, on the table's rows.
-    QWidget* fileViewWidget() override { return this; }
-    bool renameInPlace(const FileItemPtr& item) override;
-    void selectAllItems() override { selectAll(); }
-    void deselectAllItems() override { clearSelection(); }
     void selectFirstItem() override;
     void applyIconSizeCommand(Command command) override;
     void calculateSizes(const QList<FileItemPtr>& items) override;
-    // The items of the selected rows, in row order.
-    QList<FileItemPtr> selectedItems() const override;
     // The selected rows (every cell selected) as ascending, disjoint runs.
-    QList<ItemRange> selectedRowRanges() const;
-    // Whether the folder itself is the target of the open context menu or of a drag.
-    bool isTarget() const { return m_isTarget; }
+    QList<ItemRange> selectedRowRanges() const override;
     // What the controller asks of the table.
-    QList<FileItemPtr> itemsToOpen() const override;
-    void showMenuOutline(bool shown, bool onShownFolder) override;
     void showDropTarget(const FileDropPlan& plan) override;
     bool zoomIcons(int step) override;
     bool handleViewKey(QKeyEvent& event) override;
@@ -153,6 +141,7 @@ signals:
     void columnLayoutChanged();
 
 protected:
+    void menuOutlineChanged(bool changed) override;
     void mousePressEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     // Draws each visible row's selection, menu outline and drop feedback beneath the cells.
@@ -190,7 +179,6 @@ private:
     QItemSelection rowsInBand(const QRect& band) const;
     void scheduleColumnFit();
 
-    QPointer<States> m_states;
     TableDataSource* m_columns = nullptr;
     // While Up or Down is held the window hears only of the row the key stops on.
     SelectionSettle* m_settle;
@@ -202,8 +190,6 @@ private:
     bool m_fillingName = false;
     bool m_columnFitPending = false;
     bool m_fitAtNextRows = false;
-    bool m_isTarget = false;
-    bool m_showingMenu = false;
     // In a resize of the viewport or a paint, which lay the scroll bars out themselves.
     bool m_resizing = false;
     bool m_painting = false;

@@ -39,21 +39,6 @@ QList<ItemRange> MyTableView::selectedRowRanges() const
     return mergedRanges(std::move(ranges));
 }
 
-QList<FileItemPtr> MyTableView::selectedItems() const
-{
-    auto* source = qobject_cast<FileRowModel*>(model());
-    if (!source)
-        return {};
-    return source->itemsInRanges(selectedRowRanges());
-}
-
-bool MyTableView::renameInPlace(const FileItemPtr& item)
-{
-    auto* source = qobject_cast<FileRowModel*>(model());
-    const std::optional<int> row = source && item ? source->rowForItem(*item) : std::nullopt;
-    return row && beginRename(*row);
-}
-
 void MyTableView::applyIconSizeCommand(Command command)
 {
     Preferences::shared().setTableIconSize(command == Command::setIconSize16 ? 0
@@ -77,9 +62,8 @@ void MyTableView::selectFirstItem()
         selectRow(*first);
 }
 
-void MyTableView::showMenuOutline(bool shown, bool onShownFolder)
+void MyTableView::menuOutlineChanged(bool changed)
 {
-    setShowingMenu(shown);
-    if (std::exchange(m_isTarget, onShownFolder) != onShownFolder || shown)
-        emit targetChanged(onShownFolder);
+    if (changed || m_showingMenu)
+        emit targetChanged(m_isTarget);
 }

@@ -387,12 +387,7 @@ QWidget* TableDelegate::createEditor(
     return field;
 }
 
-void TableDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+QString TableDelegate::shownName(const QModelIndex& index) const
 {
-    auto* field = qobject_cast<MyTextField*>(editor);
-    if (!field || field->isEditingStarted())
-        return;
-    const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
-    field->takeItem(item, item ? index.data(Qt::DisplayRole).toString() : QString());
-    field->beginEditing();
+    return index.data(Qt::DisplayRole).toString();
 }

@@ -22,8 +22,6 @@ public:
     // The rename field of a name cell (`MyTextField`); no editor for other columns.
     QWidget* createEditor(
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Fills the field once, when editing begins; later changes of the row do not reach an open edit.
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -41,6 +39,8 @@ public:
     static constexpr double dimmedOpacity = 0.5;
 
 protected:
+    // The field knows the name as the cell shows it.
+    QString shownName(const QModelIndex& index) const override;
     static QStyleOptionViewItem insetOption(const QStyleOptionViewItem& option, const QModelIndex& index);
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 

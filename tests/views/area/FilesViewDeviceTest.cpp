@@ -229,7 +229,7 @@ TEST_F(FilesViewDeviceTest, quickLookShowsADeviceFileFromEveryViewThroughItsCopy
         std::function<QWidget*()> widget;
     } views[] = {
         {FileViewType::Table, [&] { return static_cast<QWidget*>(table()); }},
-        {FileViewType::List, [&] { return static_cast<QWidget*>(view->listHost()); }},
+        {FileViewType::List, [&] { return static_cast<QWidget*>(view->listView()); }},
         {FileViewType::Icons, [&] { return static_cast<QWidget*>(view->gridHost()->collectionView()); }},
         {FileViewType::Gallery, [&] { return static_cast<QWidget*>(view->galleryHost()->strip()); }},
     };

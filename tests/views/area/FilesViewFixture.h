@@ -156,11 +156,11 @@ protected:
         return drag;
     }
     // The item view of a view type, and the same as the host of its renames.
-    std::pair<QAbstractItemView*, FileViewHost*> shownView(FileViewType type) const
+    std::pair<QAbstractItemView*, FileView*> shownView(FileViewType type) const
     {
         switch (type) {
         case FileViewType::List:
-            return {view->listHost(), view->listHost()};
+            return {view->listView(), view->listView()};
         case FileViewType::Icons:
             return {view->gridHost()->collectionView(), view->gridHost()->collectionView()};
         case FileViewType::Gallery:

@@ -693,7 +693,7 @@ TEST_F(FilesViewFixture, aSlowClickRenamesTheOneSelectedItemAndAClickInASelectio
         SCOPED_TRACE(c.name);
         states->setViewType(c.type);
         QAbstractItemView* itemView = shownView(c.type).first;
-        FileViewHost* host = shownView(c.type).second;
+        FileView* host = shownView(c.type).second;
         ASSERT_TRUE(waitUntil([&] { return itemView->isVisible(); }));
         itemView->setFocus();
         const int nameColumn
@@ -780,7 +780,7 @@ TEST_F(FilesViewFixture, f2AndReturnLeaveEveryNameAsItIsInEveryViewAndATypedColo
         SCOPED_TRACE(c.name);
         states->setViewType(c.type);
         QAbstractItemView* itemView = shownView(c.type).first;
-        FileViewHost* host = shownView(c.type).second;
+        FileView* host = shownView(c.type).second;
         ASSERT_TRUE(waitUntil([&] { return itemView->isVisible(); }));
         // Selects the item and asks for Rename (F2): a reload the last edit held back may replace the
         // rows between the two, and the next try comes after the double-click interval.

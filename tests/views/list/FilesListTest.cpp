@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return list()->isVisible(); }));
     }
 
-    FilesList* list() const { return view->listHost(); }
+    FilesList* list() const { return view->listView(); }
     void clickName(const QString& name, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, namePoint(name));

@@ -7,21 +7,28 @@
 #include "views/menus/ValidatingMenu.h"
 
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 
+#include <optional>
+
 enum class FavoritesCommand;
+class FileRowModel;
 class FileViewController;
 struct FileDropPlan;
+struct ItemRange;
+class QAbstractItemView;
 class QKeyEvent;
 class QMenu;
 class QWidget;
 class States;
 
-// What every file view (table, list, grid) shares: the file-view commands on the view's affected
-// items, their validation and the forms their menu items take. A view supplies only what differs:
-// its selection in display order, how it renames in place, how it selects and the requests it passes
-// to the window. Main thread.
-class FileViewHost : public FilesViewResponder, public MenuItemTarget
+// What every file view (table, list, grid, gallery) shares: the file-view commands on the view's
+// affected items, their validation and the forms their menu items take, and the answers every view
+// gives the same way over its rows and selection. A view supplies only what its layout knows: which
+// rows are selected, its own rename field, how it selects and the requests it passes to the window.
+// Main thread.
+class FileView : public FilesViewResponder, public MenuItemTarget
 {
 public:
     // The items the next command acts on: while a context menu is open what it was opened on,
@@ -32,18 +39,27 @@ public:
     // Takes the view's input; made with the view.
     FileViewController* inputController = nullptr;
 
-    virtual QWidget* fileViewWidget() = 0;
-    virtual States* states() const = 0;
+    QWidget* fileViewWidget() const;
+    States* states() const;
+    // The window's rows the view shows (null before it has them).
+    FileRowModel* fileRows() const;
     // The selected items in the order the view shows them.
-    virtual QList<FileItemPtr> selectedItems() const = 0;
+    QList<FileItemPtr> selectedItems() const;
+    // The selected rows as runs in display order.
+    virtual QList<ItemRange> selectedRowRanges() const;
     // A context menu of the view is open.
-    virtual bool isShowingMenu() const = 0;
+    bool isShowingMenu() const { return m_showingMenu; }
+    // Whether the folder itself is the target of the open context menu or of a drag.
+    bool isTarget() const { return m_isTarget; }
     // Opens the view's rename field on the item; false when it cannot be renamed in place.
-    virtual bool renameInPlace(const FileItemPtr& item) = 0;
+    bool renameInPlace(const FileItemPtr& item);
+    // Opens the view's own rename field on the row (without one: the view's current or selected
+    // item); false when it cannot be renamed in place.
+    virtual bool beginRename(std::optional<int> row = std::nullopt) = 0;
     // Before items are removed: the place the one selected item leaves is selected afterwards.
     void rememberSelectionPosition(qsizetype count);
-    virtual void selectAllItems() = 0;
-    virtual void deselectAllItems() = 0;
+    void selectAllItems();
+    void deselectAllItems();
     // Selects the first item when nothing is selected.
     virtual void selectFirstItem() = 0;
     // One of the three icon-size commands, for the view's own icon size.
@@ -62,10 +78,10 @@ public:
 
     // What the view's controller asks of the view beyond which row lies at a point.
     // The items Return opens: the selection, or the current item without one.
-    virtual QList<FileItemPtr> itemsToOpen() const { return selectedItems(); }
+    virtual QList<FileItemPtr> itemsToOpen() const;
     // Shows the outline of a context menu's items while it is open; `onShownFolder`: the menu is the
     // shown folder's.
-    virtual void showMenuOutline(bool shown, bool onShownFolder) = 0;
+    void showMenuOutline(bool shown, bool onShownFolder);
     // Shows where a drag would drop (an empty plan: nowhere).
     virtual void showDropTarget(const FileDropPlan& plan) = 0;
     // A drag moved to the point: near an edge a view scrolls on.
@@ -143,4 +159,18 @@ public:
         QList<QUrl> urls;
         QVariant argument;
     };
+
+protected:
+    // `widget`: the view itself, `states`: its window's.
+    FileView(QAbstractItemView& widget, States* states);
+    // After the menu outline was shown or hidden: `targetChanged`, whether the folder itself became
+    // or stopped being the target.
+    virtual void menuOutlineChanged(bool targetChanged) { Q_UNUSED(targetChanged); }
+
+    QPointer<States> m_states;
+    bool m_showingMenu = false;
+    bool m_isTarget = false;
+
+private:
+    QAbstractItemView& m_widget;
 };
