@@ -1,8 +1,8 @@
 #include "DirTreeFixture.h"
 
-#include "model/prefs/Preferences.h"
 #include "model/network/ConnectedShares.h"
 #include "model/network/NetworkMounter.h"
+#include "model/prefs/Preferences.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Volumes.h"
 
@@ -167,8 +167,10 @@ TEST_F(DirTreeVolumesTest, systemDiskIsTheRootKeyedBySlashAndIsInWhenItsEventIsD
 {
     DirTree& tree = DirTree::shared();
     std::optional<bool> rootInWhenDone;
+    // Other programs' mounts (the other tests' shares) come and go meanwhile, and their events can end
+    // first: the answer is read at the first end that finds the root in or leaves no event pending.
     QObject::connect(&tree, &DirTree::volumeEventDone, &tree, [&] {
-        if (!rootInWhenDone)
+        if (!rootInWhenDone && (rootAt("/") || tree.pendingVolumeEvents() == 0))
             rootInWhenDone = rootAt("/") != nullptr;
     });
     tree.addMountedVolumes();
