@@ -3,6 +3,7 @@
 
 #include "model/files/ItemOpening.h"
 #include "model/operations/CopyMoveWork.h"
+#include "model/operations/CreateWork.h"
 #include "model/operations/FavoriteLinks.h"
 #include "model/operations/ImageEditWork.h"
 #include "model/operations/RenameWork.h"
@@ -122,6 +123,134 @@ bool FileOperation::cutIsPlain(const QList<QUrl>& urls, bool isInTrash)
 void FileOperation::pasteBack(const PairList& pairs)
 {
     TrashWork(*this).pasteBack(pairs);
+}
+
+void FileOperation::createFolder(const QUrl& url)
+{
+    CreateWork(*this).createFolder(url);
+}
+
+void FileOperation::createFolderAtPath(const QString& path)
+{
+    CreateWork(*this).createFolderAtPath(path);
+}
+
+void FileOperation::undoCreateFolder(const QUrl& url)
+{
+    CreateWork(*this).undoCreateFolder(url);
+}
+
+void FileOperation::undoCreateFolderAtPath(const QString& path)
+{
+    CreateWork(*this).undoCreateFolderAtPath(path);
+}
+
+void FileOperation::createFolderWithSelection(const QList<QUrl>& urls, const QString& path)
+{
+    CreateWork(*this).createFolderWithSelection(urls, path);
+}
+
+void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const QString& path)
+{
+    CreateWork(*this).undoCreateFolderWithSelection(pairs, path);
+}
+
+void FileOperation::duplicate(const QList<QUrl>& urls)
+{
+    CreateWork(*this).duplicate(urls);
+}
+
+void FileOperation::undoDuplicate(const PairList& pairs)
+{
+    CreateWork(*this).undoDuplicate(pairs);
+}
+
+void FileOperation::createSymlinks(const PairList& pairs)
+{
+    CreateWork(*this).createSymlinks(pairs);
+}
+
+void FileOperation::removeSymlinks(const PairList& pairs)
+{
+    CreateWork(*this).removeSymlinks(pairs);
+}
+
+void FileOperation::createAliases(const PairList& pairs)
+{
+    CreateWork(*this).createAliases(pairs);
+}
+
+void FileOperation::removeAliases(const PairList& pairs)
+{
+    CreateWork(*this).removeAliases(pairs);
+}
+
+void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteArray>& data)
+{
+    CreateWork(*this).createDeviceFile(url, data);
+}
+
+void FileOperation::undoCreateDeviceFile(
+    const QUrl& url, const std::optional<QByteArray>& data, const QString& made)
+{
+    CreateWork(*this).undoCreateDeviceFile(url, data, made);
+}
+
+void FileOperation::createFileFromTemplate(const QUrl& url)
+{
+    CreateWork(*this).createFileFromTemplate(url);
+}
+
+void FileOperation::createFileFromTemplateAtPath(const QString& path)
+{
+    CreateWork(*this).createFileFromTemplateAtPath(path);
+}
+
+void FileOperation::createEmptyFile(const QString& path)
+{
+    CreateWork(*this).createEmptyFile(path);
+}
+
+void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& data)
+{
+    CreateWork(*this).createFileFromClipboard(url, data);
+}
+
+void FileOperation::createFileFromClipboardAtPath(const QString& path, const QByteArray& data)
+{
+    CreateWork(*this).createFileFromClipboardAtPath(path, data);
+}
+
+bool FileOperation::createImageFileFromClipboard(const QUrl& url, const QString& formatName)
+{
+    return CreateWork(*this).createImageFileFromClipboard(url, formatName);
+}
+
+void FileOperation::undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data,
+    uint64_t device, uint64_t inode, uint64_t size, FileTime modified)
+{
+    CreateWork(*this).undoCreateFileAtPath(path, data, device, inode, size, modified);
+}
+
+void FileOperation::touch(const QList<QUrl>& urls)
+{
+    CreateWork(*this).touch(urls);
+}
+
+void FileOperation::restoreModificationDates(const ModificationDates& record)
+{
+    CreateWork(*this).restoreModificationDates(record);
+}
+
+void FileOperation::changeFileContents(const QUrl& url, const QString& text, const QByteArray& encoding,
+    std::function<void(std::exception_ptr)> done)
+{
+    CreateWork(*this).changeFileContents(url, text, encoding, std::move(done));
+}
+
+void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
+{
+    CreateWork(*this).swapWithStagedCopy(url, staged);
 }
 
 void FileOperation::addToFavorites(const PairList& pairs, bool removal)

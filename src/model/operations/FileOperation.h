@@ -118,7 +118,7 @@ public:
     void performOnNewOperation(const std::function<void(FileOperation&)>& command) const;
     static void performOnNewOperation(States* global, const std::function<void(FileOperation&)>& command);
 
-    // Creation (FileOperationCreate.cpp). New Folder and New File run off the interface thread and
+    // Creation (CreateWork). New Folder and New File run off the interface thread and
     // finish on it; the others show progress. Each registers its undo; undo never destroys what the
     // user made since (a folder holding anything stays, a changed file goes to the Trash).
     void createFolder(const QUrl& url);
@@ -283,13 +283,6 @@ public:
     ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
 
 private:
-    enum class LinkCommand { createSymlinks, removeSymlinks, createAliases, removeAliases };
-    void runLinkCommand(const PairList& pairs, LinkCommand command);
-    std::shared_ptr<UndoAction> startFolderWithSelection(int count);
-    void moveSequentially(Queue& queue, const QString& title, bool refuseTemporary);
-    // `documentTemplate`: a New Document, which starts from the desktop's template of its format.
-    void createFileAtPath(
-        const QString& path, const std::optional<QByteArray>& data, bool documentTemplate = false);
     // Names the finished item at `staging` `destination`, or the next free name of its series.
     QUrl placeArchiveResult(const QString& staging, const QUrl& destination);
     // The undo and redo of what archive operations made: the items go to the Trash and come back.
@@ -343,12 +336,3 @@ private:
     // The progress of an archive change: `title` over `total` steps.
     void startArchiveProgress(const QString& title, int64_t total);
 };
-
-// The text in an encoding (an ICU converter name), stopping at a character it cannot hold: throws
-// MyError "Could not encode text in the selected encoding.".
-QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding);
-// The template New File starts from for this extension, if the application has one ("Untitled.ext"
-// among its own templates); the desktop's templates are New Document's.
-std::optional<QString> newFileTemplatePath(const QString& extension);
-// "Create File" when a template exists for the extension, else "Create Empty File".
-QString newFileUndoName(const QString& extension);

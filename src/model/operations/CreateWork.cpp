@@ -1,13 +1,12 @@
 // New folders, folders with the selection, duplicates, links, new files, touch and changed contents,
 // each with its undo.
-#include "model/operations/FileOperation.h"
+#include "model/operations/CreateWork.h"
 
+#include "model/operations/CopyMoveWork.h"
+#include "model/operations/DeviceTransferWork.h"
+#include "model/operations/FileOperation.h"
 #include "model/operations/ItemLinks.h"
 #include "model/operations/TrashWork.h"
-
-#include "model/operations/DeviceTransferWork.h"
-
-#include "model/operations/ClipboardFiles.h"
 
 #include "model/devices/DeviceFiles.h"
 #include "model/devices/DevicePaths.h"
@@ -151,39 +150,44 @@ void runFolderStep(States* window, bool creating, std::function<void()> work, st
 
 } // namespace
 
+CreateWork::CreateWork(OperationRun& run)
+    : m_run(run)
+{ }
+
 // New Folder ---------------------------------------------------------------------------------------
 
-void FileOperation::createFolder(const QUrl& url)
+void CreateWork::createFolder(const QUrl& url)
 {
-    setCurrentOpKind(OpKind::mkdir);
+    m_run.setCurrentOpKind(OpKind::mkdir);
     if (url.scheme() != QLatin1String("idevice")) {
         createFolderAtPath(localFilePath(url));
         return;
     }
     runFolderStep(
-        m_global, true, [url] { makeDeviceFolder(url); },
+        m_run.window(), true, [url] { makeDeviceFolder(url); },
         [url] {
             fireDeviceParents({{std::nullopt, url}});
         },
         [url](FileOperation& fresh) { fresh.undoCreateFolder(url); }, url);
 }
 
-void FileOperation::createFolderAtPath(const QString& path)
+void CreateWork::createFolderAtPath(const QString& path)
 {
-    setCurrentOpKind(OpKind::mkdir);
+    m_run.setCurrentOpKind(OpKind::mkdir);
     runFolderStep(
-        m_global, true, [path] { FileRoutines::makeFolder(path); }, [path] { fireParentFolderOfPath(path); },
+        m_run.window(), true, [path] { FileRoutines::makeFolder(path); },
+        [path] { fireParentFolderOfPath(path); },
         [path](FileOperation& fresh) { fresh.undoCreateFolderAtPath(path); }, folderURLOfPath(path));
 }
 
-void FileOperation::undoCreateFolder(const QUrl& url)
+void CreateWork::undoCreateFolder(const QUrl& url)
 {
     if (url.scheme() != QLatin1String("idevice")) {
         undoCreateFolderAtPath(localFilePath(url));
         return;
     }
     runFolderStep(
-        m_global, false,
+        m_run.window(), false,
         [url] {
             if (!removeEmptyDeviceFolder(url))
                 throw notEmptyError(url.fileName());
@@ -194,28 +198,28 @@ void FileOperation::undoCreateFolder(const QUrl& url)
         [url](FileOperation& fresh) { fresh.createFolder(url); }, std::nullopt);
 }
 
-void FileOperation::undoCreateFolderAtPath(const QString& path)
+void CreateWork::undoCreateFolderAtPath(const QString& path)
 {
     runFolderStep(
-        m_global, false, [path] { removeEmptyFolder(path); }, [path] { fireParentFolderOfPath(path); },
+        m_run.window(), false, [path] { removeEmptyFolder(path); }, [path] { fireParentFolderOfPath(path); },
         [path](FileOperation& fresh) { fresh.createFolderAtPath(path); }, std::nullopt);
 }
 
 // Create Folder with Selection ----------------------------------------------------------------------
 
-std::shared_ptr<UndoAction> FileOperation::startFolderWithSelection(int count)
+std::shared_ptr<UndoAction> CreateWork::startFolderWithSelection(int count)
 {
-    setCurrentOpKind(OpKind::move);
-    m_operationProgress->progress.setTotalUnitCount(count);
+    m_run.setCurrentOpKind(OpKind::move);
+    m_run.operationProgress().progress.setTotalUnitCount(count);
     if (count >= 2)
-        m_operationProgress->setManyItems(true);
+        m_run.operationProgress().setManyItems(true);
     const QString title = operationText("Moving %n items...", count);
-    m_operationProgress->setTitle(title);
-    run(title, std::nullopt);
-    return UndoAction::create(undoActionName("Create Folder with Selection"), m_global);
+    m_run.operationProgress().setTitle(title);
+    m_run.run(title, std::nullopt);
+    return UndoAction::create(undoActionName("Create Folder with Selection"), m_run.window());
 }
 
-void FileOperation::createFolderWithSelection(const QList<QUrl>& urls, const QString& path)
+void CreateWork::createFolderWithSelection(const QList<QUrl>& urls, const QString& path)
 {
     auto undo = startFolderWithSelection(int(urls.size()));
     const QUrl folder = folderURLOfPath(path);
@@ -225,47 +229,47 @@ void FileOperation::createFolderWithSelection(const QList<QUrl>& urls, const QSt
         pairs.append({source, destination});
     }
     pairs = uniqueDestinationURLs(pairs);
-    startWork([this, pairs, path, undo] {
+    m_run.startWork([&run = m_run, pairs, path, undo] {
         try {
             FileRoutines::makeFolder(path);
         } catch (const std::exception&) {
             const std::exception_ptr failure = std::current_exception();
-            finishOnMain([undo, failure] {
+            run.finishOnMain([undo, failure] {
                 showError(failure);
                 undo->withdraw();
             });
             return;
         }
         Queue queue(pairs);
-        moveSequentially(queue, operationText("Error while moving"), true);
+        CreateWork(run).moveSequentially(queue, operationText("Error while moving"), true);
         const PairList done = queue.elements();
-        finishOnMain([this, done, path, undo] {
-            closeNewFolderSheet(m_global);
+        run.finishOnMain([&run, done, path, undo] {
+            closeNewFolderSheet(run.window());
             if (done.isEmpty()) {
                 undo->withdraw();
                 return;
             }
-            undo->action = [global = m_global, done, path] {
-                performOnNewOperation(global,
+            undo->action = [global = run.window(), done, path] {
+                FileOperation::performOnNewOperation(global,
                     [done, path](FileOperation& fresh) { fresh.undoCreateFolderWithSelection(done, path); });
             };
             playDoneSound();
-            selectResultItems({folderURLOfPath(path)}, false);
+            run.selectResultItems({folderURLOfPath(path)}, false);
         });
     });
 }
 
-void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const QString& path)
+void CreateWork::undoCreateFolderWithSelection(const PairList& pairs, const QString& path)
 {
     auto undo = startFolderWithSelection(int(pairs.size()));
     PairList back;
     for (const Pair& pair : pairs)
         back.append({pair.destination, pair.source});
-    startWork([this, back, path, undo] {
+    m_run.startWork([&run = m_run, back, path, undo] {
         Queue queue(back);
-        moveSequentially(queue, operationText("Error while undoing"), false);
+        CreateWork(run).moveSequentially(queue, operationText("Error while undoing"), false);
         std::exception_ptr removal;
-        if (!isCancelled) {
+        if (!run.isCancelled) {
             try {
                 removeEmptyFolder(path);
             } catch (const std::exception&) {
@@ -273,7 +277,7 @@ void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const Q
             }
         }
         const PairList done = queue.elements();
-        finishOnMain([this, done, path, undo, removal] {
+        run.finishOnMain([&run, done, path, undo, removal] {
             if (removal)
                 showError(removal);
             if (done.isEmpty() || removal) {
@@ -283,8 +287,8 @@ void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const Q
             QList<QUrl> sources;
             for (const Pair& pair : done)
                 sources.append(*pair.destination);
-            undo->action = [global = m_global, sources, path] {
-                performOnNewOperation(global, [sources, path](FileOperation& fresh) {
+            undo->action = [global = run.window(), sources, path] {
+                FileOperation::performOnNewOperation(global, [sources, path](FileOperation& fresh) {
                     fresh.createFolderWithSelection(sources, path);
                 });
             };
@@ -294,7 +298,7 @@ void FileOperation::undoCreateFolderWithSelection(const PairList& pairs, const Q
 }
 
 // Moves each pair's source to its destination within the queue, one at a time.
-void FileOperation::moveSequentially(Queue& queue, const QString& title, bool refuseTemporary)
+void CreateWork::moveSequentially(Queue& queue, const QString& title, bool refuseTemporary)
 {
     PairLoop loop;
     loop.errorTitle = title;
@@ -309,55 +313,55 @@ void FileOperation::moveSequentially(Queue& queue, const QString& title, bool re
         FileRoutines::moveItem(localFilePath(*pair.source), localFilePath(*pair.destination));
         return true;
     };
-    loop.afterEach = [this] { advanceProgressByOne(); };
-    forEachPair(queue, loop);
+    loop.afterEach = [this] { m_run.advanceProgressByOne(); };
+    m_run.forEachPair(queue, loop);
 }
 
 // Duplicate ----------------------------------------------------------------------------------------
 
-void FileOperation::duplicate(const QList<QUrl>& urls)
+void CreateWork::duplicate(const QList<QUrl>& urls)
 {
-    setCurrentOpKind(OpKind::copy);
-    m_operationProgress->progress.setTotalUnitCount(0);
-    m_operationProgress->setTitle(operationText("Preparing to duplicate..."));
-    run(operationText("Duplicating..."), QStringLiteral("doc.on.doc"));
+    m_run.setCurrentOpKind(OpKind::copy);
+    m_run.operationProgress().progress.setTotalUnitCount(0);
+    m_run.operationProgress().setTitle(operationText("Preparing to duplicate..."));
+    m_run.run(operationText("Duplicating..."), QStringLiteral("doc.on.doc"));
     if (urls.size() >= 2)
-        m_operationProgress->setManyItems(true);
-    auto undo = UndoAction::create(undoActionName("Duplicate"), m_global);
+        m_run.operationProgress().setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Duplicate"), m_run.window());
     PairList pairs;
     for (const QUrl& url : urls)
         pairs.append({url, url});
-    startWork([this, pairs, undo] { CopyMoveWork(*this).duplicateRun(pairs, undo); });
+    m_run.startWork([&run = m_run, pairs, undo] { CopyMoveWork(run).duplicateRun(pairs, undo); });
 }
 
-void FileOperation::undoDuplicate(const PairList& pairs)
+void CreateWork::undoDuplicate(const PairList& pairs)
 {
-    setCurrentOpKind(OpKind::deleteItem);
-    m_operationProgress->progress.setTotalUnitCount(0);
+    m_run.setCurrentOpKind(OpKind::deleteItem);
+    m_run.operationProgress().progress.setTotalUnitCount(0);
     const QString title = operationText("Undoing duplicate...");
-    m_operationProgress->setTitle(title);
-    run(title, std::nullopt);
+    m_run.operationProgress().setTitle(title);
+    m_run.run(title, std::nullopt);
     if (pairs.size() >= 2)
-        m_operationProgress->setManyItems(true);
-    auto undo = UndoAction::create(undoActionName("Duplicate"), m_global);
-    startWork([this, pairs, undo] {
+        m_run.operationProgress().setManyItems(true);
+    auto undo = UndoAction::create(undoActionName("Duplicate"), m_run.window());
+    m_run.startWork([&run = m_run, pairs, undo] {
         Queue queue(pairs);
         PairLoop loop;
         loop.errorTitle = operationText("Error while undoing duplicate");
-        loop.step = [this](const Pair& pair, Queue&, PairFailure& failure) {
+        loop.step = [&run](const Pair& pair, Queue&, PairFailure& failure) {
             failure.source = *pair.destination;
             // The copies go to the Trash: whatever the user did with them since stays within reach.
             // A device has none: a copy there goes only while it is still what was made.
             QUrl placed;
             if (pair.destination->scheme() == QLatin1String("idevice"))
-                DeviceTransferWork(*this).removeDeviceCopy(*pair.source, *pair.destination);
-            else if (!TrashWork(*this).trashItem(*pair.destination, &placed, true, true))
+                DeviceTransferWork(run).removeDeviceCopy(*pair.source, *pair.destination);
+            else if (!TrashWork(run).trashItem(*pair.destination, &placed, true, true))
                 throw MyError(operationText("“%1” could not be moved to the Trash and was kept.")
                                   .arg(createdItemName(localFilePath(*pair.destination))));
             return true;
         };
-        const PairList done = forEachPair(queue, loop);
-        finishPairs(done, [this, done, undo] {
+        const PairList done = run.forEachPair(queue, loop);
+        run.finishPairs(done, [&run, done, undo] {
             if (done.isEmpty()) {
                 undo->withdraw();
                 return;
@@ -365,8 +369,9 @@ void FileOperation::undoDuplicate(const PairList& pairs)
             QList<QUrl> sources;
             for (const Pair& pair : done)
                 sources.append(*pair.source);
-            undo->action = [global = m_global, sources] {
-                performOnNewOperation(global, [sources](FileOperation& fresh) { fresh.duplicate(sources); });
+            undo->action = [global = run.window(), sources] {
+                FileOperation::performOnNewOperation(
+                    global, [sources](FileOperation& fresh) { fresh.duplicate(sources); });
             };
             playDeleteSound();
         });
@@ -375,48 +380,49 @@ void FileOperation::undoDuplicate(const PairList& pairs)
 
 // Symbolic links and aliases ----------------------------------------------------------------------
 
-void FileOperation::createSymlinks(const PairList& pairs)
+void CreateWork::createSymlinks(const PairList& pairs)
 {
     runLinkCommand(pairs, LinkCommand::createSymlinks);
 }
 
-void FileOperation::removeSymlinks(const PairList& pairs)
+void CreateWork::removeSymlinks(const PairList& pairs)
 {
     runLinkCommand(pairs, LinkCommand::removeSymlinks);
 }
 
-void FileOperation::createAliases(const PairList& pairs)
+void CreateWork::createAliases(const PairList& pairs)
 {
     runLinkCommand(pairs, LinkCommand::createAliases);
 }
 
-void FileOperation::removeAliases(const PairList& pairs)
+void CreateWork::removeAliases(const PairList& pairs)
 {
     runLinkCommand(pairs, LinkCommand::removeAliases);
 }
 
-void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
+void CreateWork::runLinkCommand(const PairList& pairs, LinkCommand command)
 {
     const bool creating = command == LinkCommand::createSymlinks || command == LinkCommand::createAliases;
     const bool alias = command == LinkCommand::createAliases || command == LinkCommand::removeAliases;
-    m_operationProgress->progress.setTotalUnitCount(pairs.size());
+    m_run.operationProgress().progress.setTotalUnitCount(pairs.size());
     if (pairs.size() >= 2)
-        m_operationProgress->setManyItems(true);
+        m_run.operationProgress().setManyItems(true);
     const char* progressText = !creating ? "Deleting %n items..."
         : alias                          ? "Creating %n aliases..."
                                          : "Creating %n symlinks...";
     const QString title = operationText(progressText, pairs.size());
-    m_operationProgress->setTitle(title);
-    run(title, std::nullopt);
-    auto undo = UndoAction::create(undoActionName(alias ? "Create Aliases" : "Create Symlinks"), m_global);
-    startWork([this, pairs, command, creating, alias, undo] {
+    m_run.operationProgress().setTitle(title);
+    m_run.run(title, std::nullopt);
+    auto undo
+        = UndoAction::create(undoActionName(alias ? "Create Aliases" : "Create Symlinks"), m_run.window());
+    m_run.startWork([&run = m_run, pairs, command, creating, alias, undo] {
         const QString errorTitle = operationText(creating
                 ? (alias ? "Error while creating an alias" : "Error while creating a symlink")
                 : (alias ? "Error while removing an alias" : "Error while removing a symlink"));
         Queue queue(pairs);
         PairLoop loop;
         loop.errorTitle = errorTitle;
-        loop.step = [this, creating, alias](const Pair& pair, Queue& queue, PairFailure& failure) {
+        loop.step = [creating, alias](const Pair& pair, Queue& queue, PairFailure& failure) {
             if (!pair.source || !pair.destination)
                 return false;
             QUrl link = *pair.destination;
@@ -431,17 +437,17 @@ void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
             }
             return true;
         };
-        loop.afterEach = [this] { advanceProgressByOne(); };
-        const PairList done = forEachPair(queue, loop);
-        finishOnMain([this, done, pairs, command, creating, undo] {
+        loop.afterEach = [&run] { run.advanceProgressByOne(); };
+        const PairList done = run.forEachPair(queue, loop);
+        run.finishOnMain([&run, done, pairs, command, creating, undo] {
             if (done.isEmpty()) {
                 undo->withdraw();
                 return;
             }
             // The redo of an alias removal makes the whole list it was given again.
             const PairList handed = command == LinkCommand::removeAliases ? pairs : done;
-            undo->action = [global = m_global, handed, command] {
-                performOnNewOperation(global, [handed, command](FileOperation& fresh) {
+            undo->action = [global = run.window(), handed, command] {
+                FileOperation::performOnNewOperation(global, [handed, command](FileOperation& fresh) {
                     switch (command) {
                     case LinkCommand::createSymlinks:
                         fresh.removeSymlinks(handed);
@@ -463,7 +469,7 @@ void FileOperation::runLinkCommand(const PairList& pairs, LinkCommand command)
                 QList<QUrl> links;
                 for (const Pair& pair : done)
                     links.append(*pair.destination);
-                selectResultItems(links, false);
+                run.selectResultItems(links, false);
             } else {
                 playDeleteSound();
             }
@@ -591,7 +597,7 @@ QString newFileUndoName(const QString& extension)
                                           : undoActionName("Create Empty File");
 }
 
-void FileOperation::createFileFromTemplate(const QUrl& url)
+void CreateWork::createFileFromTemplate(const QUrl& url)
 {
     if (url.scheme() == QLatin1String("idevice"))
         createDeviceFile(url, std::nullopt);
@@ -599,14 +605,14 @@ void FileOperation::createFileFromTemplate(const QUrl& url)
         createFileFromTemplateAtPath(localFilePath(url));
 }
 
-void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteArray>& data)
+void CreateWork::createDeviceFile(const QUrl& url, const std::optional<QByteArray>& data)
 {
     const QString name = url.adjusted(QUrl::StripTrailingSlash).fileName();
     const QString undoName
         = data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(name).suffix());
-    auto undo = UndoAction::create(undoName, m_global);
+    auto undo = UndoAction::create(undoName, m_run.window());
     // The device may answer slowly: the file is written off the interface thread.
-    DispatchQueue::global().async([global = m_global, url, name, data, undo] {
+    DispatchQueue::global().async([global = m_run.window(), url, name, data, undo] {
         std::exception_ptr failure;
         QString made;
         try {
@@ -624,7 +630,7 @@ void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteA
         DispatchQueue::main().async([global, url, data, failure, made, undo] {
             closeCreationSheets(global, failure);
             settleUndo(undo, !failure, [global, url, data, made] {
-                performOnNewOperation(global,
+                FileOperation::performOnNewOperation(global,
                     [url, data, made](FileOperation& fresh) { fresh.undoCreateDeviceFile(url, data, made); });
             });
             if (failure)
@@ -635,14 +641,14 @@ void FileOperation::createDeviceFile(const QUrl& url, const std::optional<QByteA
     });
 }
 
-void FileOperation::undoCreateDeviceFile(
+void CreateWork::undoCreateDeviceFile(
     const QUrl& url, const std::optional<QByteArray>& data, const QString& made)
 {
     const QString name = url.adjusted(QUrl::StripTrailingSlash).fileName();
     auto undo = UndoAction::create(
         data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(name).suffix()),
-        m_global);
-    DispatchQueue::global().async([global = m_global, url, data, made, name, undo] {
+        m_run.window());
+    DispatchQueue::global().async([global = m_run.window(), url, data, made, name, undo] {
         std::exception_ptr failure;
         try {
             // A device has no Trash: the file goes only while it is the one the command wrote.
@@ -655,7 +661,7 @@ void FileOperation::undoCreateDeviceFile(
             if (failure)
                 showError(failure);
             settleUndo(undo, !failure, [global, url, data] {
-                performOnNewOperation(
+                FileOperation::performOnNewOperation(
                     global, [url, data](FileOperation& fresh) { fresh.createDeviceFile(url, data); });
             });
             if (!failure)
@@ -664,17 +670,17 @@ void FileOperation::undoCreateDeviceFile(
     });
 }
 
-void FileOperation::createFileFromTemplateAtPath(const QString& path)
+void CreateWork::createFileFromTemplateAtPath(const QString& path)
 {
     createFileAtPath(path, std::nullopt);
 }
 
-void FileOperation::createEmptyFile(const QString& path)
+void CreateWork::createEmptyFile(const QString& path)
 {
     createFileAtPath(path, std::nullopt, true);
 }
 
-void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& data)
+void CreateWork::createFileFromClipboard(const QUrl& url, const QByteArray& data)
 {
     if (url.scheme() == QLatin1String("idevice"))
         createDeviceFile(url, data);
@@ -682,12 +688,12 @@ void FileOperation::createFileFromClipboard(const QUrl& url, const QByteArray& d
         createFileFromClipboardAtPath(localFilePath(url), data);
 }
 
-void FileOperation::createFileFromClipboardAtPath(const QString& path, const QByteArray& data)
+void CreateWork::createFileFromClipboardAtPath(const QString& path, const QByteArray& data)
 {
     createFileAtPath(path, data);
 }
 
-bool FileOperation::createImageFileFromClipboard(const QUrl& url, const QString& formatName)
+bool CreateWork::createImageFileFromClipboard(const QUrl& url, const QString& formatName)
 {
     const std::optional<QImage> image = pasteboardImage();
     if (!image || !clipboardImageFormatNames().contains(formatName)) {
@@ -704,14 +710,14 @@ bool FileOperation::createImageFileFromClipboard(const QUrl& url, const QString&
 }
 
 // `data` none: New File (a template's contents, else empty); set: New File from Clipboard.
-void FileOperation::createFileAtPath(
+void CreateWork::createFileAtPath(
     const QString& path, const std::optional<QByteArray>& data, bool documentTemplate)
 {
     const QString undoName = data ? undoActionName("Create File from Clipboard")
         : documentTemplate        ? undoActionName("Create File")
                                   : newFileUndoName(QFileInfo(path).suffix());
-    auto undo = UndoAction::create(undoName, m_global);
-    DispatchQueue::global().async([global = m_global, path, data, undo, documentTemplate] {
+    auto undo = UndoAction::create(undoName, m_run.window());
+    DispatchQueue::global().async([global = m_run.window(), path, data, undo, documentTemplate] {
         std::exception_ptr failure;
         CreatedFile made;
         const QString extension = QFileInfo(path).suffix();
@@ -732,7 +738,7 @@ void FileOperation::createFileAtPath(
         DispatchQueue::main().async([global, path, data, failure, made, undo] {
             closeCreationSheets(global, failure);
             settleUndo(undo, !failure, [global, path, data, made] {
-                performOnNewOperation(global, [path, data, made](FileOperation& fresh) {
+                FileOperation::performOnNewOperation(global, [path, data, made](FileOperation& fresh) {
                     fresh.undoCreateFileAtPath(path, data, made.device, made.inode, made.size, made.modified);
                 });
             });
@@ -744,16 +750,16 @@ void FileOperation::createFileAtPath(
     });
 }
 
-void FileOperation::undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data,
+void CreateWork::undoCreateFileAtPath(const QString& path, const std::optional<QByteArray>& data,
     uint64_t device, uint64_t inode, uint64_t size, FileTime modified)
 {
     const CreatedFile made {device, inode, size, modified};
     auto undo = UndoAction::create(
         data ? undoActionName("Create File from Clipboard") : newFileUndoName(QFileInfo(path).suffix()),
-        m_global);
+        m_run.window());
     // Removed for good only while it is the file the command made; a file changed since goes to the
     // Trash, so nothing the user wrote into it is lost.
-    startWork([this, path, data, made, undo] {
+    m_run.startWork([&run = m_run, path, data, made, undo] {
         std::exception_ptr failure;
         try {
             if (stillTheCreatedFile(path, made)) {
@@ -761,7 +767,7 @@ void FileOperation::undoCreateFileAtPath(const QString& path, const std::optiona
                     throw SystemError::file(errno, path, true);
             } else {
                 QUrl placed;
-                if (!TrashWork(*this).trashItem(localFileURL(path), &placed, true, true))
+                if (!TrashWork(run).trashItem(localFileURL(path), &placed, true, true))
                     throw MyError(
                         operationText("“%1” was changed since it was made and could not be moved to the "
                                       "Trash; it was kept.")
@@ -770,12 +776,12 @@ void FileOperation::undoCreateFileAtPath(const QString& path, const std::optiona
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
-        DispatchQueue::main().async([self = shared_from_this(), path, data, failure, undo] {
+        DispatchQueue::main().async([self = run.shared_from_this(), path, data, failure, undo] {
             if (failure)
                 showError(failure);
             settleUndo(undo, !failure, [global = QPointer<States>(self->global()), path, data] {
-                performOnNewOperation(
-                    global, [path, data](FileOperation& fresh) { fresh.createFileAtPath(path, data); });
+                FileOperation::performOnNewOperation(global,
+                    [path, data](FileOperation& fresh) { CreateWork(fresh).createFileAtPath(path, data); });
             });
             if (!failure)
                 fireParentFolderOfPath(path);
@@ -789,10 +795,9 @@ namespace {
 
 // Sets each item's modification time (none: now) and gives what each had before, for those that
 // took it.
-FileOperation::ModificationDates setModificationTimes(
-    const QList<QPair<QUrl, std::optional<FileTime>>>& items)
+CreateWork::ModificationDates setModificationTimes(const QList<QPair<QUrl, std::optional<FileTime>>>& items)
 {
-    FileOperation::ModificationDates changed;
+    CreateWork::ModificationDates changed;
     for (const auto& [url, time] : items) {
         const QString path = localFilePath(url);
         try {
@@ -806,7 +811,7 @@ FileOperation::ModificationDates setModificationTimes(
     return changed;
 }
 
-void fireParentsOfChanged(const FileOperation::ModificationDates& changed)
+void fireParentsOfChanged(const CreateWork::ModificationDates& changed)
 {
     QSet<QUrl> parents;
     for (const auto& item : changed)
@@ -816,19 +821,19 @@ void fireParentsOfChanged(const FileOperation::ModificationDates& changed)
 
 } // namespace
 
-void FileOperation::touch(const QList<QUrl>& urls)
+void CreateWork::touch(const QList<QUrl>& urls)
 {
     QList<QPair<QUrl, std::optional<FileTime>>> items;
     for (const QUrl& url : urls)
         items.append({url, std::nullopt});
-    auto undo = UndoAction::create(undoActionName("Set Modified Date"), m_global);
+    auto undo = UndoAction::create(undoActionName("Set Modified Date"), m_run.window());
     // The references move on to the main queue: the operation and its undo step are QObjects that
     // must end on the main thread, never with this block on the worker.
-    DispatchQueue::global().async([self = shared_from_this(), items, undo]() mutable {
+    DispatchQueue::global().async([self = m_run.shared_from_this(), items, undo]() mutable {
         const ModificationDates changed = setModificationTimes(items);
         DispatchQueue::main().async([self = std::move(self), changed, undo = std::move(undo)] {
             settleUndo(undo, !changed.isEmpty(), [global = self->window(), changed] {
-                performOnNewOperation(
+                FileOperation::performOnNewOperation(
                     global, [changed](FileOperation& fresh) { fresh.restoreModificationDates(changed); });
             });
             if (!changed.isEmpty())
@@ -838,13 +843,13 @@ void FileOperation::touch(const QList<QUrl>& urls)
     });
 }
 
-void FileOperation::restoreModificationDates(const ModificationDates& record)
+void CreateWork::restoreModificationDates(const ModificationDates& record)
 {
-    auto undo = UndoAction::create(undoActionName("Set Modified Date"), m_global);
+    auto undo = UndoAction::create(undoActionName("Set Modified Date"), m_run.window());
     QList<QPair<QUrl, std::optional<FileTime>>> items;
     for (const auto& [url, time] : record)
         items.append({url, time});
-    DispatchQueue::global().async([self = shared_from_this(), items, undo]() mutable {
+    DispatchQueue::global().async([self = m_run.shared_from_this(), items, undo]() mutable {
         const ModificationDates changed = setModificationTimes(items);
         DispatchQueue::main().async([self = std::move(self), changed, undo = std::move(undo)] {
             QList<QUrl> restored;
@@ -852,7 +857,8 @@ void FileOperation::restoreModificationDates(const ModificationDates& record)
                 restored.append(item.first);
             // The redo touches again: the time of that moment, not of the first touch.
             settleUndo(undo, !changed.isEmpty(), [global = self->window(), restored] {
-                performOnNewOperation(global, [restored](FileOperation& fresh) { fresh.touch(restored); });
+                FileOperation::performOnNewOperation(
+                    global, [restored](FileOperation& fresh) { fresh.touch(restored); });
             });
             if (!changed.isEmpty())
                 fireParentsOfChanged(changed);
@@ -960,7 +966,7 @@ QByteArray encodeTextStrictly(const QString& text, const QByteArray& encoding)
     return bytes;
 }
 
-void FileOperation::changeFileContents(const QUrl& url, const QString& text, const QByteArray& encoding,
+void CreateWork::changeFileContents(const QUrl& url, const QString& text, const QByteArray& encoding,
     std::function<void(std::exception_ptr)> done)
 {
     const auto report = [done](std::exception_ptr failure) {
@@ -978,9 +984,9 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
         report(std::current_exception());
         return;
     }
-    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
+    auto undo = UndoAction::create(undoActionName("Change File"), m_run.window());
     DispatchQueue::global().async(
-        [self = shared_from_this(), url, contents, temporaryFolder, undo, done]() mutable {
+        [self = m_run.shared_from_this(), url, contents, temporaryFolder, undo, done]() mutable {
             std::exception_ptr failure;
             QUrl staged;
             try {
@@ -991,7 +997,7 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
             DispatchQueue::main().async([self = std::move(self), url, staged, failure, undo = std::move(undo),
                                             done = std::move(done)] {
                 settleUndo(undo, !failure, [global = self->window(), url, staged] {
-                    performOnNewOperation(global,
+                    FileOperation::performOnNewOperation(global,
                         [url, staged](FileOperation& fresh) { fresh.swapWithStagedCopy(url, staged); });
                 });
                 if (!failure)
@@ -1003,10 +1009,10 @@ void FileOperation::changeFileContents(const QUrl& url, const QString& text, con
         });
 }
 
-void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
+void CreateWork::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
 {
-    auto undo = UndoAction::create(undoActionName("Change File"), m_global);
-    DispatchQueue::global().async([self = shared_from_this(), url, staged, undo]() mutable {
+    auto undo = UndoAction::create(undoActionName("Change File"), m_run.window());
+    DispatchQueue::global().async([self = m_run.shared_from_this(), url, staged, undo]() mutable {
         std::exception_ptr failure;
         QUrl setAside;
         try {
@@ -1025,7 +1031,7 @@ void FileOperation::swapWithStagedCopy(const QUrl& url, const QUrl& staged)
             if (failure)
                 showError(failure);
             settleUndo(undo, !failure, [global = self->window(), url, setAside] {
-                performOnNewOperation(global,
+                FileOperation::performOnNewOperation(global,
                     [url, setAside](FileOperation& fresh) { fresh.swapWithStagedCopy(url, setAside); });
             });
             if (!failure)
