@@ -54,3 +54,13 @@ struct ArchiveAdditionPlan
 ArchiveAdditionPlan planArchiveAdditions(const QList<QString>& items, const QString& base,
     const QString& archivePath, const QString& pathInside, const ArchiveConflictQuestion& question = {},
     const std::optional<QString>& password = std::nullopt);
+
+// An entry of an archive that a drag inside the application offers, written only when received.
+struct ArchiveEntryPromise
+{
+    QUrl archive;
+    QString entryPath;
+    // The name it is written under.
+    QString name;
+    std::optional<QString> password;
+};

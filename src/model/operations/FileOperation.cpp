@@ -2,6 +2,7 @@
 #include "model/operations/FileOperation.h"
 
 #include "model/files/ItemOpening.h"
+#include "model/operations/ArchiveWork.h"
 #include "model/operations/CopyMoveWork.h"
 #include "model/operations/CreateWork.h"
 #include "model/operations/FavoriteLinks.h"
@@ -88,6 +89,59 @@ void FileOperation::rotateImage(
 void FileOperation::restoreImageBackup(const QUrl& item, const QUrl& backup, const QString& undoName)
 {
     ImageEditWork(*this).restoreImageBackup(item, backup, undoName);
+}
+
+void FileOperation::compress(const QList<QUrl>& urls, const QUrl& archive,
+    const std::optional<QString>& password, std::function<void(const QUrl&)> made)
+{
+    ArchiveWork(*this).compress(urls, archive, password, std::move(made));
+}
+
+void FileOperation::extractArchive(
+    const QUrl& archive, const QString& folderPath, const std::optional<QString>& password)
+{
+    ArchiveWork(*this).extractArchive(archive, folderPath, password);
+}
+
+void FileOperation::addEntriesToArchive(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
+    const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned,
+    std::function<void(const QList<QUrl>&)> added)
+{
+    ArchiveWork(*this).addEntriesToArchive(urls, parent, archive, pathInside, planned, std::move(added));
+}
+
+void FileOperation::addDroppedFilesToArchive(
+    const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside)
+{
+    ArchiveWork(*this).addDroppedFilesToArchive(urls, parent, archive, pathInside);
+}
+
+void FileOperation::receivePromisedFilesIntoArchive(const QList<ArchiveEntryPromise>& promises,
+    const QUrl& archive, const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned)
+{
+    ArchiveWork(*this).receivePromisedFilesIntoArchive(promises, archive, pathInside, planned);
+}
+
+void FileOperation::extractArchiveEntries(
+    const QStringList& entryPaths, const QUrl& archive, const QString& folderPath, bool intoNewFolder)
+{
+    ArchiveWork(*this).extractArchiveEntries(entryPaths, archive, folderPath, intoNewFolder);
+}
+
+void FileOperation::moveArchiveEntriesToTrash(const QStringList& entryPaths, const QUrl& archive)
+{
+    ArchiveWork(*this).moveArchiveEntriesToTrash(entryPaths, archive);
+}
+
+void FileOperation::deleteArchiveEntries(const QStringList& entryPaths, const QUrl& archive)
+{
+    ArchiveWork(*this).deleteArchiveEntries(entryPaths, archive);
+}
+
+void FileOperation::renameArchiveEntry(const QString& entryPath, const QString& newName, const QUrl& archive,
+    std::function<void(const std::optional<QString>& newPath)> done)
+{
+    ArchiveWork(*this).renameArchiveEntry(entryPath, newName, archive, std::move(done));
 }
 
 void FileOperation::moveToTrash(const QList<QUrl>& urls)

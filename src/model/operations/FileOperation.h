@@ -204,9 +204,9 @@ public:
     // file's place is never empty. A failure is shown and ends the chain.
     void restoreImageBackup(const QUrl& item, const QUrl& backup, const QString& undoName);
 
-    // Archives (FileOperationArchive.cpp). Both run off the interface thread with progress; a cancel
-    // or a failure leaves nothing behind; the result never replaces anything (a taken name gets the
-    // next one of the series) and is selected. Undo moves the result to the Trash, redo brings it back.
+    // Archives (ArchiveWork). Both run off the interface thread with progress; a cancel or a failure
+    // leaves nothing behind; the result never replaces anything (a taken name gets the next one of the
+    // series) and is selected. Undo moves the result to the Trash, redo brings it back.
     // Compresses the items into a new archive in the format that `archive`'s name gives; `made` gets
     // the archive, under the name it took, on the interface thread once it is in place.
     void compress(const QList<QUrl>& urls, const QUrl& archive,
@@ -236,15 +236,8 @@ public:
     // took the drop does not look at the file system).
     void addDroppedFilesToArchive(
         const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive, const QString& pathInside);
-    // An entry of an archive that a drag inside the application offers, written only when received.
-    struct ArchiveEntryPromise
-    {
-        QUrl archive;
-        QString entryPath;
-        // The name it is written under.
-        QString name;
-        std::optional<QString> password;
-    };
+    // An entry of an archive that a drag inside the application offers (ArchiveCreation.h).
+    using ArchiveEntryPromise = ::ArchiveEntryPromise;
     // Writes the promised entries (each with everything below it) into a private folder and adds
     // them to the archive in its folder `pathInside` as adding items does (a name the archive has is
     // asked about); an entry that cannot be written is reported and left out. Undo removes what was
@@ -258,16 +251,9 @@ public:
     // Trash.
     void extractArchiveEntries(const QStringList& entryPaths, const QUrl& archive, const QString& folderPath,
         bool intoNewFolder = false);
-    // One entry taken out of an archive into the Trash.
-    struct TrashedEntry
-    {
-        QUrl trashURL;
-        QString entryPath;
-    };
     // Takes the entries (each with everything below it) out of the archive and puts them in the Trash;
     // undo puts them back into the archive, redo moves them again.
     void moveArchiveEntriesToTrash(const QStringList& entryPaths, const QUrl& archive);
-    void restoreArchiveEntriesFromTrash(const QList<TrashedEntry>& records, const QUrl& archive);
     // Removes the entries (each with everything below it) for good.
     void deleteArchiveEntries(const QStringList& entryPaths, const QUrl& archive);
     // Gives the entry (with everything below it) the name `newName` in its folder of the archive, which
@@ -276,63 +262,4 @@ public:
     // when nothing was renamed.
     void renameArchiveEntry(const QString& entryPath, const QString& newName, const QUrl& archive,
         std::function<void(const std::optional<QString>& newPath)> done = {});
-
-    // Asks in the panel whether an item that cannot be read or written is left out (this once or
-    // from now on), tried again, or the run stopped; a standing "skip all" answers without asking. Worker
-    // thread.
-    ItemFailureAnswer askArchiveItemError(const std::exception& error, const QString& title);
-
-private:
-    // Names the finished item at `staging` `destination`, or the next free name of its series.
-    QUrl placeArchiveResult(const QString& staging, const QUrl& destination);
-    // The undo and redo of what archive operations made: the items go to the Trash and come back.
-    void trashArchiveResults(const QList<QUrl>& items, const QString& undoName);
-    void restoreArchiveResults(const QList<QPair<QUrl, QUrl>>& trashedAndPlaces, const QString& undoName);
-    // What adding items to an archive did: the plan carried out, the entry paths added, and the
-    // entries replaced with their copies in the Trash (entry path, copy).
-    struct ArchiveAdditionRun
-    {
-        ArchiveAdditionPlan plan;
-        QStringList added;
-        QList<QPair<QString, QString>> replaced;
-        // Source paths the archive does not hold: skipped when asked, unreadable, or not storable.
-        QStringList leftOut;
-    };
-    void startArchiveAddition(const QList<QUrl>& urls, const QUrl& parent, const QUrl& archive,
-        const QString& pathInside, const std::optional<ArchiveAdditionPlan>& planned, bool refusingOnlyLinks,
-        std::function<void(const QList<QUrl>&)> added = {});
-    // Adds the items (named by their paths below `base`) to the archive, asking about names it has
-    // unless `planned` settles them. Worker thread.
-    ArchiveAdditionRun addItemsToArchive(const QList<QString>& items, const QString& base,
-        const QString& archivePath, const QString& pathInside,
-        const std::optional<ArchiveAdditionPlan>& planned, const std::optional<QString>& password);
-    // Shows `text` with the count of entries done and of all as the operation's title, from any thread.
-    void showArchiveEntryCount(const QString& text, uint64_t done, uint64_t total);
-    // The end of adding to an archive, on the interface thread: the failure shown, and the undo step
-    // armed to remove what was added (its redo `redo`), or withdrawn when nothing was.
-    void finishArchiveAddition(const std::exception_ptr& failure, const ArchiveAdditionRun& added,
-        const QUrl& archive, const std::shared_ptr<UndoAction>& undo,
-        const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo);
-    // The undo of adding: removes the entries added and puts back those they replaced (from their
-    // copies in the Trash: entry path, copy); its redo is `redo` with the plan.
-    void removeAddedArchiveEntries(const ArchiveAdditionPlan& plan, const QUrl& archive,
-        const QList<QPair<QString, QString>>& replaced,
-        const std::function<void(FileOperation&, const ArchiveAdditionPlan&)>& redo);
-    // Writes the archive's change beside it (through `write`, given the new file's path) and puts it
-    // in the archive's place, unless the archive changed meanwhile or (with `cancelAfterWrite`) the
-    // operation was cancelled before `write` returned; changes to one archive run one at a time.
-    // Worker thread.
-    // `since`: the archive as it was when the change was planned, when that was earlier.
-    void commitArchiveChange(const QString& archivePath, const std::function<void(const QString&)>& write,
-        bool cancelAfterWrite = true, const std::optional<ArchiveFileIdentity>& since = std::nullopt);
-    // Asks in the panel how to settle an item whose name the archive at `archivePath` has (the entry
-    // `existing`), showing the entry beside the item. Worker thread.
-    ArchiveNameConflict askArchiveConflict(const QString& archivePath, const QString& item,
-        const SomeArchiveEntry& existing, bool folder, const std::optional<QString>& password);
-    // Copies of the entries (with everything below them) moved to the Trash beside the archive:
-    // (entry path, copy). Worker thread.
-    QList<QPair<QString, QString>> trashArchiveEntryCopies(
-        const QString& archivePath, const QStringList& paths, const std::optional<QString>& password);
-    // The progress of an archive change: `title` over `total` steps.
-    void startArchiveProgress(const QString& title, int64_t total);
 };
