@@ -1,7 +1,7 @@
 #include "sheets/ConflictSheets.h"
 
 #include "model/files/FileItem.h"
-#include "model/operations/FileOperation.h"
+#include "model/operations/OperationRun.h"
 #include "platform/TextDirection.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/ItemWidget.h"
@@ -24,14 +24,14 @@ QString conflictText(const char* source)
 
 } // namespace
 
-ConflictSheet::ConflictSheet(std::shared_ptr<FileOperation> operation, bool directories, QWidget* parent)
+ConflictSheet::ConflictSheet(std::shared_ptr<OperationRun> operation, bool directories, QWidget* parent)
     : QDialog(parent)
     , m_operation(std::move(operation))
 {
     OperationProgress& progress = m_operation->operationProgress();
     // A name clash is a question, not an error: the title asks it about the item met.
     const FileItemPtr incoming = progress.newItem() ? progress.newItem() : progress.oldItem();
-    const QString name = !incoming ? QString()
+    const QString name = !incoming         ? QString()
         : incoming->fullFileName.isEmpty() ? incoming->url.adjusted(QUrl::StripTrailingSlash).fileName()
                                            : incoming->fullFileName;
     const QString question = name.isEmpty() ? progress.errorTitle()
@@ -125,10 +125,11 @@ public:
 };
 } // namespace
 
-FileExistsSheet::FileExistsSheet(std::shared_ptr<FileOperation> operation, QWidget* parent)
+FileExistsSheet::FileExistsSheet(std::shared_ptr<OperationRun> operation, QWidget* parent)
     : ConflictSheet(std::move(operation), false, parent)
 {
-    addAnswers({{conflictText("Skip"), conflictText("Keep Both")}, {conflictText("Replace"), conflictText("Replace Older")}});
+    addAnswers({{conflictText("Skip"), conflictText("Keep Both")},
+        {conflictText("Replace"), conflictText("Replace Older")}});
     if (m_operation->operationProgress().manyItems()) {
         m_applyToAll = new QCheckBox(conflictText("Apply to All Files"), this);
         m_applyToAll->setChecked(m_operation->applyToAllFiles);
@@ -139,8 +140,9 @@ FileExistsSheet::FileExistsSheet(std::shared_ptr<FileOperation> operation, QWidg
 
 void FileExistsSheet::answer(int choice)
 {
-    static const FileOperation::FileAnswer answers[] = {FileOperation::FileAnswer::skip,
-        FileOperation::FileAnswer::keepBoth, FileOperation::FileAnswer::replace, FileOperation::FileAnswer::replaceOlder};
+    static const OperationRun::FileAnswer answers[]
+        = {OperationRun::FileAnswer::skip, OperationRun::FileAnswer::keepBoth,
+            OperationRun::FileAnswer::replace, OperationRun::FileAnswer::replaceOlder};
     const bool all = m_applyToAll ? m_applyToAll->isChecked() : bool(m_operation->applyToAllFiles);
     m_operation->answerFileConflict(answers[choice], all);
     m_operation->operationProgress().setOldItem({});
@@ -149,12 +151,12 @@ void FileExistsSheet::answer(int choice)
 
 void FileExistsSheet::cancelConflict()
 {
-    m_operation->answerFileConflict(FileOperation::FileAnswer::stop, bool(m_operation->applyToAllFiles));
+    m_operation->answerFileConflict(OperationRun::FileAnswer::stop, bool(m_operation->applyToAllFiles));
     m_operation->operationProgress().setOldItem({});
     m_operation->operationProgress().setNewItem({});
 }
 
-DirExistsSheet::DirExistsSheet(std::shared_ptr<FileOperation> operation, QWidget* parent)
+DirExistsSheet::DirExistsSheet(std::shared_ptr<OperationRun> operation, QWidget* parent)
     : ConflictSheet(std::move(operation), true, parent)
 {
     addAnswers({{conflictText("Skip"), conflictText("Merge"), conflictText("Replace")}});
@@ -168,8 +170,8 @@ DirExistsSheet::DirExistsSheet(std::shared_ptr<FileOperation> operation, QWidget
 
 void DirExistsSheet::answer(int choice)
 {
-    static const FileOperation::DirAnswer answers[]
-        = {FileOperation::DirAnswer::skip, FileOperation::DirAnswer::merge, FileOperation::DirAnswer::replace};
+    static const OperationRun::DirAnswer answers[]
+        = {OperationRun::DirAnswer::skip, OperationRun::DirAnswer::merge, OperationRun::DirAnswer::replace};
     const bool all = m_applyToAll ? m_applyToAll->isChecked() : bool(m_operation->applyToAllDirs);
     m_operation->answerDirConflict(answers[choice], all);
     m_operation->operationProgress().setOldItem({});
@@ -178,7 +180,7 @@ void DirExistsSheet::answer(int choice)
 
 void DirExistsSheet::cancelConflict()
 {
-    m_operation->answerDirConflict(FileOperation::DirAnswer::stop, bool(m_operation->applyToAllDirs));
+    m_operation->answerDirConflict(OperationRun::DirAnswer::stop, bool(m_operation->applyToAllDirs));
     m_operation->operationProgress().setOldItem({});
     m_operation->operationProgress().setNewItem({});
 }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class FileOperation;
+class OperationRun;
 class QCheckBox;
 class QPushButton;
 
@@ -22,12 +22,12 @@ public:
     void done(int result) override;
 
 protected:
-    ConflictSheet(std::shared_ptr<FileOperation> operation, bool directories, QWidget* parent);
+    ConflictSheet(std::shared_ptr<OperationRun> operation, bool directories, QWidget* parent);
     void addAnswers(const QList<QStringList>& rows);
     virtual void answer(int choice) = 0;
     virtual void cancelConflict() = 0;
 
-    std::shared_ptr<FileOperation> m_operation;
+    std::shared_ptr<OperationRun> m_operation;
     QCheckBox* m_applyToAll = nullptr;
 
 private:
@@ -41,7 +41,7 @@ class FileExistsSheet : public ConflictSheet
     Q_OBJECT
 
 public:
-    FileExistsSheet(std::shared_ptr<FileOperation> operation, QWidget* parent = nullptr);
+    FileExistsSheet(std::shared_ptr<OperationRun> operation, QWidget* parent = nullptr);
 
 protected:
     void answer(int choice) override;
@@ -53,7 +53,7 @@ class DirExistsSheet : public ConflictSheet
     Q_OBJECT
 
 public:
-    DirExistsSheet(std::shared_ptr<FileOperation> operation, QWidget* parent = nullptr);
+    DirExistsSheet(std::shared_ptr<OperationRun> operation, QWidget* parent = nullptr);
 
 protected:
     void answer(int choice) override;

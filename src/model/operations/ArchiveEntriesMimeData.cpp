@@ -115,9 +115,9 @@ QStringList ArchiveEntriesMimeData::entryPaths() const
     return paths;
 }
 
-QList<FileOperation::ArchiveEntryPromise> ArchiveEntriesMimeData::promises() const
+QList<ArchiveEntryPromise> ArchiveEntriesMimeData::promises() const
 {
-    QList<FileOperation::ArchiveEntryPromise> promises;
+    QList<ArchiveEntryPromise> promises;
     for (const MutableArchiveItemPtr& item : m_items)
         promises.append({m_archive, item->path, item->fileName, m_password});
     return promises;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/archives/ArchiveItem.h"
-#include "model/operations/FileOperation.h"
+#include "model/operations/ArchiveCreation.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -63,7 +63,7 @@ public:
     bool isFrom(const QObject* origin) const { return origin && origin == m_origin; }
     QStringList entryPaths() const;
     // The entries as promises for another archive to receive.
-    QList<FileOperation::ArchiveEntryPromise> promises() const;
+    QList<ArchiveEntryPromise> promises() const;
     // Whether the entries may leave their archive (it can be written and is not in the Trash).
     bool mayLeaveArchive() const { return m_mayLeaveArchive; }
     void setMayLeaveArchive(bool may) { m_mayLeaveArchive = may; }

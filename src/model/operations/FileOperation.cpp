@@ -11,6 +11,7 @@
 #include "model/operations/TrashWork.h"
 #include "model/prefs/ErrorReporting.h"
 #include "model/prefs/FolderSettings.h"
+#include "model/prefs/States.h"
 #include "model/prefs/UndoAction.h"
 #include "platform/Diagnostics.h"
 #include "platform/OwnThreadShared.h"

@@ -4,32 +4,21 @@
 #include "model/operations/ArchiveCreation.h"
 #include "model/operations/ImageTransform.h"
 #include "model/operations/OperationRun.h"
-#include "platform/FileRoutines.h"
 #include "platform/FileSystem.h"
 
+#include <QByteArray>
 #include <QList>
-#include <QObject>
 #include <QPair>
-#include <QPointer>
-#include <QSet>
+#include <QString>
 #include <QStringList>
 #include <QUrl>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
-enum class TransferVerb;
-
-class CopyErrorDesk;
-class FolderMonitor2;
 class States;
-class UndoAction;
 
 // One user-level file operation bound to a window: copy, move and rename with progress, name
 // conflicts, error questions, the retry as administrator and undo.

@@ -8,7 +8,6 @@
 #include "model/dirs/FolderMonitor2.h"
 #include "model/files/MergedListings.h"
 #include "model/operations/CopyRun.h"
-#include "model/operations/FileOperation.h"
 #include "model/operations/OperationDecisions.h"
 #include "model/operations/OperationErrors.h"
 #include "model/operations/ProgressCenter.h"
@@ -596,8 +595,7 @@ void OperationRun::run(const QString& title, const std::optional<QString>& icon)
         m_holdsPanelTarget = true;
     }
     auto entry = std::make_shared<ProgressEntry>();
-    // Every run is an operation's (FileOperation::create makes them).
-    entry->operation = std::static_pointer_cast<FileOperation>(shared_from_this());
+    entry->operation = shared_from_this();
     entry->iconSystemImage = icon;
     entry->global = m_global;
     ProgressCenter::shared().addEntry(entry);
@@ -611,7 +609,7 @@ void OperationRun::closeProgressPanel()
     m_operationProgress->timer.suspend();
     // The entry may hold the last reference; keep this alive until the end of the step.
     const std::shared_ptr<OperationRun> self = shared_from_this();
-    ProgressCenter::shared().removeEntry(static_cast<const FileOperation*>(this));
+    ProgressCenter::shared().removeEntry(this);
     if (m_suppressedMonitor)
         m_suppressedMonitor->suppressed = false;
     m_suppressedMonitor.clear();

@@ -50,7 +50,7 @@ void ProgressCenter::markShown(const QUuid& id)
     }
 }
 
-void ProgressCenter::removeEntry(const FileOperation* operation)
+void ProgressCenter::removeEntry(const OperationRun* operation)
 {
     QList<QUuid> removed;
     for (const ProgressEntryPtr& entry : std::as_const(m_entries)) {
@@ -70,12 +70,12 @@ void ProgressCenter::removeEntry(const FileOperation* operation)
         emit entryRemoved(id);
 }
 
-bool ProgressCenter::hasEntry(const FileOperation* operation) const
+bool ProgressCenter::hasEntry(const OperationRun* operation) const
 {
     return entryFor(operation) != nullptr;
 }
 
-ProgressEntryPtr ProgressCenter::entryFor(const FileOperation* operation) const
+ProgressEntryPtr ProgressCenter::entryFor(const OperationRun* operation) const
 {
     for (const ProgressEntryPtr& entry : m_entries)
         if (entry->operation.get() == operation)

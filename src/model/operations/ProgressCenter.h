@@ -9,14 +9,14 @@
 #include <memory>
 #include <optional>
 
-class FileOperation;
+class OperationRun;
 class States;
 
 // One running operation as the progress views list it.
 struct ProgressEntry
 {
     QUuid id = QUuid::createUuid();
-    std::shared_ptr<FileOperation> operation;
+    std::shared_ptr<OperationRun> operation;
     std::optional<QString> iconSystemImage;
     QPointer<States> global;
 };
@@ -40,9 +40,9 @@ public:
 
     void addEntry(const ProgressEntryPtr& entry);
     void markShown(const QUuid& id);
-    void removeEntry(const FileOperation* operation);
-    bool hasEntry(const FileOperation* operation) const;
-    ProgressEntryPtr entryFor(const FileOperation* operation) const;
+    void removeEntry(const OperationRun* operation);
+    bool hasEntry(const OperationRun* operation) const;
+    ProgressEntryPtr entryFor(const OperationRun* operation) const;
     // The shown entries of a window, and, in the key window, those whose window is gone.
     QList<ProgressEntryPtr> entriesForWindow(const States* window) const;
 

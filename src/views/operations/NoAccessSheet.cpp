@@ -1,8 +1,8 @@
 #include "views/operations/NoAccessSheet.h"
 
+#include "model/operations/OperationRun.h"
 #include "model/utilities/Formatters.h"
 #include "model/utilities/Localization.h"
-#include "model/operations/FileOperation.h"
 #include "platform/ThemeIcons.h"
 
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@ QString noAccessText(const char* source)
 
 } // namespace
 
-NoAccessSheet::NoAccessSheet(std::shared_ptr<FileOperation> operation, QWidget* parent)
+NoAccessSheet::NoAccessSheet(std::shared_ptr<OperationRun> operation, QWidget* parent)
     : QDialog(parent)
     , m_operation(std::move(operation))
 {
@@ -31,7 +31,7 @@ NoAccessSheet::NoAccessSheet(std::shared_ptr<FileOperation> operation, QWidget* 
     auto* header = new QHBoxLayout;
     auto* symbol = new QLabel(this);
     symbol->setPixmap(ThemeIcons::icon(ThemeIcons::namesForSymbol(QStringLiteral("exclamationmark.triangle"))
-                                           << QStringLiteral("dialog-warning"))
+        << QStringLiteral("dialog-warning"))
                           .pixmap(24, 24));
     header->addWidget(symbol);
     auto* title = new QLabel(progress.errorTitle(), this);
@@ -64,7 +64,8 @@ NoAccessSheet::NoAccessSheet(std::shared_ptr<FileOperation> operation, QWidget* 
     if (progress.manyItems())
         add(noAccessText("Skip All"), 1);
     if (progress.escalatable())
-        add(localizedString("Retry as Administrator", QStringLiteral("Retry as Administrator"), "Standalone"), 2);
+        add(localizedString("Retry as Administrator", QStringLiteral("Retry as Administrator"), "Standalone"),
+            2);
     else
         add(noAccessText("Retry"), 3);
     row->addStretch();
@@ -73,12 +74,13 @@ NoAccessSheet::NoAccessSheet(std::shared_ptr<FileOperation> operation, QWidget* 
     cancel->setAutoDefault(true);
     layout->addLayout(row);
     if (progress.escalatable() && progress.helperNeedsSetup()) {
-        auto* hint = new QLabel(localizedString("noAccessHelperHint",
-                                    QStringLiteral("Arvenzo Pro uses a system service to perform privileged file "
-                                                   "operations. The first time you click “Retry as Administrator”, "
-                                                   "you’ll be asked for an administrator password to install it."),
-                                    "Standalone"),
-            this);
+        auto* hint
+            = new QLabel(localizedString("noAccessHelperHint",
+                             QStringLiteral("Arvenzo Pro uses a system service to perform privileged file "
+                                            "operations. The first time you click “Retry as Administrator”, "
+                                            "you’ll be asked for an administrator password to install it."),
+                             "Standalone"),
+                this);
         hint->setWordWrap(true);
         hint->setFixedWidth(350);
         // A fixed-size dialog does not ask wrapped labels for their height: it is given here.
@@ -100,9 +102,9 @@ QPushButton* NoAccessSheet::button(const QString& text) const
 
 void NoAccessSheet::answer(int choice)
 {
-    static const FileOperation::ErrorAnswer answers[] = {FileOperation::ErrorAnswer::skip,
-        FileOperation::ErrorAnswer::skipAll, FileOperation::ErrorAnswer::retryAsAdministrator,
-        FileOperation::ErrorAnswer::retry, FileOperation::ErrorAnswer::cancel};
+    static const OperationRun::ErrorAnswer answers[] = {OperationRun::ErrorAnswer::skip,
+        OperationRun::ErrorAnswer::skipAll, OperationRun::ErrorAnswer::retryAsAdministrator,
+        OperationRun::ErrorAnswer::retry, OperationRun::ErrorAnswer::cancel};
     m_answered = true;
     m_operation->answerError(answers[choice]);
     choice == 4 ? reject() : accept();
@@ -113,7 +115,7 @@ void NoAccessSheet::done(int result)
     // Closed without an answer: the operation stops rather than act on an earlier answer.
     if (!m_answered) {
         m_answered = true;
-        m_operation->answerError(FileOperation::ErrorAnswer::cancel);
+        m_operation->answerError(OperationRun::ErrorAnswer::cancel);
     }
     QDialog::done(result);
 }

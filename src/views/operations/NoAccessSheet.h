@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class FileOperation;
+class OperationRun;
 class QPushButton;
 
 // The question an operation asks when an item fails for lack of permission (or another error):
@@ -15,7 +15,7 @@ class NoAccessSheet : public QDialog
     Q_OBJECT
 
 public:
-    explicit NoAccessSheet(std::shared_ptr<FileOperation> operation, QWidget* parent = nullptr);
+    explicit NoAccessSheet(std::shared_ptr<OperationRun> operation, QWidget* parent = nullptr);
 
     QPushButton* button(const QString& text) const;
     void done(int result) override;
@@ -23,7 +23,7 @@ public:
 private:
     void answer(int choice);
 
-    std::shared_ptr<FileOperation> m_operation;
+    std::shared_ptr<OperationRun> m_operation;
     QList<QPushButton*> m_buttons;
     bool m_answered = false;
 };

@@ -1,12 +1,12 @@
 #include "views/operations/OpProgressStripes.h"
 
+#include "model/operations/OperationRun.h"
 #include "model/prefs/PaletteColors.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "model/utilities/ByteCounts.h"
-#include "model/operations/FileOperation.h"
-#include "views/operations/OpProgressView.h"
 #include "platform/ThemeIcons.h"
+#include "views/operations/OpProgressView.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -35,13 +35,15 @@ QFont stripeFont(const QWidget* widget, qreal points, bool semibold = false)
     return font;
 }
 
-QToolButton* stripeButton(const QString& symbol, const QString& themeName, const QString& tip, QWidget* parent)
+QToolButton* stripeButton(
+    const QString& symbol, const QString& themeName, const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol) << themeName));
     button->setIconSize(QSize(16, 16));
     button->setText(tip);
-    button->setToolButtonStyle(QIcon::hasThemeIcon(themeName) ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    button->setToolButtonStyle(
+        QIcon::hasThemeIcon(themeName) ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -104,7 +106,8 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
     row->setSpacing(0);
     if (m_entry->iconSystemImage) {
         m_icon = new QLabel(this);
-        m_icon->setPixmap(ThemeIcons::icon(ThemeIcons::namesForSymbol(*m_entry->iconSystemImage)).pixmap(14, 14));
+        m_icon->setPixmap(
+            ThemeIcons::icon(ThemeIcons::namesForSymbol(*m_entry->iconSystemImage)).pixmap(14, 14));
         auto* faded = new QGraphicsOpacityEffect(m_icon);
         faded->setOpacity(0.6);
         m_icon->setGraphicsEffect(faded);
@@ -135,9 +138,9 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
     m_fileName->setFont(stripeFont(this, 8.5));
     m_fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette dimmed = m_fileName->palette();
-    dimmed.setColor(QPalette::WindowText, QColor::fromRgbF(dimmed.color(QPalette::WindowText).redF(),
-                                              dimmed.color(QPalette::WindowText).greenF(),
-                                              dimmed.color(QPalette::WindowText).blueF(), 0.75));
+    dimmed.setColor(QPalette::WindowText,
+        QColor::fromRgbF(dimmed.color(QPalette::WindowText).redF(),
+            dimmed.color(QPalette::WindowText).greenF(), dimmed.color(QPalette::WindowText).blueF(), 0.75));
     m_fileName->setPalette(dimmed);
     row->addWidget(m_fileName, 1);
     m_spacer = new QWidget(this);
@@ -151,7 +154,8 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
     row->addWidget(m_bytes);
     m_pause = stripeButton(QStringLiteral("pause.circle.fill"), QStringLiteral("media-playback-pause"),
         stripeText("Pause"), this);
-    m_cancel = stripeButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("process-stop"), stripeText("Cancel"), this);
+    m_cancel = stripeButton(
+        QStringLiteral("xmark.circle.fill"), QStringLiteral("process-stop"), stripeText("Cancel"), this);
     m_expand = stripeButton(QStringLiteral("rectangle.expand.vertical"), QStringLiteral("view-fullscreen"),
         stripeText("Show in Panel"), this);
     // The switch has no help text of its own; its name is for screen readers only.
@@ -175,13 +179,14 @@ OpProgressStripe::OpProgressStripe(ProgressEntryPtr entry, QWidget* parent)
 
 QString OpProgressStripe::statusText() const
 {
-    const FileOperation& op = *m_operation;
+    const OperationRun& op = *m_operation;
     const OperationProgress& record = m_operation->operationProgress();
     const Progress& progress = record.progress;
     if (op.isCancelled)
         return stripeText("Cancelling...");
     if (op.isUserPaused)
-        return record.isUserPaused() ? stripeText("Operation paused") : stripeText("Finishing current item...");
+        return record.isUserPaused() ? stripeText("Operation paused")
+                                     : stripeText("Finishing current item...");
     if (progress.totalUnitCount() == 0)
         return stripeText("In progress...");
     if (progress.completedUnitCount() > progress.totalUnitCount())
@@ -200,7 +205,8 @@ QString OpProgressStripe::byteText() const
     if (m_stripeWidth >= 640) {
         const int64_t total = progress.totalUnitCount();
         const int64_t completed = std::min(progress.completedUnitCount(), total);
-        return formatByteCount(completed, false, false) + QStringLiteral(" / ") + formatByteCount(total, false, false);
+        return formatByteCount(completed, false, false) + QStringLiteral(" / ")
+            + formatByteCount(total, false, false);
     }
     return {};
 }
@@ -238,11 +244,13 @@ void OpProgressStripe::refresh()
     } else {
         // The bar works in thousandths: its int range cannot hold byte counts.
         m_bar->setRange(0, 1000);
-        m_bar->setValue(int(std::min<double>(double(progress.completedUnitCount()), double(total)) / double(total) * 1000.0));
+        m_bar->setValue(int(
+            std::min<double>(double(progress.completedUnitCount()), double(total)) / double(total) * 1000.0));
         m_bar->setFixedWidth(120);
     }
     QPalette barPalette = m_bar->palette();
-    barPalette.setColor(QPalette::Highlight, stripeThemeColor().value_or(palette().color(QPalette::Highlight)));
+    barPalette.setColor(
+        QPalette::Highlight, stripeThemeColor().value_or(palette().color(QPalette::Highlight)));
     m_bar->setPalette(barPalette);
     m_title->setText(record.title());
     const bool verbose = record.verbose();
@@ -258,8 +266,8 @@ void OpProgressStripe::refresh()
     m_bytes->setVisible(!bytes.isEmpty());
     m_pause->setVisible(progress.isPausable());
     const bool paused = m_operation->isUserPaused;
-    m_pause->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(
-                                          paused ? QStringLiteral("play.circle.fill") : QStringLiteral("pause.circle.fill"))
+    m_pause->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(paused ? QStringLiteral("play.circle.fill")
+                                                                        : QStringLiteral("pause.circle.fill"))
         << (paused ? QStringLiteral("media-playback-start") : QStringLiteral("media-playback-pause"))));
     m_pause->setToolTip(paused ? stripeText("Resume") : stripeText("Pause"));
     m_pause->setText(m_pause->toolTip());

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class FileOperation;
+class OperationRun;
 class QDialog;
 class QLabel;
 class QProgressBar;
@@ -54,7 +54,7 @@ private:
     void refresh();
 
     ProgressEntryPtr m_entry;
-    std::shared_ptr<FileOperation> m_operation;
+    std::shared_ptr<OperationRun> m_operation;
     int m_stripeWidth = 0;
     QLabel* m_icon = nullptr;
     QLabel* m_status = nullptr;

@@ -1,12 +1,12 @@
 #include "views/operations/OpProgressView.h"
 
-#include "model/prefs/Preferences.h"
-#include "model/operations/FileOperation.h"
+#include "model/operations/OperationRun.h"
 #include "model/operations/ProgressCenter.h"
-#include "views/operations/NoAccessSheet.h"
+#include "model/prefs/PaletteColors.h"
+#include "model/prefs/Preferences.h"
 #include "platform/ThemeIcons.h"
 #include "sheets/ConflictSheets.h"
-#include "model/prefs/PaletteColors.h"
+#include "views/operations/NoAccessSheet.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -23,14 +23,16 @@ QString viewText(const char* source)
     return QCoreApplication::translate("OpProgressView", source);
 }
 
-QToolButton* iconButton(const QString& symbol, const QString& fallbackTheme, const QString& tip, QWidget* parent)
+QToolButton* iconButton(
+    const QString& symbol, const QString& fallbackTheme, const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(symbol) << fallbackTheme));
     button->setIconSize(QSize(16, 16));
     // Without an icon theme the button still says what it does.
     button->setText(tip);
-    button->setToolButtonStyle(QIcon::hasThemeIcon(fallbackTheme) ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+    button->setToolButtonStyle(
+        QIcon::hasThemeIcon(fallbackTheme) ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -40,7 +42,7 @@ QToolButton* iconButton(const QString& symbol, const QString& fallbackTheme, con
 } // namespace
 
 OpProgressView::OpProgressView(
-    std::shared_ptr<FileOperation> operation, std::optional<QString> iconSystemImage, QWidget* parent)
+    std::shared_ptr<OperationRun> operation, std::optional<QString> iconSystemImage, QWidget* parent)
     : QWidget(parent)
     , m_operation(std::move(operation))
     , m_questions(m_operation, this)
@@ -87,9 +89,10 @@ OpProgressView::OpProgressView(
     area->addLayout(statusRow);
     row->addLayout(area, 1);
 
-    m_pause = iconButton(QStringLiteral("pause.circle.fill"), QStringLiteral("media-playback-pause"),
-        viewText("Pause"), this);
-    m_cancel = iconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("process-stop"), viewText("Cancel"), this);
+    m_pause = iconButton(
+        QStringLiteral("pause.circle.fill"), QStringLiteral("media-playback-pause"), viewText("Pause"), this);
+    m_cancel = iconButton(
+        QStringLiteral("xmark.circle.fill"), QStringLiteral("process-stop"), viewText("Cancel"), this);
     m_stripes = iconButton(QStringLiteral("rectangle.compress.vertical"), QStringLiteral("view-restore"),
         viewText("Show in Window"), this);
     row->addWidget(m_pause);
@@ -100,7 +103,7 @@ OpProgressView::OpProgressView(
     m_questions.start([this] { refresh(); }, m_pause, m_cancel);
 }
 
-QDialog* makeOperationQuestion(const std::shared_ptr<FileOperation>& operation, QWidget* window)
+QDialog* makeOperationQuestion(const std::shared_ptr<OperationRun>& operation, QWidget* window)
 {
     OperationProgress& record = operation->operationProgress();
     QDialog* sheet = nullptr;
@@ -125,7 +128,7 @@ void OpProgressView::resizeEvent(QResizeEvent* event)
 
 QString OpProgressView::statusText() const
 {
-    const FileOperation& op = *m_operation;
+    const OperationRun& op = *m_operation;
     const Progress& progress = m_operation->operationProgress().progress;
     if (progress.totalUnitCount() == 0)
         return viewText("In progress...");
@@ -133,7 +136,7 @@ QString OpProgressView::statusText() const
         return viewText("Cancelling...");
     if (op.isUserPaused)
         return m_operation->operationProgress().isUserPaused() ? viewText("Operation paused")
-                                                                : viewText("Finishing current item...");
+                                                               : viewText("Finishing current item...");
     if (m_operation->operationProgress().finishingWrites())
         return viewText("Finishing writes...");
     if (progress.completedUnitCount() > progress.totalUnitCount())
@@ -161,7 +164,8 @@ void OpProgressView::refresh()
             const QString name = record.isUserPaused() ? QString() : record.fileName();
             const int room = m_fileName->width() > 0 ? std::min(m_fileName->width(), 300) : 300;
             m_fileName->setText(QFontMetrics(m_fileName->font()).elidedText(name, Qt::ElideMiddle, room));
-            m_description->setText(record.showBytes() ? progress.localizedAdditionalDescription() : QString());
+            m_description->setText(
+                record.showBytes() ? progress.localizedAdditionalDescription() : QString());
         } else {
             m_fileName->clear();
             m_description->clear();
@@ -175,8 +179,8 @@ void OpProgressView::refresh()
     }
     m_pause->setVisible(progress.isPausable());
     const bool paused = m_operation->isUserPaused;
-    m_pause->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(
-                                          paused ? QStringLiteral("play.circle.fill") : QStringLiteral("pause.circle.fill"))
+    m_pause->setIcon(ThemeIcons::icon(ThemeIcons::namesForSymbol(paused ? QStringLiteral("play.circle.fill")
+                                                                        : QStringLiteral("pause.circle.fill"))
         << (paused ? QStringLiteral("media-playback-start") : QStringLiteral("media-playback-pause"))));
     m_pause->setToolTip(paused ? viewText("Resume") : viewText("Pause"));
     m_pause->setText(m_pause->toolTip());

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-class FileOperation;
+class OperationRun;
 class QDialog;
 class QLabel;
 class QProgressBar;
@@ -15,7 +15,7 @@ class QToolButton;
 
 // The question the operation waits on (file exists, folder exists, no access) as a window-modal
 // sheet on `window`, answered through the operation; none when no question is open.
-QDialog* makeOperationQuestion(const std::shared_ptr<FileOperation>& operation, QWidget* window);
+QDialog* makeOperationQuestion(const std::shared_ptr<OperationRun>& operation, QWidget* window);
 
 // The content of an operation's progress panel: its icon, a bar with the title, a status line, the
 // file in hand and the byte and speed text, with Pause or Resume, Cancel and the stripes switch. It
@@ -25,7 +25,7 @@ class OpProgressView : public QWidget
     Q_OBJECT
 
 public:
-    OpProgressView(std::shared_ptr<FileOperation> operation, std::optional<QString> iconSystemImage,
+    OpProgressView(std::shared_ptr<OperationRun> operation, std::optional<QString> iconSystemImage,
         QWidget* parent = nullptr);
 
     // What the status line under the bar reads now.
@@ -43,7 +43,7 @@ protected:
 private:
     void refresh();
 
-    std::shared_ptr<FileOperation> m_operation;
+    std::shared_ptr<OperationRun> m_operation;
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QProgressBar* m_bar = nullptr;

@@ -1,6 +1,6 @@
 #include "views/operations/OperationQuestions.h"
 
-#include "model/operations/FileOperation.h"
+#include "model/operations/OperationRun.h"
 #include "model/operations/ProgressCenter.h"
 #include "views/operations/OpProgressView.h"
 
@@ -9,7 +9,7 @@
 #include <QWidget>
 
 OperationQuestions::OperationQuestions(
-    std::shared_ptr<FileOperation> operation, QWidget* owner, std::optional<QUuid> sheetEntry)
+    std::shared_ptr<OperationRun> operation, QWidget* owner, std::optional<QUuid> sheetEntry)
     : m_operation(std::move(operation))
     , m_owner(owner)
     , m_sheetEntry(std::move(sheetEntry))
@@ -29,7 +29,7 @@ OperationQuestions::~OperationQuestions()
 void OperationQuestions::start(std::function<void()> refresh, QToolButton* pause, QToolButton* cancel)
 {
     m_refresh = std::move(refresh);
-    FileOperation* op = m_operation.get();
+    OperationRun* op = m_operation.get();
     connect(pause, &QToolButton::clicked, this, [op] {
         if (op->isUserPaused)
             op->operationProgress().progress.resume();

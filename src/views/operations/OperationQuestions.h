@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-class FileOperation;
+class OperationRun;
 class QDialog;
 class QToolButton;
 class QWidget;
@@ -24,7 +24,7 @@ class QWidget;
 class OperationQuestions : public QObject
 {
 public:
-    OperationQuestions(std::shared_ptr<FileOperation> operation, QWidget* owner,
+    OperationQuestions(std::shared_ptr<OperationRun> operation, QWidget* owner,
         std::optional<QUuid> sheetEntry = std::nullopt);
     ~OperationQuestions() override;
 
@@ -36,7 +36,7 @@ public:
 private:
     void follow();
 
-    std::shared_ptr<FileOperation> m_operation;
+    std::shared_ptr<OperationRun> m_operation;
     QWidget* m_owner;
     std::optional<QUuid> m_sheetEntry;
     std::function<void()> m_refresh;

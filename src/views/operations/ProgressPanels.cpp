@@ -1,10 +1,10 @@
 #include "views/operations/ProgressPanels.h"
 
-#include "model/utilities/ModalDepth.h"
-#include "model/operations/FileOperation.h"
+#include "model/operations/OperationRun.h"
 #include "model/operations/ProgressCenter.h"
-#include "views/operations/OpProgressView.h"
+#include "model/utilities/ModalDepth.h"
 #include "views/operations/FloatingPanel.h"
+#include "views/operations/OpProgressView.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -42,11 +42,11 @@ int showMinorErrorAlert(const QString& title, const QString& text, bool manyItem
 
 // Whether the user wants to stop an operation that is still running, asked over its panel; the
 // answer comes later, so the panel stays meanwhile. Stop cancels it, and its end closes the panel.
-void askToStop(FloatingPanel* panel, const std::weak_ptr<FileOperation>& operation)
+void askToStop(FloatingPanel* panel, const std::weak_ptr<OperationRun>& operation)
 {
     if (panel->findChild<QMessageBox*>(QStringLiteral("stopQuestion")))
         return;
-    const std::shared_ptr<FileOperation> running = operation.lock();
+    const std::shared_ptr<OperationRun> running = operation.lock();
     auto* question = new QMessageBox(panel);
     question->setObjectName(QStringLiteral("stopQuestion"));
     question->setIcon(QMessageBox::Question);
@@ -83,7 +83,7 @@ ProgressPanels& ProgressPanels::install()
 
 ProgressPanels::ProgressPanels()
 {
-    FileOperation::setMinorErrorAlert(showMinorErrorAlert);
+    OperationRun::setMinorErrorAlert(showMinorErrorAlert);
     ProgressCenter& center = ProgressCenter::shared();
     connect(&center, &ProgressCenter::entryShown, this,
         [this](const ProgressEntryPtr& entry) { show(entry->id); });
@@ -121,7 +121,7 @@ void ProgressPanels::show(const QUuid& id)
     panel->global = entry->global;
     panel->setWindowTitle(entry->operation->panelTitle());
     panel->setContentView(new OpProgressView(entry->operation, entry->iconSystemImage, panel));
-    std::weak_ptr<FileOperation> operation = entry->operation;
+    std::weak_ptr<OperationRun> operation = entry->operation;
     // Closing the panel by hand cancels the operation; its end then removes the entry.
     panel->onClose = [operation] {
         if (auto running = operation.lock())
@@ -129,7 +129,7 @@ void ProgressPanels::show(const QUuid& id)
     };
     // A close by hand while the operation runs asks first instead of stopping it on the spot.
     panel->mayClose = [operation, guarded = QPointer<FloatingPanel>(panel)] {
-        const std::shared_ptr<FileOperation> running = operation.lock();
+        const std::shared_ptr<OperationRun> running = operation.lock();
         if (!running || running->isCancelled || !guarded)
             return true;
         askToStop(guarded, operation);

@@ -1,8 +1,8 @@
 #include "views/operations/TrashAlerts.h"
 
-#include "model/utilities/ModalDepth.h"
 #include "model/operations/UnpastedCutItems.h"
 #include "model/operations/Updater.h"
+#include "model/utilities/ModalDepth.h"
 #include "platform/FileSystem.h"
 
 #include <QApplication>
@@ -36,8 +36,9 @@ bool askClipboardReplaced()
     QMessageBox alert(QApplication::activeWindow());
     alert.setIcon(QMessageBox::Question);
     alert.setText(trashAlertText("Clipboard Replaced"));
-    alert.setInformativeText(trashAlertText("The clipboard was replaced while items cut to Trash were waiting "
-                                            "to be pasted. Those items remain in Trash."));
+    alert.setInformativeText(
+        trashAlertText("The clipboard was replaced while items cut to Trash were waiting "
+                       "to be pasted. Those items remain in Trash."));
     QPushButton* restore = alert.addButton(trashAlertText("Restore Clipboard"), QMessageBox::AcceptRole);
     // Closing the alert leaves the new clipboard alone, as "Proceed" does.
     QPushButton* proceed = alert.addButton(trashAlertText("Proceed"), QMessageBox::RejectRole);
@@ -47,16 +48,18 @@ bool askClipboardReplaced()
     return alert.clickedButton() == restore;
 }
 
-FileOperation::TrashAnswer askTrashRefusal(const QString& message, const QString& informative, bool manyItems)
+OperationRun::TrashAnswer askTrashRefusal(const QString& message, const QString& informative, bool manyItems)
 {
     QMessageBox alert(QApplication::activeWindow());
     alert.setIcon(QMessageBox::Warning);
     alert.setText(message);
     alert.setInformativeText(informative);
-    QPushButton* deleteOne = alert.addButton(trashAlertText("Delete Permanently"), QMessageBox::DestructiveRole);
+    QPushButton* deleteOne
+        = alert.addButton(trashAlertText("Delete Permanently"), QMessageBox::DestructiveRole);
     QPushButton* deleteAll
         = manyItems ? alert.addButton(trashAlertText("Delete All"), QMessageBox::DestructiveRole) : nullptr;
-    QPushButton* skip = manyItems ? alert.addButton(trashAlertText("Skip"), QMessageBox::ActionRole) : nullptr;
+    QPushButton* skip
+        = manyItems ? alert.addButton(trashAlertText("Skip"), QMessageBox::ActionRole) : nullptr;
     QPushButton* cancel = alert.addButton(trashAlertText("Cancel"), QMessageBox::RejectRole);
     // Return never deletes.
     deleteOne->setAutoDefault(false);
@@ -67,15 +70,15 @@ FileOperation::TrashAnswer askTrashRefusal(const QString& message, const QString
     runTrashAlert(alert);
     const QAbstractButton* clicked = alert.clickedButton();
     if (clicked == deleteOne)
-        return FileOperation::TrashAnswer::deletePermanently;
+        return OperationRun::TrashAnswer::deletePermanently;
     if (deleteAll && clicked == deleteAll)
-        return FileOperation::TrashAnswer::deleteAll;
+        return OperationRun::TrashAnswer::deleteAll;
     if (skip && clicked == skip)
-        return FileOperation::TrashAnswer::skip;
-    return FileOperation::TrashAnswer::cancel;
+        return OperationRun::TrashAnswer::skip;
+    return OperationRun::TrashAnswer::cancel;
 }
 
-FileOperation::PrivateTrashAnswer askKeepInPrivateTrash(const QString& message, const QString& informative)
+OperationRun::PrivateTrashAnswer askKeepInPrivateTrash(const QString& message, const QString& informative)
 {
     QMessageBox alert(QApplication::activeWindow());
     alert.setObjectName(QStringLiteral("privateTrashQuestion"));
@@ -93,10 +96,10 @@ FileOperation::PrivateTrashAnswer askKeepInPrivateTrash(const QString& message, 
     runTrashAlert(alert);
     const QAbstractButton* clicked = alert.clickedButton();
     if (clicked == keep)
-        return FileOperation::PrivateTrashAnswer::moveToPrivateTrash;
+        return OperationRun::PrivateTrashAnswer::moveToPrivateTrash;
     if (clicked == remove)
-        return FileOperation::PrivateTrashAnswer::deleteImmediately;
-    return FileOperation::PrivateTrashAnswer::cancel;
+        return OperationRun::PrivateTrashAnswer::deleteImmediately;
+    return OperationRun::PrivateTrashAnswer::cancel;
 }
 
 void returnUnpastedCutItemsAndTell(bool updateClipboard)
@@ -116,10 +119,10 @@ void returnUnpastedCutItemsAndTell(bool updateClipboard)
     } else {
         alert.setText(QCoreApplication::translate(
             "FileOperation", "%n Cut Items Were Not Put Back", nullptr, int(outcome.kept.size())));
-        alert.setInformativeText(
-            trashAlertText("They were cut to the Trash and not pasted. They could not go back where they were "
-                           "cut from: items of those names are there now, or the folders are gone. They stay in "
-                           "the Trash."));
+        alert.setInformativeText(trashAlertText(
+            "They were cut to the Trash and not pasted. They could not go back where they were "
+            "cut from: items of those names are there now, or the folders are gone. They stay in "
+            "the Trash."));
         QStringList places;
         for (const auto& pair : outcome.kept)
             places.append(QDir::cleanPath(localFilePath(pair.first)));
@@ -132,6 +135,6 @@ void returnUnpastedCutItemsAndTell(bool updateClipboard)
 void installTrashAlerts()
 {
     Updater::setReplacedClipboardQuestion(askClipboardReplaced);
-    FileOperation::setTrashQuestion(askTrashRefusal);
-    FileOperation::setPrivateTrashQuestion(askKeepInPrivateTrash);
+    OperationRun::setTrashQuestion(askTrashRefusal);
+    OperationRun::setPrivateTrashQuestion(askKeepInPrivateTrash);
 }

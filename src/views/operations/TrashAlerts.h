@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/operations/FileOperation.h"
+#include "model/operations/OperationRun.h"
 
 #include <QString>
 
@@ -11,11 +11,11 @@ bool askClipboardReplaced();
 
 // An item that can go to no trash: "Delete Permanently", with several items "Delete All" and "Skip",
 // and "Cancel", which Return and Escape press.
-FileOperation::TrashAnswer askTrashRefusal(const QString& message, const QString& informative, bool manyItems);
+OperationRun::TrashAnswer askTrashRefusal(const QString& message, const QString& informative, bool manyItems);
 
 // An item of a network share that would leave its server for the private trash: "Move to Arvenzo’s
 // Trash", "Delete" and "Cancel", which Return and Escape press.
-FileOperation::PrivateTrashAnswer askKeepInPrivateTrash(const QString& message, const QString& informative);
+OperationRun::PrivateTrashAnswer askKeepInPrivateTrash(const QString& message, const QString& informative);
 
 // Returns the cut items waiting in the private trash (returnUnpastedCutItems) and tells the user which
 // stayed there.

@@ -88,10 +88,10 @@ struct Answerer
 };
 
 // Answers the operation's questions as `answers` says while `context` lives: each question once,
-// when its flag rises, from the event loop.
-inline void answerQuestions(
-    const std::shared_ptr<FileOperation>& operation, Answerer& answers, QObject& context)
+// when its flag rises, from the event loop. Every run is an operation's.
+inline void answerQuestions(const std::shared_ptr<OperationRun>& run, Answerer& answers, QObject& context)
 {
+    const std::shared_ptr<FileOperation> operation = std::static_pointer_cast<FileOperation>(run);
     struct Raised
     {
         bool file = false, folder = false, error = false;
