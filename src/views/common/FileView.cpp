@@ -66,6 +66,39 @@ bool FileView::renameInPlace(const FileItemPtr& item)
     return row && beginRename(*row);
 }
 
+std::optional<int> FileView::rowToRename(std::optional<int> row, RenameChoice choice) const
+{
+    if (row)
+        return row;
+    const QList<ItemRange> selected = selectedRowRanges();
+    const std::optional<int> first
+        = selected.isEmpty() ? std::nullopt : std::optional<int>(int(selected.first().first));
+    const QModelIndex current = m_widget.currentIndex();
+    const std::optional<int> currentRow
+        = current.isValid() ? std::optional<int>(current.row()) : std::nullopt;
+    switch (choice) {
+    case RenameChoice::currentFirst:
+        return currentRow ? currentRow : first;
+    case RenameChoice::selectionFirst:
+        return first ? first : currentRow;
+    case RenameChoice::onlySelected:
+        return selected.size() == 1 && selected.first().count == 1 ? first : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool FileView::editRow(std::optional<int> row, int column)
+{
+    const QModelIndex index = row && m_widget.model() ? m_widget.model()->index(*row, column) : QModelIndex();
+    if (!index.isValid())
+        return false;
+    m_widget.scrollTo(index);
+    // The public form reaches the view's own edit with every trigger allowed; an editor opened is
+    // the index's widget.
+    m_widget.edit(index);
+    return m_widget.indexWidget(index) != nullptr;
+}
+
 void FileView::selectAllItems()
 {
     m_widget.selectAll();

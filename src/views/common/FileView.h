@@ -166,6 +166,12 @@ protected:
     // After the menu outline was shown or hidden: `targetChanged`, whether the folder itself became
     // or stopped being the target.
     virtual void menuOutlineChanged(bool targetChanged) { Q_UNUSED(targetChanged); }
+    // Which row a rename asked without one opens on: the current item's before the first selected
+    // one, the other way round, or the one selected item alone.
+    enum class RenameChoice { currentFirst, selectionFirst, onlySelected };
+    std::optional<int> rowToRename(std::optional<int> row, RenameChoice choice) const;
+    // Opens the item view's own editor on the row's cell in `column`, shown; false when none opened.
+    bool editRow(std::optional<int> row, int column = 0);
 
     QPointer<States> m_states;
     bool m_showingMenu = false;

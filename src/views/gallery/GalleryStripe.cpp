@@ -662,20 +662,7 @@ void GalleryStripe::selectFirstItem()
 
 bool GalleryStripe::beginRename(std::optional<int> row)
 {
-    if (!row) {
-        const QList<FileItemPtr> selected = selectedItems();
-        if (!selected.isEmpty())
-            row = m_rows->rowForItem(*selected.first());
-        else if (currentIndex().isValid())
-            row = currentIndex().row();
-    }
-    if (!row)
-        return false;
-    const QModelIndex index = m_rows->index(*row, 0);
-    if (!index.isValid())
-        return false;
-    scrollTo(index);
-    return edit(index, AllEditTriggers, nullptr);
+    return editRow(rowToRename(row, RenameChoice::selectionFirst));
 }
 
 bool GalleryStripe::slowClickRenamesAt(const QPoint& viewportPoint) const

@@ -758,12 +758,7 @@ void MyCollectionView::applyIconSizeCommand(Command command)
 
 bool MyCollectionView::beginRename(std::optional<int> row)
 {
-    if (!row) {
-        const QList<FileItemPtr> selected = selectedItems();
-        if (selected.size() != 1)
-            return false;
-        row = m_rows->rowForItem(*selected.first());
-    }
+    row = rowToRename(row, RenameChoice::onlySelected);
     if (!row || !m_rows->itemAtRow(*row))
         return false;
     scrollTo(m_rows->index(*row, 0));

@@ -43,20 +43,7 @@ void FilesList::menuOutlineChanged(bool changed)
 
 bool FilesList::beginRename(std::optional<int> row)
 {
-    if (!row && currentIndex().isValid())
-        row = currentIndex().row();
-    if (!row) {
-        const QList<FileItemPtr> selected = selectedItems();
-        if (!selected.isEmpty())
-            row = m_rows->rowForItem(*selected.first());
-    }
-    if (!row)
-        return false;
-    const QModelIndex index = m_rows->index(*row, 0);
-    if (!index.isValid())
-        return false;
-    scrollTo(index);
-    return edit(index, AllEditTriggers, nullptr);
+    return editRow(rowToRename(row, RenameChoice::currentFirst));
 }
 
 bool FilesList::slowClickRenamesAt(const QPoint& viewportPoint) const

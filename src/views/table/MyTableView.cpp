@@ -396,17 +396,8 @@ bool MyTableView::slowClickRenamesAt(const QPoint& viewportPoint) const
 
 bool MyTableView::beginRename(std::optional<int> row)
 {
-    if (!row && currentIndex().isValid())
-        row = currentIndex().row();
-    if (const QList<ItemRange> selected = selectedRowRanges(); !row && !selected.isEmpty())
-        row = int(selected.first().first);
-    if (!row || !model())
-        return false;
-    const QModelIndex name = model()->index(*row, TableDataSource::columnOfId(QStringLiteral("fileName")));
-    if (!name.isValid())
-        return false;
-    scrollTo(name);
-    return edit(name, AllEditTriggers, nullptr);
+    return editRow(rowToRename(row, RenameChoice::currentFirst),
+        TableDataSource::columnOfId(QStringLiteral("fileName")));
 }
 
 bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
