@@ -20,13 +20,14 @@
 
 class States;
 
-// One user-level file operation bound to a window: copy, move and rename with progress, name
-// conflicts, error questions, the retry as administrator and undo.
+// One user-level file operation bound to a window: its entries, each of which starts the work of its
+// family (CopyMoveWork, TrashWork, CreateWork, RenameWork, ArchiveWork, DeviceTransferWork,
+// ImageEditWork) on the operation's run.
 //
-// An entry (copy, move) runs on the main thread, opens the progress display and returns at once;
-// the work runs on threads of its own. Questions go through the fields of `operationProgress`: the
-// working thread raises a question flag and waits; the progress views show the matching question
-// and answer it through the answer methods below. Made with `create` (the work keeps it alive).
+// An entry runs on the main thread, opens the progress display and returns at once; the work runs
+// on threads of its own. Questions go through the fields of `operationProgress`: the working thread
+// raises a question flag and waits; the progress views show the matching question and answer it
+// through the run's answer methods (OperationRun). Made with `create` (the work keeps it alive).
 class FileOperation : public OperationRun
 {
     Q_OBJECT
