@@ -166,6 +166,24 @@ void FirstStartUntilRowsListed(benchmark::State& state)
     state.counters["rows"] = itemCount;
 }
 
+const QString& emptyFolder();
+
+// The same first start on an empty folder: what the window itself costs beside the empty window.
+void FirstStartOnAnEmptyFolder(benchmark::State& state)
+{
+    if (skippedEarlier(state, __func__))
+        return;
+    for (auto _ : state) {
+        const std::optional<double> seconds
+            = timeOneStart(QStringLiteral(ARVENZO_BINARY), {emptyFolder()}, emptyFolder());
+        if (!seconds) {
+            skipRepetitions(state, __func__, "the application did not show the folder");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
 void EmptyQtWidgetsWindow(benchmark::State& state)
 {
     if (skippedEarlier(state, __func__))
@@ -310,6 +328,12 @@ void Reference_QFileSystemModelPeakBytesPerListedItem(benchmark::State& state)
 }
 
 BENCHMARK(FirstStartUntilRowsListed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FirstStartOnAnEmptyFolder)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
