@@ -63,8 +63,8 @@ public:
             endWithThisProgram(m_server);
             m_server.start(QStringLiteral("Xvfb"),
                 {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                    QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
             if (!m_server.waitForStarted(5'000))
                 return;
             QElapsedTimer clock;
@@ -548,20 +548,14 @@ void Application(benchmark::State& state)
 // The same start with the window's view chosen beforehand, as a user's saved setting does.
 void Application_InView(benchmark::State& state)
 {
-    static const char* const views[] = {"Icons", "List", "Table", "Gallery"};
-    const QString config = world().home + QStringLiteral("/.config/com.quenlith.arvenzo-pro");
-    QDir().mkpath(config);
-    QFile settings(config + QStringLiteral("/com.quenlith.arvenzo-pro.plist"));
-    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const char* const view = applicationViews[state.range(1)];
+    const std::optional<QString> settings = writeViewSetting(world().home, view);
+    if (!settings) {
         state.SkipWithError("the settings could not be written");
         return;
     }
-    settings.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                              "<key>fileView</key><string>")
-        + views[state.range(1)] + "</string></dict></plist>\n");
-    settings.close();
-    readApplicationStarts(state, std::string("Application_InView/") + views[state.range(1)]);
-    settings.remove();
+    readApplicationStarts(state, std::string("Application_InView/") + view);
+    QFile::remove(*settings);
 }
 
 void Reference_EmptyQtWidgetsWindow(benchmark::State& state)

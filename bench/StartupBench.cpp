@@ -115,8 +115,11 @@ std::optional<qint64> waitForWindowShown(QProcess& process, QByteArray& output, 
             const QStringList parts = line.split(QLatin1Char(' '));
             if (parts.size() < 2 || !parts[0].startsWith(QLatin1String("window-")))
                 continue;
-            if (parts[0] != QLatin1String("window-shown"))
+            if (parts[0] == QLatin1String("window-failed"))
                 return std::nullopt;
+            // The first frame and first rows are reported too, before the listing ends.
+            if (parts[0] != QLatin1String("window-shown"))
+                continue;
             if (folder.isEmpty() || line.section(QLatin1Char(' '), 2) == folder)
                 return parts[1].toLongLong();
         }
@@ -161,6 +164,24 @@ void FirstStartUntilRowsListed(benchmark::State& state)
         state.SetIterationTime(*seconds);
     }
     state.counters["rows"] = itemCount;
+}
+
+const QString& emptyFolder();
+
+// The same first start on an empty folder: what the window itself costs beside the empty window.
+void FirstStartOnAnEmptyFolder(benchmark::State& state)
+{
+    if (skippedEarlier(state, __func__))
+        return;
+    for (auto _ : state) {
+        const std::optional<double> seconds
+            = timeOneStart(QStringLiteral(ARVENZO_BINARY), {emptyFolder()}, emptyFolder());
+        if (!seconds) {
+            skipRepetitions(state, __func__, "the application did not show the folder");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+    }
 }
 
 void EmptyQtWidgetsWindow(benchmark::State& state)
@@ -260,9 +281,9 @@ const QString& emptyFolder()
     return folder;
 }
 
-void peakBytesPerListedItem(benchmark::State& state, const QString& program, bool countArgument)
+void peakBytesPerListedItem(
+    benchmark::State& state, const QString& program, bool countArgument, const std::string& key)
 {
-    const std::string key = program.toStdString();
     if (skippedEarlier(state, key))
         return;
     const QString& large = largeFolder();
@@ -287,17 +308,32 @@ void peakBytesPerListedItem(benchmark::State& state, const QString& program, boo
     }
 }
 
+// The application in each view (the argument: icons, list, table, gallery), chosen beforehand as a
+// user's saved setting does.
 void PeakBytesPerListedItem(benchmark::State& state)
 {
-    peakBytesPerListedItem(state, QStringLiteral(ARVENZO_BINARY), false);
+    const char* const view = applicationViews[state.range(0)];
+    const std::optional<QString> settings = writeViewSetting(world().home, view);
+    if (!settings) {
+        state.SkipWithError("the settings could not be written");
+        return;
+    }
+    peakBytesPerListedItem(state, QStringLiteral(ARVENZO_BINARY), false, std::string(__func__) + "/" + view);
+    QFile::remove(*settings);
 }
 
 void Reference_QFileSystemModelPeakBytesPerListedItem(benchmark::State& state)
 {
-    peakBytesPerListedItem(state, QStringLiteral(FILE_SYSTEM_MODEL_BINARY), true);
+    peakBytesPerListedItem(state, QStringLiteral(FILE_SYSTEM_MODEL_BINARY), true, __func__);
 }
 
 BENCHMARK(FirstStartUntilRowsListed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FirstStartOnAnEmptyFolder)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -316,6 +352,8 @@ BENCHMARK(SecondStartUntilShownByTheRunningOne)
     ->Repetitions(runs)
     ->ReportAggregatesOnly(true);
 BENCHMARK(PeakBytesPerListedItem)
+    ->ArgName("view")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)

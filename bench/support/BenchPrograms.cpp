@@ -17,6 +17,19 @@ QProcessEnvironment ownHomeEnvironment(const QString& home, QProcessEnvironment 
     return base;
 }
 
+std::optional<QString> writeViewSetting(const QString& home, const char* view)
+{
+    const QString config = home + QStringLiteral("/.config/com.quenlith.arvenzo-pro");
+    QDir().mkpath(config);
+    QFile settings(config + QStringLiteral("/com.quenlith.arvenzo-pro.plist"));
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return std::nullopt;
+    settings.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                              "<key>fileView</key><string>")
+        + view + "</string></dict></plist>\n");
+    return settings.fileName();
+}
+
 void stopProgram(QProcess& process)
 {
     process.terminate();

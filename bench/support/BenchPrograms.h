@@ -12,6 +12,14 @@
 // there (the runtime folder private, as the desktop's is) and named in the environment.
 QProcessEnvironment ownHomeEnvironment(const QString& home, QProcessEnvironment base);
 
+// The application's views as its settings name them, in the order of FileViewType.
+inline const char* const applicationViews[] = {"Icons", "List", "Table", "Gallery"};
+
+// Writes the application's settings under the home folder `home` (as ownHomeEnvironment names it)
+// with the window's view chosen, as a user's saved setting does; returns the settings file's path,
+// none when it could not be written.
+std::optional<QString> writeViewSetting(const QString& home, const char* view);
+
 // Asks `process` to end and kills it when it has not within ten seconds.
 void stopProgram(QProcess& process);
 

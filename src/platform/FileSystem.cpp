@@ -326,14 +326,14 @@ void FileDescriptor::reset(int fd)
     m_fd = fd;
 }
 
-namespace {
-
-constexpr char16_t escapeBase = 0xDC00;
-
 bool isEscapedByte(char16_t c)
 {
     return c >= 0xDC80 && c <= 0xDCFF;
 }
+
+namespace {
+
+constexpr char16_t escapeBase = 0xDC00;
 
 // The length of the valid UTF-8 sequence at `at`, or 0 when the byte there starts none.
 int utf8SequenceLength(const unsigned char* bytes, qsizetype at, qsizetype size)

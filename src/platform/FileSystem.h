@@ -26,6 +26,8 @@
 // path in text goes through encodedFileName.
 QString decodedFileName(const QByteArray& bytes);
 QByteArray encodedFileName(const QString& text);
+// Whether the character is such a kept byte (U+DC80 to U+DCFF).
+bool isEscapedByte(char16_t c);
 // The text as a person sees it: each byte kept that way shows as U+FFFD.
 QString displayedFileName(const QString& text);
 

@@ -1,5 +1,7 @@
 #include "model/files/ShownNames.h"
 
+#include "platform/FileSystem.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 
 namespace {
 
-constexpr char16_t escapeFirst = 0xDC80;
-constexpr char16_t escapeLast = 0xDCFF;
 constexpr char16_t unknownMark = 0xFFFD;
 // A name holds at most 255 bytes, and no UTF-16 unit of it takes less than one.
 constexpr qsizetype maxNameUnits = 255;
@@ -63,7 +63,7 @@ QString shownWithPieces(const QString& name, std::vector<Piece>* pieces)
                 shown.append(QChar(mark));
             else
                 shown.append(QStringView(name).mid(i, 2));
-        } else if (u >= escapeFirst && u <= escapeLast) {
+        } else if (isEscapedByte(u)) {
             // A byte that is no UTF-8.
             shown.append(QChar(unknownMark));
         } else if (const char16_t mark = markOf(u)) {

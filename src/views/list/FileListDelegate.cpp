@@ -41,8 +41,13 @@ double FileListDelegate::itemHeight(const QFontMetricsF& metrics)
 
 double FileListDelegate::preferredWidth(const FileItem& item, const QFontMetricsF& metrics)
 {
-    return std::ceil(sidePadding * 2 + iconSide() + iconGap
-        + std::min(metrics.horizontalAdvance(item.fileName) + tagsWidth(item), listNameLimit));
+    return preferredWidth(item, metrics.horizontalAdvance(item.fileName));
+}
+
+double FileListDelegate::preferredWidth(const FileItem& item, double nameWidth)
+{
+    return std::ceil(
+        sidePadding * 2 + iconSide() + iconGap + std::min(nameWidth + tagsWidth(item), listNameLimit));
 }
 
 double FileListDelegate::headerHeight(const QFontMetricsF& metrics)

@@ -25,8 +25,10 @@ public:
     static double iconSide();
     // The height of every item, from the font and the icon size.
     static double itemHeight(const QFontMetricsF& metrics);
-    // The width an item with this name asks for: icon, gaps and the name, up to a limit.
+    // The width an item with this name asks for: icon, gaps and the name, up to a limit; the name's
+    // width measured in `metrics`, or given.
     static double preferredWidth(const FileItem& item, const QFontMetricsF& metrics);
+    static double preferredWidth(const FileItem& item, double nameWidth);
     // The width of an item's colour-tag circles (none without tags).
     static double tagsWidth(const FileItem& item);
     // Whether the item was created, changed or added after the window opened its folder, when the

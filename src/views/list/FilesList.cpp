@@ -173,16 +173,14 @@ void FilesList::ensureLayout() const
     const bool nothingMeasured = !m_rowsValid;
     if (!m_rowsValid) {
         m_source.rebuild(m_rows);
-        m_widths.assign(size_t(m_rows->rowCount()), -1);
-        // Another font or icon size gives every item another width.
-        const QString measuredFor = font().key() + u'|' + QString::number(FileListDelegate::iconSide());
-        if (m_measuredFont != measuredFor) {
-            m_measured.clear();
-            m_measuredFont = measuredFor;
+        // Another font gives every name another width. An item keeps its name's width while it is
+        // listed (a renamed item comes as another one); its tags are counted as it is laid out.
+        if (m_measuredFont != font().key()) {
+            for (int row = 0, rows = m_rows->rowCount(); row < rows; ++row)
+                if (const FileItemPtr item = m_rows->itemAtRow(row))
+                    item->intrinsicWidth = std::nullopt;
+            m_measuredFont = font().key();
         }
-        // Widths of items gone are dropped now and then, not at every change.
-        if (size_t(m_measured.size()) > 2 * m_widths.size() + 4096)
-            m_measured.clear();
         m_rowsValid = true;
     }
     ColumnFlowLayout::Input input;
@@ -197,7 +195,10 @@ void FilesList::ensureLayout() const
     input.sectionCounts = m_source.sectionCounts();
     input.preferredWidth = [this](ColumnFlowLayout::IndexPath path) {
         const auto row = m_source.row(path);
-        return row ? m_widths[size_t(*row)] : 0.0;
+        const FileItemPtr item = row ? m_rows->itemAtRow(*row) : FileItemPtr();
+        if (!item)
+            return 0.0;
+        return item->intrinsicWidth ? FileListDelegate::preferredWidth(*item, *item->intrinsicWidth) : -1.0;
     };
     input.nothingMeasured = nothingMeasured;
     input.estimatedWidth = std::ceil(FileListDelegate::sidePadding * 2 + FileListDelegate::iconSide()
@@ -242,20 +243,9 @@ bool FilesList::measureItemsOf(int columnIndex) const
     const QFontMetricsF metrics(font());
     for (int i = 0; i < column.count; ++i) {
         const auto row = m_source.row({column.section, column.firstItem + i});
-        if (!row || m_widths[size_t(*row)] >= 0)
-            continue;
-        const FileItemPtr item = m_rows->itemAtRow(*row);
-        if (!item) {
-            m_widths[size_t(*row)] = 0;
-            continue;
-        }
-        // Items measured before keep their widths while their names and tags are the same.
-        const qsizetype tags = item->colorTags().size();
-        auto found = m_measured.find(item.get());
-        if (found == m_measured.end() || found->tags != tags || found->name != item->fileName)
-            found = m_measured.insert(
-                item.get(), {item->fileName, tags, FileListDelegate::preferredWidth(*item, metrics)});
-        m_widths[size_t(*row)] = found->width;
+        const FileItemPtr item = row ? m_rows->itemAtRow(*row) : FileItemPtr();
+        if (item && !item->intrinsicWidth)
+            item->intrinsicWidth = float(metrics.horizontalAdvance(item->fileName));
     }
     return true;
 }

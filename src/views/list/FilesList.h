@@ -12,7 +12,6 @@
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -135,10 +134,9 @@ private:
     FileListDelegate* m_delegate;
     mutable FileListDataSource m_source;
     mutable ColumnFlowLayout m_flow;
-    // Each row's preferred width, below 0 until measured. The columns in view are measured before they
-    // are drawn, the others in slices on later turns: measuring 100,000 names at once held the first
+    // Names are measured (into each item's `intrinsicWidth`) for the columns in view before they are
+    // drawn, the others in slices on later turns: measuring 100,000 names at once held the first
     // screen for half a second.
-    mutable std::vector<double> m_widths;
     QTimer* m_measureTimer = nullptr;
     // Since the rows last changed: a slice waits until the turn that took the change is over.
     QElapsedTimer m_sinceRowsChanged;
@@ -146,15 +144,7 @@ private:
     // In a resize of the viewport or a paint, which lay the scroll bar out themselves.
     bool m_resizing = false;
     bool m_painting = false;
-    // The widths measured for the listed items, with the names and tag counts they were measured for,
-    // and the font and icon size of them all.
-    struct MeasuredName
-    {
-        QString name;
-        qsizetype tags = 0;
-        double width = 0;
-    };
-    mutable QHash<const FileItem*, MeasuredName> m_measured;
+    // The font the items' names were measured in: another one measures every item again.
     mutable QString m_measuredFont;
     mutable bool m_rowsValid = false;
     mutable bool m_layoutValid = false;

@@ -862,6 +862,36 @@ TEST_F(FilesListFixture, aLongListIsMeasuredAfterItsFirstScreenWithoutMovingWhat
     }
 }
 
+// The names' widths are kept with the items while they are listed: another font measures them again.
+TEST_F(FilesListFixture, anotherFontMeasuresTheNamesAgain)
+{
+    for (int i = 0; i < 40; ++i)
+        temp.write(QStringLiteral("%1 %2.txt").arg(i).arg(QString(i % 7, u'w')), "x");
+    showFolder(temp.path());
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return list()->isVisible() && list()->flow().isMeasured(); }));
+    const auto widestColumn = [&] {
+        double widest = 0;
+        for (const ColumnFlowLayout::Column& column : list()->flow().columns())
+            widest = std::max(widest, column.width);
+        return widest;
+    };
+    const double before = widestColumn();
+    QFont larger = list()->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    list()->setFont(larger);
+    // A new row lays the list out anew.
+    temp.write(QStringLiteral("new.txt"), "x");
+    view->folderMonitor()->incrementFolderDidChange(EntryChanges {false, {QByteArrayLiteral("new.txt")}});
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 41 && list()->flow().isMeasured(); }));
+    const QFontMetricsF metrics(larger);
+    double expected = 0;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        expected = std::max(expected, FileListDelegate::preferredWidth(*model()->itemAtRow(row), metrics));
+    EXPECT_GT(widestColumn(), before);
+    EXPECT_EQ(widestColumn(), expected);
+}
+
 TEST_F(FilesListFixture, anArrowPastEitherEndLeavesNothingSelectedAndTheNextStartsAtAnEnd)
 {
     showListOf(60);
