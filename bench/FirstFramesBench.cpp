@@ -4,11 +4,11 @@
 // changed for two seconds. Reported: when the first frame of a window showed, when the middle of
 // the window first showed the rows it shows once settled (finalScreenMs), when the screen last
 // changed (from then on it showed what it shows once settled), how many different frames came
-// between, and, for the application, how many frames showed a window titled after another folder
-// than the one asked for.
-// Beside it, the same read of a minimal Qt Widgets program's empty window, of a plain
-// QFileSystemModel in a QTableView on the same folder, and of the window's parts made of Qt's own
-// widgets alone over the same folder (what Qt itself takes to show such a window).
+// between, how often the middle (the rows) changed after its first rows were drawn, and, for the application,
+// how many frames showed a window titled after another folder than the one asked for. Beside it, the same
+// read of a minimal Qt Widgets program's empty window, of a plain QFileSystemModel in a QTableView on the
+// same folder, and of the window's parts made of Qt's own widgets alone over the same folder (what Qt itself
+// takes to show such a window).
 
 #include "SessionBus.h"
 #include "support/BenchFolders.h"
@@ -26,6 +26,8 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -324,6 +326,8 @@ struct Frames
 {
     double firstFrameMs = 0;
     std::optional<double> finalScreenMs;
+    // Changes of the middle (the rows) after its first rows; none when not every frame was kept.
+    std::optional<int> rowChanges;
     double settledMs = 0;
     int changes = 0;
     int framesRead = 0;
@@ -336,14 +340,22 @@ struct KeptFrame
     QImage image;
 };
 
-// When the middle of the window first showed what it shows once settled: the rows a user reads,
-// without the sidebar on the left or the counts and scroll bar on the right. A frame counts when
-// nearly all of its lines there are the settled frame's (a line or two may still change, as a
-// path bar's chevron). The window is what differs from the empty screen.
-std::optional<double> finalScreenMs(const std::vector<KeptFrame>& kept, const QImage& empty)
+// What the middle of the window showed: the rows a user reads, without the sidebar on the left or
+// the counts and scroll bar on the right. The window is what differs from the empty screen.
+struct MiddleRead
 {
+    // When it first showed what it shows once settled. A frame counts when nearly all of its lines
+    // there are the settled frame's (a line or two may still change, as a path bar's chevron).
+    std::optional<double> finalScreenMs;
+    // How often it changed after it first showed anything: 0 when the first rows drawn stay.
+    int changesAfterFirstRows = 0;
+};
+
+MiddleRead readMiddle(const std::vector<KeptFrame>& kept, const QImage& empty)
+{
+    MiddleRead read;
     if (kept.empty() || empty.isNull())
-        return std::nullopt;
+        return read;
     const QImage& settled = kept.back().image;
     QRect window;
     for (int y = 0; y < settled.height(); ++y) {
@@ -355,20 +367,43 @@ std::optional<double> finalScreenMs(const std::vector<KeptFrame>& kept, const QI
         }
     }
     if (window.width() < 10 || window.height() < 10)
-        return std::nullopt;
+        return read;
     const int left = window.left() + window.width() * 3 / 10;
     const int width = window.width() * 4 / 10;
-    for (const KeptFrame& frame : kept) {
+    const auto sameLines = [&](const QImage& a, const QImage& b) {
         int same = 0;
-        for (int y = window.top(); y <= window.bottom(); ++y) {
-            same += std::memcmp(frame.image.constScanLine(y) + left * 4, settled.constScanLine(y) + left * 4,
-                        size_t(width) * 4)
+        for (int y = window.top(); y <= window.bottom(); ++y)
+            same += std::memcmp(
+                        a.constScanLine(y) + left * 4, b.constScanLine(y) + left * 4, size_t(width) * 4)
                 == 0;
+        return same;
+    };
+    const auto drawnLines = [&](const QImage& image) {
+        int drawn = 0;
+        for (int y = window.top(); y <= window.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + left;
+            drawn += std::any_of(line, line + width, [&](QRgb pixel) { return pixel != line[0]; });
         }
-        if (same >= window.height() * 97 / 100)
-            return double(frame.at) / 1e6;
+        return drawn;
+    };
+    const int lines = window.height();
+    const QImage* shown = nullptr;
+    for (const KeptFrame& frame : kept) {
+        if (!read.finalScreenMs && sameLines(frame.image, settled) >= lines * 97 / 100)
+            read.finalScreenMs = double(frame.at) / 1e6;
+        // The first rows: a fifth of the middle's lines hold more than one colour (a window's empty
+        // area before its rows holds one).
+        if (!shown) {
+            if (drawnLines(frame.image) >= lines / 5)
+                shown = &frame.image;
+            continue;
+        }
+        if (sameLines(frame.image, *shown) != lines) {
+            ++read.changesAfterFirstRows;
+            shown = &frame.image;
+        }
     }
-    return std::nullopt;
+    return read;
 }
 
 // Starts `program` and reads the screen until it has stayed the same for two seconds (30 s at most).
@@ -493,8 +528,11 @@ std::optional<Frames> readStart(
         return std::nullopt;
     }
     frames.settledMs = double(lastChange) / 1e6;
-    if (keptAll)
-        frames.finalScreenMs = finalScreenMs(kept, emptyImage);
+    if (keptAll) {
+        const MiddleRead middle = readMiddle(kept, emptyImage);
+        frames.finalScreenMs = middle.finalScreenMs;
+        frames.rowChanges = middle.changesAfterFirstRows;
+    }
     return frames;
 }
 
@@ -521,6 +559,8 @@ void readStarts(benchmark::State& state, const std::string& key, const QString& 
             state.counters["final_screen_ms"] = *frames->finalScreenMs;
         state.counters["settled_ms"] = frames->settledMs;
         state.counters["frames_between"] = frames->changes;
+        if (frames->rowChanges)
+            state.counters["row_changes"] = *frames->rowChanges;
         state.counters["frames_read"] = frames->framesRead;
         if (!title.isEmpty())
             state.counters["wrong_folder_frames"] = frames->wrongTitleFrames;
