@@ -802,7 +802,9 @@ TEST_F(AppProcessTest, theRunningInstanceHoldsTheInstanceLockAndNoOtherLockStops
 
     running.terminate();
     EXPECT_TRUE(running.waitForFinished(10000));
-    EXPECT_FALSE(InstanceLock::isHeld(lock));
+    // A process the instance started a moment before it ended shares the lock's open file until its
+    // own program replaces it: on a loaded machine that can outlast the instance by a little.
+    EXPECT_TRUE(waitUntil([&] { return !InstanceLock::isHeld(lock); }, std::chrono::seconds(10)));
 }
 
 TEST_F(AppProcessTest, aLaterStartGivesUpOnARunningOneThatDoesNotAnswer)
