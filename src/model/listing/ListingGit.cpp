@@ -184,7 +184,12 @@ void ListingGit::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& s
     if (!listed && m_listing.m_firstItemsSerial != m_listing.m_loadSerial)
         return;
     m_gitStates.clear();
+    // Outside a work tree there is nothing to take back unless a state was given: a folder of a
+    // million items is not walked on the interface thread to find none.
+    if (!repo && !m_statesGiven)
+        return;
     bool changed = false;
+    bool given = false;
     for (const FileItemPtr& item : std::as_const(m_listing.fileList()->data)) {
         std::optional<GitFileStatus> state;
         bool staged = false;
@@ -198,12 +203,17 @@ void ListingGit::applyGitOverlay(const DirItemPtr& dir, const FolderGitStatus& s
                 m_gitStates.insert(item->url, *found);
             }
         }
+        given = given || state || staged;
         if (item->gitStatus != state || item->gitStaged != staged) {
             item->gitStatus = state;
             item->gitStaged = staged;
             changed = true;
         }
     }
+    // While a read is under way its records may still take the last read's states with them: only a
+    // walk over a whole listing shows that none is left.
+    if (given || !m_listing.isLoading())
+        m_statesGiven = given;
     if (changed)
         m_listing.redraw(FileValue::GitState);
 }

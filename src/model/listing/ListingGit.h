@@ -71,6 +71,8 @@ private:
     QPointer<States> m_states;
     // The git state of each listed item with a change, by URL.
     QHash<QUrl, GitItemStatus> m_gitStates;
+    // Whether a listed item may still carry a state given here.
+    bool m_statesGiven = false;
     bool m_gitOverlayRunning = false;
     bool m_gitOverlayAgain = false;
     // The number of the newest status read; an answer carrying another is out of date.
