@@ -173,12 +173,17 @@ void FilesList::ensureLayout() const
     const bool nothingMeasured = !m_rowsValid;
     if (!m_rowsValid) {
         m_source.rebuild(m_rows);
+        m_widths.assign(size_t(m_rows->rowCount()), -1);
         // Another font gives every name another width. An item keeps its name's width while it is
         // listed (a renamed item comes as another one); its tags are counted as it is laid out.
         if (m_measuredFont != font().key()) {
-            for (int row = 0, rows = m_rows->rowCount(); row < rows; ++row)
-                if (const FileItemPtr item = m_rows->itemAtRow(row))
-                    item->intrinsicWidth = std::nullopt;
+            // Before the first layout this list measured nothing: a walk over every item then held the
+            // first screen of a large folder.
+            if (!m_measuredFont.isEmpty()) {
+                for (int row = 0, rows = m_rows->rowCount(); row < rows; ++row)
+                    if (const FileItemPtr item = m_rows->itemAtRow(row))
+                        item->intrinsicWidth = std::nullopt;
+            }
             m_measuredFont = font().key();
         }
         m_rowsValid = true;
@@ -195,10 +200,7 @@ void FilesList::ensureLayout() const
     input.sectionCounts = m_source.sectionCounts();
     input.preferredWidth = [this](ColumnFlowLayout::IndexPath path) {
         const auto row = m_source.row(path);
-        const FileItemPtr item = row ? m_rows->itemAtRow(*row) : FileItemPtr();
-        if (!item)
-            return 0.0;
-        return item->intrinsicWidth ? FileListDelegate::preferredWidth(*item, *item->intrinsicWidth) : -1.0;
+        return row ? double(m_widths[size_t(*row)]) : 0.0;
     };
     input.nothingMeasured = nothingMeasured;
     input.estimatedWidth = std::ceil(FileListDelegate::sidePadding * 2 + FileListDelegate::iconSide()
@@ -243,9 +245,16 @@ bool FilesList::measureItemsOf(int columnIndex) const
     const QFontMetricsF metrics(font());
     for (int i = 0; i < column.count; ++i) {
         const auto row = m_source.row({column.section, column.firstItem + i});
-        const FileItemPtr item = row ? m_rows->itemAtRow(*row) : FileItemPtr();
-        if (item && !item->intrinsicWidth)
+        if (!row || m_widths[size_t(*row)] >= 0)
+            continue;
+        const FileItemPtr item = m_rows->itemAtRow(*row);
+        if (!item) {
+            m_widths[size_t(*row)] = 0;
+            continue;
+        }
+        if (!item->intrinsicWidth)
             item->intrinsicWidth = float(metrics.horizontalAdvance(item->fileName));
+        m_widths[size_t(*row)] = float(FileListDelegate::preferredWidth(*item, *item->intrinsicWidth));
     }
     return true;
 }

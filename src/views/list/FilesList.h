@@ -134,9 +134,11 @@ private:
     FileListDelegate* m_delegate;
     mutable FileListDataSource m_source;
     mutable ColumnFlowLayout m_flow;
-    // Names are measured (into each item's `intrinsicWidth`) for the columns in view before they are
-    // drawn, the others in slices on later turns: measuring 100,000 names at once held the first
-    // screen for half a second.
+    // Each row's preferred width, below 0 until measured: the layout reads every row's. Names are
+    // measured (into each item's `intrinsicWidth`, which outlives a change of the rows) for the
+    // columns in view before they are drawn, the others in slices on later turns: measuring 100,000
+    // names at once held the first screen for half a second.
+    mutable std::vector<float> m_widths;
     QTimer* m_measureTimer = nullptr;
     // Since the rows last changed: a slice waits until the turn that took the change is over.
     QElapsedTimer m_sinceRowsChanged;
