@@ -87,16 +87,14 @@ std::optional<int> FileView::rowToRename(std::optional<int> row, RenameChoice ch
     return std::nullopt;
 }
 
-bool FileView::editRow(std::optional<int> row, int column)
+bool FileView::editRow(
+    std::optional<int> row, int column, const std::function<bool(const QModelIndex&)>& edit)
 {
     const QModelIndex index = row && m_widget.model() ? m_widget.model()->index(*row, column) : QModelIndex();
     if (!index.isValid())
         return false;
     m_widget.scrollTo(index);
-    // The public form reaches the view's own edit with every trigger allowed; an editor opened is
-    // the index's widget.
-    m_widget.edit(index);
-    return m_widget.indexWidget(index) != nullptr;
+    return edit(index);
 }
 
 void FileView::selectAllItems()

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 enum class FavoritesCommand;
@@ -170,8 +171,10 @@ protected:
     // one, the other way round, or the one selected item alone.
     enum class RenameChoice { currentFirst, selectionFirst, onlySelected };
     std::optional<int> rowToRename(std::optional<int> row, RenameChoice choice) const;
-    // Opens the item view's own editor on the row's cell in `column`, shown; false when none opened.
-    bool editRow(std::optional<int> row, int column = 0);
+    // Shows the row's cell in `column` and opens the view's own editor there through `edit` (the
+    // view's QAbstractItemView::edit, which is protected); false when there is no such cell or none
+    // opened.
+    bool editRow(std::optional<int> row, int column, const std::function<bool(const QModelIndex&)>& edit);
 
     QPointer<States> m_states;
     bool m_showingMenu = false;

@@ -662,7 +662,8 @@ void GalleryStripe::selectFirstItem()
 
 bool GalleryStripe::beginRename(std::optional<int> row)
 {
-    return editRow(rowToRename(row, RenameChoice::selectionFirst));
+    return editRow(rowToRename(row, RenameChoice::selectionFirst), 0,
+        [this](const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); });
 }
 
 bool GalleryStripe::slowClickRenamesAt(const QPoint& viewportPoint) const

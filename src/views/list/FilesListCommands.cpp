@@ -43,7 +43,8 @@ void FilesList::menuOutlineChanged(bool changed)
 
 bool FilesList::beginRename(std::optional<int> row)
 {
-    return editRow(rowToRename(row, RenameChoice::currentFirst));
+    return editRow(rowToRename(row, RenameChoice::currentFirst), 0,
+        [this](const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); });
 }
 
 bool FilesList::slowClickRenamesAt(const QPoint& viewportPoint) const

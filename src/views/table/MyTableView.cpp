@@ -397,7 +397,8 @@ bool MyTableView::slowClickRenamesAt(const QPoint& viewportPoint) const
 bool MyTableView::beginRename(std::optional<int> row)
 {
     return editRow(rowToRename(row, RenameChoice::currentFirst),
-        TableDataSource::columnOfId(QStringLiteral("fileName")));
+        TableDataSource::columnOfId(QStringLiteral("fileName")),
+        [this](const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); });
 }
 
 bool MyTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
