@@ -98,6 +98,14 @@ constexpr qsizetype firstItemsChunk = 128;
 constexpr qsizetype firstScreenCount = 2 * firstItemsChunk;
 // Between two growths of a large folder's rows: the interface thread takes each in one short turn.
 constexpr std::chrono::milliseconds growthInterval {250};
+// Each growth costs the interface a turn that lengthens with the rows already shown: past this many
+// the growths space out in proportion, so that all of them together cost about as much as the rows.
+constexpr qsizetype rowsPerGrowthInterval = 250'000;
+
+std::chrono::milliseconds growthIntervalAfter(qsizetype rowsHanded)
+{
+    return growthInterval * std::max<qsizetype>(1, rowsHanded / rowsPerGrowthInterval);
+}
 // Records ordered into the growing rows at once, between two growths.
 constexpr qsizetype growthRun = 8192;
 
@@ -543,7 +551,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
                 = firstRowsLeft && (nextPiece == pieces.size() || examinedUpTo(nextPiece) >= firstItemsCount);
             if (firstRowsBuilt)
                 firstRowsLeft = false;
-            else if (sinceGrowth.elapsed() < growthInterval.count()
+            else if (sinceGrowth.elapsed() < growthIntervalAfter(handed).count()
                 || (ready.isEmpty() && growth->size() == handed))
                 return;
         }

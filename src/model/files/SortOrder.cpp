@@ -733,37 +733,80 @@ GrowingItemSort::GrowingItemSort(SortOptions options)
 
 GrowingItemSort::~GrowingItemSort() = default;
 
+namespace {
+
+// Merges `run` (sorted, with its keys) into `items` and their keys, from the back, so that no second
+// copy of a large list is ever held; on ties the present item stays first: it came first. The run is
+// moved from.
+template <typename Items, typename Keys, typename Run>
+void mergeSortedRun(Items& items, Keys& keys, Run& run, std::vector<FileSortKey>& runKeys,
+    const SortOptions& options)
+{
+    qsizetype present = qsizetype(items.size()) - 1;
+    qsizetype place = qsizetype(items.size() + run.size()) - 1;
+    // At the exact size: a list shared with the rows shown would be copied into room for half as
+    // many again.
+    using Size = decltype(items.size());
+    items.reserve(Size(place + 1));
+    items.resize(Size(place + 1));
+    keys.resize(size_t(place + 1));
+    FileItemPtr* const out = items.data();
+    for (qsizetype next = qsizetype(run.size()) - 1; next >= 0; --next, --place) {
+        FileSortKey& key = runKeys[size_t(next)];
+        while (present >= 0 && compareFileItems(key, keys[size_t(present)], options)) {
+            out[place] = std::move(out[present]);
+            keys[size_t(place)] = std::move(keys[size_t(present)]);
+            --present;
+            --place;
+        }
+        out[place] = std::move(run[size_t(next)]);
+        keys[size_t(place)] = std::move(key);
+    }
+}
+
+} // namespace
+
 void GrowingItemSort::add(QList<FileItemPtr> run)
 {
     if (run.isEmpty())
         return;
     std::vector<FileSortKey> runKeys = sortKeysOf(std::as_const(run), m_options, m_nameKeys);
     const std::vector<qsizetype> order = sortedOrder(runKeys, m_options);
-    // Merged in place from the back, so that no second copy of a large list is ever held; on ties
-    // the present item stays first: it came first.
-    qsizetype present = m_items.size() - 1;
-    qsizetype place = m_items.size() + run.size() - 1;
-    // At the exact size: the items are shared with the rows shown since the last run, so that a
-    // resize would copy them into room for half as many again.
-    m_items.reserve(place + 1);
-    m_items.resize(place + 1);
-    m_keys.resize(size_t(place + 1));
-    FileItemPtr* const items = m_items.data();
-    for (auto next = order.crbegin(); next != order.crend(); ++next, --place) {
-        FileSortKey& key = runKeys[size_t(*next)];
-        while (present >= 0 && compareFileItems(key, m_keys[size_t(present)], m_options)) {
-            items[place] = std::move(items[present]);
-            m_keys[size_t(place)] = std::move(m_keys[size_t(present)]);
-            --present;
-            --place;
-        }
-        items[place] = std::move(run[*next]);
-        m_keys[size_t(place)] = std::move(key);
+    std::vector<FileItemPtr> sorted;
+    std::vector<FileSortKey> sortedKeys;
+    sorted.reserve(order.size());
+    sortedKeys.reserve(order.size());
+    for (const qsizetype index : order) {
+        sorted.push_back(std::move(run[index]));
+        sortedKeys.push_back(std::move(runKeys[size_t(index)]));
     }
+    if (m_waiting.empty()) {
+        m_waiting = std::move(sorted);
+        m_waitingKeys = std::move(sortedKeys);
+        return;
+    }
+    // Grown by half again at most, not to the exact size: the waiting runs are this sort's own.
+    const size_t total = m_waiting.size() + sorted.size();
+    if (m_waiting.capacity() < total) {
+        m_waiting.reserve(std::max(total, m_waiting.capacity() * 3 / 2));
+        m_waitingKeys.reserve(m_waiting.capacity());
+    }
+    mergeSortedRun(m_waiting, m_waitingKeys, sorted, sortedKeys, m_options);
+}
+
+const QList<FileItemPtr>& GrowingItemSort::items()
+{
+    if (!m_waiting.empty()) {
+        mergeSortedRun(m_items, m_keys, m_waiting, m_waitingKeys, m_options);
+        std::vector<FileItemPtr>().swap(m_waiting);
+        std::vector<FileSortKey>().swap(m_waitingKeys);
+    }
+    return m_items;
 }
 
 QList<FileItemPtr> GrowingItemSort::take()
 {
+    items();
     std::deque<FileSortKey>().swap(m_keys);
     std::vector<QByteArray>().swap(m_nameKeys);
     return std::exchange(m_items, {});

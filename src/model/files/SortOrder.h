@@ -158,8 +158,10 @@ private:
 
 // Items kept sorted while they arrive in runs (a folder's records, batch by batch): each run is
 // sorted and merged in after the items it ties with, so the items are at every step what sorting
-// all of those that came, in the order they came, gives. Every key is made once and kept until
-// `take`. One thread at a time.
+// all of those that came, in the order they came, gives. The runs that came since the items were
+// last asked for wait merged among themselves: a large list, shared with the rows shown, is then
+// copied and moved once for each time it is asked for, not once for each run. Every key is made once
+// and kept until `take`. One thread at a time.
 class GrowingItemSort
 {
 public:
@@ -167,8 +169,8 @@ public:
     ~GrowingItemSort();
 
     void add(QList<FileItemPtr> run);
-    const QList<FileItemPtr>& items() const { return m_items; }
-    qsizetype size() const { return m_items.size(); }
+    const QList<FileItemPtr>& items();
+    qsizetype size() const { return m_items.size() + qsizetype(m_waiting.size()); }
     // The sorted items; the sort is empty afterwards.
     QList<FileItemPtr> take();
 
@@ -177,6 +179,9 @@ private:
     QList<FileItemPtr> m_items;
     // A deque: it grows without moving its keys or holding spare room for as many again.
     std::deque<FileSortKey> m_keys;
+    // The runs since the items were last asked for, sorted, with their keys.
+    std::vector<FileItemPtr> m_waiting;
+    std::vector<FileSortKey> m_waitingKeys;
     // The bytes the keys' name keys point into.
     std::vector<QByteArray> m_nameKeys;
 };

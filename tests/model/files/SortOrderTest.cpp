@@ -291,14 +291,21 @@ TEST(SortOrder, largeListsSortInTheStableOrderOfTheWholeKeys)
     EXPECT_TRUE(kept == items);
 
     // Items that come in runs of every size, merged in as they come, end in the same stable order,
-    // and are in order after every run; an undecided order keeps them as they came.
-    for (const SortOptions& options : {SortOptions {}, undecided}) {
+    // and are in order whenever they are asked for: after every run, or after some runs that wait
+    // merged among themselves; an undecided order keeps them as they came.
+    for (const auto& [options, askedEvery] :
+        {std::pair {SortOptions {}, 1}, std::pair {SortOptions {}, 3}, std::pair {undecided, 1},
+            std::pair {undecided, 3}}) {
         GrowingItemSort growing(options);
         qsizetype taken = 0;
+        int runs = 0;
         for (const qsizetype runSize : {qsizetype(0), qsizetype(1), qsizetype(999), qsizetype(1),
                  qsizetype(15000), qsizetype(3), qsizetype(23996)}) {
             growing.add(items.mid(taken, runSize));
             taken += runSize;
+            ASSERT_EQ(growing.size(), taken);
+            if (++runs % askedEvery != 0)
+                continue;
             QList<FileItemPtr> soFar = items.mid(0, taken);
             sortFileItems(soFar, options);
             ASSERT_TRUE(growing.items() == soFar) << taken;
