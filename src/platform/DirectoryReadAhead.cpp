@@ -152,7 +152,7 @@ void read(const std::shared_ptr<DirectoryReadAhead::State>& state)
     }
     if (watched && !enumerator) {
         try {
-            enumerator = std::make_unique<DirectoryEnumerator>(state->path);
+            enumerator = DirectoryEnumerator::inRanges(state->path);
         } catch (const SystemError&) {
             error = std::current_exception();
         }

@@ -1,10 +1,12 @@
 #include "platform/FileSystem.h"
 
+#include "platform/DirectoryHashRanges.h"
 #include "platform/HandedFolderRead.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -226,7 +228,8 @@ QString canonicalFilePath(const QString& path)
     const QByteArray encoded = encodedFileName(path);
     if (encoded.isEmpty())
         return {};
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(encoded.constData(), nullptr), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(encoded.constData(), nullptr), &std::free);
     return resolved ? decodedFileName(resolved.get()) : QString();
 }
 
@@ -536,6 +539,17 @@ DirectoryEnumerator::DirectoryEnumerator(FileDescriptor folder, FileDescriptor r
     , m_path(path)
     , m_option(Option::None)
 { }
+
+std::unique_ptr<DirectoryEnumerator> DirectoryEnumerator::inRanges(const QString& path)
+{
+    auto enumerator = std::make_unique<DirectoryEnumerator>(path);
+    const int ranges = DirectoryHashRanges::rangesFor(enumerator->fd(), QThread::idealThreadCount());
+    if (ranges > 1) {
+        if (const int stream = DirectoryHashRanges::startStream(enumerator->fd(), ranges); stream >= 0)
+            enumerator->m_records.reset(stream);
+    }
+    return enumerator;
+}
 
 DirectoryEnumerator::~DirectoryEnumerator() = default;
 

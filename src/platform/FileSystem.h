@@ -204,6 +204,10 @@ public:
     // The open folder `folder` at `path`, its records read from `records`, the stream of another
     // process's read of it (HandedFolderRead's, past its first words) instead of from the folder.
     DirectoryEnumerator(FileDescriptor folder, FileDescriptor records, const QString& path);
+    // Opens the folder as the first form does; a large one whose file system allows it is read in
+    // several ranges at once on threads of their own (DirectoryHashRanges), each batch in the order
+    // its range gives it.
+    static std::unique_ptr<DirectoryEnumerator> inRanges(const QString& path);
     ~DirectoryEnumerator();
     DirectoryEnumerator(const DirectoryEnumerator&) = delete;
     DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;

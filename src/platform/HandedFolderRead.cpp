@@ -1,5 +1,7 @@
 #include "platform/HandedFolderRead.h"
 
+#include "platform/DirectoryHashRanges.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -20,6 +23,7 @@ namespace {
 
 // The reader's batch, aligned as getdents64's records are.
 alignas(8) char batch[HandedFolderRead::largestBatch];
+static_assert(DirectoryHashRanges::batchBytes <= HandedFolderRead::largestBatch);
 
 // What the reader has read and the program not yet taken, held in the reader while the stream is
 // full: it reads on instead of waiting for the program, which takes nothing while it loads (the
@@ -138,6 +142,40 @@ private:
     if (char* at = pending.reserve(stream, sizeof identity)) {
         std::memcpy(at, identity, sizeof identity);
         pending.add(sizeof identity);
+    }
+    // A large folder, where the file system allows it, in ranges read at once.
+    cpu_set_t processors;
+    const int ranges = DirectoryHashRanges::rangesFor(
+        folder, ::sched_getaffinity(0, sizeof processors, &processors) == 0 ? CPU_COUNT(&processors) : 1);
+    if (ranges > 1) {
+        struct Into
+        {
+            Pending& pending;
+            int stream;
+        } into {pending, stream};
+        const int error = DirectoryHashRanges::read(
+            folder, ranges,
+            [](void* context, const char* records, size_t length) {
+                Into& into = *static_cast<Into*>(context);
+                into.pending.addWord(into.stream, uint32_t(length));
+                char* at = into.pending.reserve(into.stream, length);
+                if (!at)
+                    return false;
+                std::memcpy(at, records, length);
+                into.pending.add(length);
+                return into.pending.send(into.stream, false);
+            },
+            &into);
+        if (error == ECANCELED)
+            ::_exit(0);
+        if (error) {
+            pending.addWord(stream, HandedFolderRead::failedWord);
+            pending.addWord(stream, uint32_t(error));
+        } else {
+            pending.addWord(stream, 0);
+        }
+        ::close(folder);
+        finish(pending, stream);
     }
     for (;;) {
         const long length = ::syscall(SYS_getdents64, folder, batch, sizeof batch);

@@ -217,7 +217,7 @@ public:
         : m_ahead(DirectoryReadAhead::take(path))
     {
         if (!m_ahead)
-            m_own.emplace(path);
+            m_own = DirectoryEnumerator::inRanges(path);
     }
 
     int fd() const { return m_ahead ? m_ahead->fd() : m_own->fd(); }
@@ -227,7 +227,7 @@ public:
 
 private:
     std::unique_ptr<DirectoryReadAhead> m_ahead;
-    std::optional<DirectoryEnumerator> m_own;
+    std::unique_ptr<DirectoryEnumerator> m_own;
 };
 
 // Reads the whole listing of a large folder in the order by name `sort` and puts first the entries

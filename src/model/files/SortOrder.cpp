@@ -739,8 +739,8 @@ namespace {
 // copy of a large list is ever held; on ties the present item stays first: it came first. The run is
 // moved from.
 template <typename Items, typename Keys, typename Run>
-void mergeSortedRun(Items& items, Keys& keys, Run& run, std::vector<FileSortKey>& runKeys,
-    const SortOptions& options)
+void mergeSortedRun(
+    Items& items, Keys& keys, Run& run, std::vector<FileSortKey>& runKeys, const SortOptions& options)
 {
     qsizetype present = qsizetype(items.size()) - 1;
     qsizetype place = qsizetype(items.size() + run.size()) - 1;
