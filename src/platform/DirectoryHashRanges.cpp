@@ -23,8 +23,8 @@ namespace {
 constexpr long ext4Magic = 0xEF53;
 // Where ext4's read of a folder by 64-bit positions ends; no entry has it.
 constexpr uint64_t endOfPositions = 0x7fffffffffffffffULL;
-// Some 100,000 entries: below this one reader is done before threads would have started.
-constexpr off_t largeFolderBytes = off_t(4) << 20;
+// Some 25,000 entries: below this one reader is done about as soon as the threads would have been.
+constexpr off_t largeFolderBytes = off_t(1) << 20;
 
 // The fields of a getdents64 record.
 constexpr size_t offsetField = 8;

@@ -142,8 +142,8 @@ TEST(DirectoryHashRanges, aLargeFolderReadInRangesGivesEveryEntry)
     TempDir dir;
     FileDescriptor folder(
         ::open(encodedFileName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some 6 MB of entries: a folder read in ranges.
-    makeFiles(folder.get(), 100'000, std::string(40, 'n'));
+    // Some 2.5 MB of entries: a folder read in ranges.
+    makeFiles(folder.get(), 40'000, std::string(40, 'n'));
     if (DirectoryHashRanges::rangesFor(folder.get(), 4) < 2)
         GTEST_SKIP() << "the tests' folder is on no hash-indexed file system (ext4)";
     ASSERT_TRUE(HandedFolderRead::start(encodedFileName(dir.path()).constData()));
@@ -159,7 +159,7 @@ TEST(DirectoryHashRanges, aLargeFolderReadInRangesGivesEveryEntry)
     Names whole = readWhole(folder.get());
     whole.erase(".");
     whole.erase("..");
-    EXPECT_EQ(names.size(), size_t(100'000));
+    EXPECT_EQ(names.size(), size_t(40'000));
     EXPECT_EQ(names, whole);
 
     Names own;
