@@ -4,10 +4,11 @@
 #include "platform/FileSystem.h"
 #include "platform/HandedFolderRead.h"
 
+#include "support/PrivateVolume.h"
 #include "support/TempDir.h"
 
 #include <QDir>
-#include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -83,20 +85,74 @@ bool isHashIndexed(int folder)
     return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_INDEX_FL);
 }
 
+// An ext4 volume of the tests' own, whatever the file system of their usual folder: an image made
+// by mkfs.ext4 and mounted through a loop device in the program's private mount namespace.
+class Ext4Volume
+{
+public:
+    Ext4Volume()
+        : m_mountPoint(m_folder.mkdir(QStringLiteral("volume")))
+    {
+        const QString image = m_folder.filePath(QStringLiteral("ext4.img"));
+        QProcess make;
+        // Inodes enough for the largest folder below; names hashed into an index, as ext4 makes them.
+        make.start(QStringLiteral("mkfs.ext4"),
+            {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-N"), QStringLiteral("60000"),
+                QStringLiteral("-O"), QStringLiteral("dir_index"), image, QStringLiteral("96M")});
+        const bool made = make.waitForFinished(60'000) && make.exitCode() == 0;
+        m_error = QString::fromLocal8Bit(make.readAllStandardError());
+        if (!made || !PrivateVolumeDetail::inPrivateMountNamespace)
+            return;
+        QProcess mount;
+        mount.start(
+            QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, m_mountPoint});
+        m_mounted = mount.waitForFinished(60'000) && mount.exitCode() == 0;
+        m_error += QString::fromLocal8Bit(mount.readAllStandardError());
+    }
+    ~Ext4Volume()
+    {
+        if (m_mounted)
+            ::umount2(encodedFileName(m_mountPoint).constData(), MNT_DETACH);
+    }
+    Ext4Volume(const Ext4Volume&) = delete;
+    Ext4Volume& operator=(const Ext4Volume&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    const QString& path() const { return m_mountPoint; }
+    // What mkfs.ext4 and mount said.
+    std::string error() const { return m_error.toStdString(); }
+
+private:
+    TempDir m_folder;
+    QString m_mountPoint;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// One volume for the program's tests, each in a folder of its own there.
+const Ext4Volume& ext4Volume()
+{
+    static const Ext4Volume volume;
+    return volume;
+}
+
+FileDescriptor openFolder(const QString& path)
+{
+    return FileDescriptor(::open(encodedFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 } // namespace
 
 // Whatever the number of ranges, and however few entries lie in each, every entry comes exactly once:
 // a range that holds one entry or none begins its read with the first entry of the next.
 TEST(DirectoryHashRanges, givesEveryEntryOnceInAnyNumberOfRanges)
 {
-    TempDir dir;
-    FileDescriptor folder(
-        ::open(encodedFileName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(ext4Volume().isMounted()) << ext4Volume().error();
+    TempDir dir(ext4Volume().path());
+    FileDescriptor folder = openFolder(dir.path());
     ASSERT_TRUE(folder.isValid());
     makeFiles(folder.get(), 3000, "an entry of a folder that is read in ranges ");
-    if (!isHashIndexed(folder.get()))
-        GTEST_SKIP() << "the tests' folder is on no hash-indexed file system (ext4): "
-                     << dir.path().toStdString();
+    ASSERT_TRUE(isHashIndexed(folder.get()));
     for (const int kept : {3000, 5, 1, 0}) {
         SCOPED_TRACE(kept);
         // An indexed folder stays indexed as its entries go.
@@ -117,12 +173,11 @@ TEST(DirectoryHashRanges, givesEveryEntryOnceInAnyNumberOfRanges)
 // A taker that says no stops the read, which says why.
 TEST(DirectoryHashRanges, stopsWhenTheTakerSaysNo)
 {
-    TempDir dir;
-    FileDescriptor folder(
-        ::open(encodedFileName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(ext4Volume().isMounted()) << ext4Volume().error();
+    TempDir dir(ext4Volume().path());
+    FileDescriptor folder = openFolder(dir.path());
     makeFiles(folder.get(), 2000, "entry ");
-    if (!isHashIndexed(folder.get()))
-        GTEST_SKIP() << "the tests' folder is on no hash-indexed file system (ext4)";
+    ASSERT_TRUE(isHashIndexed(folder.get()));
     int batches = 0;
     EXPECT_EQ(DirectoryHashRanges::read(
                   folder.get(), 4,
@@ -139,13 +194,13 @@ TEST(DirectoryHashRanges, stopsWhenTheTakerSaysNo)
 // reader, and through its own reads; one of those left early lets its threads go.
 TEST(DirectoryHashRanges, aLargeFolderReadInRangesGivesEveryEntry)
 {
-    TempDir dir;
-    FileDescriptor folder(
-        ::open(encodedFileName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some 2.5 MB of entries: a folder read in ranges.
+    ASSERT_TRUE(ext4Volume().isMounted()) << ext4Volume().error();
+    TempDir dir(ext4Volume().path());
+    FileDescriptor folder = openFolder(dir.path());
+    // Some 2.5 MB of entries: a folder read in ranges, with more than one processor.
     makeFiles(folder.get(), 40'000, std::string(40, 'n'));
-    if (DirectoryHashRanges::rangesFor(folder.get(), 4) < 2)
-        GTEST_SKIP() << "the tests' folder is on no hash-indexed file system (ext4)";
+    ASSERT_EQ(DirectoryHashRanges::rangesFor(folder.get(), 4), 4);
+    EXPECT_EQ(DirectoryHashRanges::rangesFor(folder.get(), 1), 1);
     ASSERT_TRUE(HandedFolderRead::start(encodedFileName(dir.path()).constData()));
     DirectoryReadAhead::takeHandedRead();
     DirectoryReadAhead::start(dir.path());
