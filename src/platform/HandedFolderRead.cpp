@@ -62,6 +62,18 @@ public:
             add(sizeof word);
         }
     }
+    // A batch of records after the word with its length, sent as far as the stream takes it now.
+    // False once the stream is closed.
+    bool addBatch(int stream, const char* records, size_t length)
+    {
+        addWord(stream, uint32_t(length));
+        char* at = reserve(stream, length);
+        if (!at)
+            return false;
+        std::memcpy(at, records, length);
+        add(length);
+        return send(stream, false);
+    }
     // Writes what the stream takes now, or, `waiting`, all of it. False once the stream is closed.
     bool send(int stream, bool waiting)
     {
@@ -157,13 +169,7 @@ private:
             folder, ranges,
             [](void* context, const char* records, size_t length) {
                 Into& into = *static_cast<Into*>(context);
-                into.pending.addWord(into.stream, uint32_t(length));
-                char* at = into.pending.reserve(into.stream, length);
-                if (!at)
-                    return false;
-                std::memcpy(at, records, length);
-                into.pending.add(length);
-                return into.pending.send(into.stream, false);
+                return into.pending.addBatch(into.stream, records, length);
             },
             &into);
         if (error == ECANCELED)
@@ -187,18 +193,13 @@ private:
             pending.addWord(stream, uint32_t(error));
             finish(pending, stream);
         }
-        pending.addWord(stream, uint32_t(length));
         if (length == 0) {
             // Read to its end: the folder is let go of while the program takes the rest.
+            pending.addWord(stream, 0);
             ::close(folder);
             finish(pending, stream);
         }
-        char* at = pending.reserve(stream, size_t(length));
-        if (!at)
-            ::_exit(0);
-        std::memcpy(at, batch, size_t(length));
-        pending.add(size_t(length));
-        if (!pending.send(stream, false))
+        if (!pending.addBatch(stream, batch, size_t(length)))
             ::_exit(0);
     }
 }
