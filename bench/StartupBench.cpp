@@ -1,7 +1,8 @@
 // Start-up as a user meets it. The release application is started offscreen, on a private session
 // bus, with settings, caches and a home folder of its own, on a generated folder of 1,000 files:
 // from the process start to its first window shown with the folder's rows listed, beside a minimal
-// Qt Widgets program showing an empty window. Then, with an instance running, a second start with
+// Qt Widgets program showing an empty window and one showing the window's parts made of Qt's own
+// widgets alone (menus, toolbar, sidebar, table, path bar) on the same empty folder. Then, with an instance running, a second start with
 // another folder until the running instance shows it. The programs print a monotonic timestamp
 // when their window shows (the application with ARVENZO_REPORT_WINDOWS set); 20 runs each, reported
 // as mean, median and spread.
@@ -322,6 +323,23 @@ void PeakBytesPerListedItem(benchmark::State& state)
     QFile::remove(*settings);
 }
 
+// What a window of the same parts costs a Qt program that builds them of Qt's own widgets, on the
+// same empty folder: the start the application's own window is to be held against.
+void PlainQtBrowserWindowOnAnEmptyFolder(benchmark::State& state)
+{
+    if (skippedEarlier(state, __func__))
+        return;
+    for (auto _ : state) {
+        const std::optional<double> seconds
+            = timeOneStart(QStringLiteral(PLAIN_BROWSER_BINARY), {emptyFolder()}, {});
+        if (!seconds) {
+            skipRepetitions(state, __func__, "the plain browser window program did not show its window");
+            break;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
 void Reference_QFileSystemModelPeakBytesPerListedItem(benchmark::State& state)
 {
     peakBytesPerListedItem(state, QStringLiteral(FILE_SYSTEM_MODEL_BINARY), true, __func__);
@@ -340,6 +358,12 @@ BENCHMARK(FirstStartOnAnEmptyFolder)
     ->Repetitions(runs)
     ->ReportAggregatesOnly(true);
 BENCHMARK(EmptyQtWidgetsWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(runs)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(PlainQtBrowserWindowOnAnEmptyFolder)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

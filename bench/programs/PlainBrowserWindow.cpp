@@ -2,6 +2,8 @@
 // and nothing else, as a plain Qt Widgets program would make them. Menus, a toolbar of the theme's
 // symbols with a search field, a sidebar tree, a table of the folder read before the window shows
 // (readdir and lstat, sorted by name), a bar below it and a path bar of buttons. Argument: the folder.
+// Prints "window-shown <monotonic ns>" once the window is shown and the event loop turns, as the
+// empty window does.
 
 #include <QApplication>
 #include <QCollator>
@@ -19,11 +21,14 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include <dirent.h>
@@ -261,5 +266,11 @@ int main(int argc, char** argv)
     window.statusBar()->addWidget(makePathBar(folder), 1);
     window.resize(1000, 550);
     window.show();
+    QTimer::singleShot(0, [] {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("window-shown %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+    });
     return app.exec();
 }
