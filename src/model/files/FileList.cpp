@@ -152,9 +152,12 @@ void FileList::setThumbnailOwner(const std::optional<QString>& owner)
     releaseThumbnailNames();
 }
 
-void FileList::setFiltered(const QList<FileItemPtr>& items)
+void FileList::setFiltered(const QList<FileItemPtr>& items, const PreparedFileListChange* prepared)
 {
-    FileListChange change = diffFileItemLists(m_filtered, items);
+    // Shared data cannot have changed in place: the prepared list holds a reference to it.
+    const bool holds = prepared && prepared->from.constData() == m_filtered.constData()
+        && prepared->from.size() == m_filtered.size();
+    FileListChange change = holds ? prepared->change : diffFileItemLists(m_filtered, items);
     m_filtered = items;
     if (!change.isEmpty())
         emit filteredChanged(change);

@@ -66,6 +66,13 @@ struct FileListChange
 // The change that turns `before` into `after`, items matched by URL (the same object first).
 FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<FileItemPtr>& after);
 
+// A change worked out ahead, off the interface thread: how `from` became the items it goes with.
+struct PreparedFileListChange
+{
+    QList<FileItemPtr> from;
+    FileListChange change;
+};
+
 // Letting go of a large folder's records holds the interface thread for a long turn (about 90 ms
 // for 100,000): a worker drops the references of a large list instead. Any thread.
 void releaseItemsOffThread(QList<FileItemPtr> items);
@@ -96,8 +103,10 @@ public:
     std::optional<QString> thumbnailOwner;
     QSet<QString> thumbnailNames;
 
-    // Replaces the displayed items and announces what changed (nothing when nothing did).
-    void setFiltered(const QList<FileItemPtr>& items);
+    // Replaces the displayed items and announces what changed (nothing when nothing did). A change
+    // `prepared` from the very list displayed (the same data, not only equal items) is announced as
+    // it is; any other change is worked out here.
+    void setFiltered(const QList<FileItemPtr>& items, const PreparedFileListChange* prepared = nullptr);
     // Replaces the displayed items as a new location: views start over.
     void resetFiltered(const QList<FileItemPtr>& items);
     // Announces that `values` of these displayed items changed.

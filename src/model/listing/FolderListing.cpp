@@ -238,10 +238,30 @@ struct FolderListing::LoadContext
     bool guessGitWorkTree = false;
     bool markedGitWorkTree = false;
     ~LoadContext() { endFolderChildrenRead(sidebarRead, std::nullopt, std::nullopt); }
-    // The newest records handed over as the listing grows, not yet shown, with the visible ones: only
-    // the newest are shown when the interface thread comes to them after several.
+    // Records handed over as the listing grows, the visible ones among them, and how the visible ones
+    // came from those handed over before.
+    struct Growth
+    {
+        QList<FileItemPtr> items;
+        QList<FileItemPtr> visible;
+        PreparedFileListChange change;
+    };
+    // The newest growth, not yet shown: only the newest is shown when the interface thread comes to
+    // them after several.
     std::mutex growthMutex;
-    std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> pendingGrowth;
+    std::optional<Growth> pendingGrowth;
+    // The reading thread's own: the visible records it handed over last, and the change from them to
+    // the whole listing. A walk over a large folder's rows is worked out there, not in a turn of the
+    // interface thread.
+    QList<FileItemPtr> handedVisible;
+    bool grew = false;
+    PreparedFileListChange lastChange;
+    PreparedFileListChange changeFromHanded(const QList<FileItemPtr>& visible)
+    {
+        PreparedFileListChange change {std::exchange(handedVisible, visible), {}};
+        change.change = diffFileItemLists(change.from, visible);
+        return change;
+    }
     // What the read waits for once the first rows it hands over are on the screen.
     std::function<void()> firstRowsShown;
     // Set once the read handed its first rows or its listing to the interface thread, or ended
@@ -823,16 +843,19 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
     if (clearList && !context->virtualListing && firstRowsStay) {
         request.grown = [self, context](QList<FileItemPtr> items) {
             QList<FileItemPtr> visible = visibleItems(items, context->showHiddenFiles);
+            PreparedFileListChange change = context->changeFromHanded(visible);
+            context->grew = true;
             {
                 const std::lock_guard lock(context->growthMutex);
                 const bool posted = context->pendingGrowth.has_value();
-                context->pendingGrowth.emplace(std::move(items), std::move(visible));
+                context->pendingGrowth.emplace(
+                    LoadContext::Growth {std::move(items), std::move(visible), std::move(change)});
                 if (posted)
                     return;
             }
             // The rows the user waits for go ahead of the interface's other waiting work.
             DispatchQueue::main().asyncFirst([self, context] {
-                std::optional<std::pair<QList<FileItemPtr>, QList<FileItemPtr>>> growth;
+                std::optional<LoadContext::Growth> growth;
                 std::function<void()> shown;
                 {
                     const std::lock_guard lock(context->growthMutex);
@@ -840,7 +863,7 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
                     shown.swap(context->firstRowsShown);
                 }
                 if (self && growth)
-                    self->showGrowth(context, std::move(growth->first), growth->second);
+                    self->showGrowth(context, std::move(growth->items), growth->visible, &growth->change);
                 if (shown)
                     DispatchQueue::main().asyncBehindPaints(std::move(shown));
             });
@@ -868,6 +891,10 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
             return;
         }
         context->visible = visibleItems(context->result.items, context->showHiddenFiles);
+        if (context->grew) {
+            context->lastChange = context->changeFromHanded(context->visible);
+            context->handedVisible = {};
+        }
         context->filesSize = sizeOfFiles(context->result.items);
         if (!context->result.error && !context->virtualListing)
             context->holdsChildren = holdsFolderChildren(context->result.items);
@@ -901,7 +928,9 @@ void FolderListing::startFolderRead(const DirItemPtr& dir, bool clearList, std::
             } else if (self->m_firstItemsSerial == context->serial) {
                 // Rows that grew take their last ones in a turn of their own; the listing is published
                 // on the next.
-                self->showGrowth(context, context->result.items, context->visible);
+                self->showGrowth(context, context->result.items, context->visible, &context->lastChange);
+                // Its list from before would outlive the rows that showed it.
+                context->lastChange = {};
                 DispatchQueue::main().async([self, context] {
                     if (self)
                         self->publishListing(context);
@@ -960,8 +989,8 @@ void FolderListing::deferredLoadingCheck(quint64 serial, bool clearList)
     m_states->setItemCount(-1);
 }
 
-void FolderListing::showGrowth(
-    const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items, const QList<FileItemPtr>& visible)
+void FolderListing::showGrowth(const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items,
+    const QList<FileItemPtr>& visible, const PreparedFileListChange* prepared)
 {
     if (context->serial != m_loadSerial || context->task.isCancelled() || !m_isLoading || !m_states
         || !m_states->currDir() || !(*m_states->currDir() == *context->dir))
@@ -974,9 +1003,10 @@ void FolderListing::showGrowth(
         if (sort != context->sort)
             return;
         QList<FileItemPtr> previous = std::exchange(m_fileList->data, items);
-        m_fileList->setFiltered(options.showHiddenFiles == context->showHiddenFiles
-                ? visible
-                : visibleItems(items, options.showHiddenFiles));
+        if (options.showHiddenFiles == context->showHiddenFiles)
+            m_fileList->setFiltered(visible, prepared);
+        else
+            m_fileList->setFiltered(visibleItems(items, options.showHiddenFiles));
         m_states->setItemCountSoFar(m_fileList->count());
         releaseItemsOffThread(std::move(previous));
         return;
@@ -994,7 +1024,10 @@ void FolderListing::showGrowth(
     }
     // The previous folder's count is not this one's: the count is unknown until the listing.
     m_states->setItemCount(-1);
-    m_fileList->resetFiltered(visibleItems(items, options.showHiddenFiles));
+    // The reading thread's visible records, when they are these: its next change is worked out from them.
+    m_fileList->resetFiltered(options.showHiddenFiles == context->showHiddenFiles && sort == context->sort
+            ? visible
+            : visibleItems(items, options.showHiddenFiles));
     m_states->setItemCountSoFar(m_fileList->count());
     releaseItemsOffThread(std::move(previous));
 }

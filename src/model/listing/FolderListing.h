@@ -142,9 +142,10 @@ private:
     void emptyListAfterFailure(const DirItem& dir, bool applyOptions);
     // The sorted records of a large folder read so far: its first rows, then more rows among them,
     // until its whole listing is published.
-    // `visible` are the visible ones when hidden items show as they did when the read started.
+    // `visible` are the visible ones when hidden items show as they did when the read started, and
+    // `prepared` how they came from the visible ones handed over before.
     void showGrowth(const std::shared_ptr<LoadContext>& context, QList<FileItemPtr> items,
-        const QList<FileItemPtr>& visible);
+        const QList<FileItemPtr>& visible, const PreparedFileListChange* prepared);
     void failListing(const std::shared_ptr<LoadContext>& context, const std::exception_ptr& error);
     void deferredLoadingCheck(quint64 serial, bool clearList);
     // Device folders (FolderListingDevice.cpp): listed through the device's file service off the

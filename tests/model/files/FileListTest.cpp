@@ -187,6 +187,45 @@ TEST(FileListChanges, itemsReadAgainAreChangedRowsNotNewOnes)
     EXPECT_EQ(follower.changes.size(), 1);
 }
 
+// A change worked out ahead holds only for the very list shown: from a list of the same items in
+// other data, or from another list, the list works the change out itself.
+TEST(FileListChanges, aPreparedChangeHoldsOnlyFromTheListShown)
+{
+    const QList<FileItemPtr> shown {item("b", false), item("d", false)};
+    const QList<FileItemPtr> grown {item("a", false), shown[0], item("c", false), shown[1]};
+    const FileListChange grownChange = diffFileItemLists(shown, grown);
+    ASSERT_EQ(grownChange.inserted, (QList<ItemRange> {{0, 1}, {2, 1}}));
+    // A change no diff of these lists gives, so that whether it was taken shows.
+    FileListChange marked = grownChange;
+    marked.values = FileValue::Tags;
+
+    struct Case
+    {
+        const char* name;
+        QList<FileItemPtr> from;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the very list shown", shown, true},
+        {"the same items in other data", QList<FileItemPtr>(shown.cbegin(), shown.cend()), false},
+        {"another list", {shown[0]}, false},
+        {"no list", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileList list;
+        list.setFiltered(shown);
+        ListFollower follower(list);
+        follower.rows = list.filtered();
+        const PreparedFileListChange prepared {c.from, marked};
+        list.setFiltered(grown, &prepared);
+        ASSERT_EQ(follower.changes.size(), 1);
+        EXPECT_EQ(follower.changes.first().values, c.taken ? FileValues(FileValue::Tags) : allFileValues);
+        EXPECT_EQ(follower.changes.first().inserted, grownChange.inserted);
+        EXPECT_EQ(follower.rows, grown);
+    }
+}
+
 TEST(FileListChanges, randomEditsReplayToThePresentList)
 {
     std::mt19937 random(7);
