@@ -177,34 +177,46 @@ void FileRowModel::insertScatteredRows(
     }
     endInsertRows();
 
-    // Where each row goes: the present ones keep their order, the new ones take their places.
+    // Where each row goes: the present ones keep their order, the new ones take their places. A new
+    // row's place is in `m_arrivingRows`. Those places ascend, and so does the count of present rows
+    // before each: a present row goes after every new row with no more present rows before it. Only
+    // the few persistent indexes ask, so no table of every row is made for them.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<int> newRowOf(present + count);
-    int old = 0;
-    int appended = present;
-    qsizetype next = 0;
-    for (const ItemRange& range : inserted) {
-        for (; next < range.first; ++next)
-            newRowOf[old++] = int(next);
-        for (qsizetype k = 0; k < range.count; ++k)
-            newRowOf[appended++] = int(range.first + k);
-        next = range.first + range.count;
-    }
-    for (; old < present; ++old)
-        newRowOf[old] = int(next++);
+    const auto newRowOf = [this, present](int row) {
+        if (row >= present)
+            return int(m_arrivingRows.at(row - present));
+        qsizetype low = 0;
+        qsizetype high = m_arrivingRows.size();
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (m_arrivingRows.at(middle) - middle <= row)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return row + int(low);
+    };
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& index : before)
-        after.append(
-            index.isValid() ? createIndex(newRowOf.value(index.row()), index.column()) : QModelIndex());
+        after.append(index.isValid() && index.row() < present + count
+                ? createIndex(newRowOf(index.row()), index.column())
+                : QModelIndex());
     if (takeList) {
         releaseItemsOffThread(std::exchange(m_items, now));
     } else {
         // Placed rather than copied from `now`: records read again are replaced after this.
         QList<FileItemPtr> placed(present + count);
-        for (qsizetype row = 0; row < present; ++row)
-            placed[newRowOf[row]] = std::move(m_items[row]);
+        qsizetype place = 0;
+        qsizetype arriving = 0;
+        for (qsizetype row = 0; row < present; ++row, ++place) {
+            while (arriving < count && m_arrivingRows.at(arriving) == place) {
+                ++arriving;
+                ++place;
+            }
+            placed[place] = std::move(m_items[row]);
+        }
         for (qsizetype k = 0; k < count; ++k)
             placed[m_arrivingRows[k]] = now[m_arrivingRows[k]];
         m_items = std::move(placed);

@@ -86,6 +86,60 @@ TEST_F(TableRows, aReSortMovesTheSelectedRowWithItsItem)
     EXPECT_EQ(model.itemAtRow(2), items[0]);
 }
 
+// New rows in many places at once come in at the end and are then moved to their places: every
+// persistent row stays on its item, whether it was there before or was made as the new rows came, and
+// whether the records came over as a whole list or one by one (some read again).
+TEST_F(TableRows, manyScatteredNewRowsKeepEveryPersistentRowOnItsItem)
+{
+    for (const bool readAgain : {false, true}) {
+        SCOPED_TRACE(readAgain ? "with a record read again" : "the list taken whole");
+        list->resetFiltered({});
+        model.setFileList(list);
+        QList<FileItemPtr> shown;
+        for (int i = 0; i < 40; ++i)
+            shown << record(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')));
+        list->setFiltered(shown);
+        // New rows before the first, between many, after the last, and runs of several.
+        QList<FileItemPtr> grown;
+        for (int i = 0; i < shown.size(); ++i) {
+            for (int k = 0; k < (i % 3 == 0 ? 2 : i % 3 == 1 ? 1 : 0); ++k)
+                grown << record(QStringLiteral("n%1-%2").arg(i).arg(k));
+            grown << (readAgain && i == 7 ? record(shown[i]->fullFileName) : shown[i]);
+        }
+        grown << record(QStringLiteral("n-last"));
+        // More runs than the rows take one by one.
+        ASSERT_GT(diffFileItemLists(shown, grown).inserted.size(), 16);
+
+        QList<QPersistentModelIndex> held;
+        QList<QString> heldNames;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            held << QPersistentModelIndex(model.index(row, 0));
+            heldNames << model.itemAtRow(row)->fullFileName;
+        }
+        // Rows made while the new ones sit at the end.
+        const QMetaObject::Connection arriving = QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+            [&](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; row += 5) {
+                    held << QPersistentModelIndex(model.index(row, 0));
+                    heldNames << model.itemAtRow(row)->fullFileName;
+                }
+            });
+        list->setFiltered(grown);
+        QObject::disconnect(arriving);
+
+        ASSERT_EQ(model.rowCount(), grown.size());
+        ASSERT_GT(held.size(), shown.size());
+        for (qsizetype k = 0; k < held.size(); ++k) {
+            SCOPED_TRACE(heldNames[k].toStdString());
+            ASSERT_TRUE(held[k].isValid());
+            EXPECT_EQ(model.itemAtRow(held[k].row())->fullFileName, heldNames[k]);
+        }
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.itemAtRow(row), grown[row]) << "row " << row;
+        EXPECT_TRUE(model.isConsistent());
+    }
+}
+
 TEST_F(TableRows, lookupsByRowAndByURL)
 {
     const QList<FileItemPtr> items {record("a"), record("b")};
