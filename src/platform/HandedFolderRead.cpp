@@ -115,6 +115,20 @@ private:
     ::_exit(0);
 }
 
+// The read's last words: its end, or its failure and the errno. The folder is let go of while the
+// program takes the rest.
+[[noreturn]] void finishRead(Pending& pending, int stream, int folder, int error)
+{
+    if (error) {
+        pending.addWord(stream, HandedFolderRead::failedWord);
+        pending.addWord(stream, uint32_t(error));
+    } else {
+        pending.addWord(stream, 0);
+    }
+    ::close(folder);
+    finish(pending, stream);
+}
+
 [[noreturn]] void readFolder(int changes, int stream, const char* path)
 {
     // A program that closed the stream ends the reader.
@@ -174,31 +188,14 @@ private:
             &into);
         if (error == ECANCELED)
             ::_exit(0);
-        if (error) {
-            pending.addWord(stream, HandedFolderRead::failedWord);
-            pending.addWord(stream, uint32_t(error));
-        } else {
-            pending.addWord(stream, 0);
-        }
-        ::close(folder);
-        finish(pending, stream);
+        finishRead(pending, stream, folder, error);
     }
     for (;;) {
         const long length = ::syscall(SYS_getdents64, folder, batch, sizeof batch);
         if (length < 0 && errno == EINTR)
             continue;
-        if (length < 0) {
-            const int error = errno;
-            pending.addWord(stream, HandedFolderRead::failedWord);
-            pending.addWord(stream, uint32_t(error));
-            finish(pending, stream);
-        }
-        if (length == 0) {
-            // Read to its end: the folder is let go of while the program takes the rest.
-            pending.addWord(stream, 0);
-            ::close(folder);
-            finish(pending, stream);
-        }
+        if (length <= 0)
+            finishRead(pending, stream, folder, length < 0 ? errno : 0);
         if (!pending.addBatch(stream, batch, size_t(length)))
             ::_exit(0);
     }
