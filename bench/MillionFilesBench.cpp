@@ -3,7 +3,8 @@
 // of a million entries (one in fifty a folder, the files of a dozen kinds). Reported: when its window
 // first painted, when it painted the folder's first rows, when it listed the whole folder, its peak
 // resident size once quiet, and the longest turn of its interface thread between its first frame and
-// the complete listing (the program prints every turn over 16 ms, ARVENZO_REPORT_TURNS); beside it,
+// the complete listing (the program prints every turn over 16 ms, ARVENZO_REPORT_TURNS), with the
+// thread's own processor time in it and how often it waited or was preempted meanwhile; beside it,
 // in the same repetition, `find -printf` with each entry's type, size and modification time, the
 // complete listing as a share of find's time. Then, on a start of its own, Page Down held from the
 // top of the listing to its bottom (ARVENZO_HOLD_PAGE_DOWN), with the longest turn meanwhile.
@@ -110,25 +111,51 @@ MillionWorld& world()
 // What the program printed: the first time of each report, and its long turns.
 struct Reports
 {
+    // A long turn of the interface thread: when it began and how long it took, how much of it the
+    // thread spent on a processor, and how often it waited or had its processor taken meanwhile.
+    struct Turn
+    {
+        qint64 start = 0;
+        qint64 length = 0;
+        qint64 processor = 0;
+        qint64 waits = 0;
+        qint64 preemptions = 0;
+    };
     std::map<std::string, qint64> first;
     std::map<std::string, qint64> number;
-    std::vector<std::pair<qint64, qint64>> turns; // (start, length)
+    std::vector<Turn> turns;
     bool failed = false;
 
-    // The longest turn that began between `from` and `to`, and how many were over 16 ms.
-    std::pair<double, int> longestTurnBetween(qint64 from, qint64 to) const
+    struct Longest
     {
-        qint64 longest = 0;
-        int count = 0;
-        for (const auto& [start, length] : turns) {
-            if (start + length < from || start > to)
+        Turn turn;
+        int count = 0; // over 16 ms
+    };
+    // The longest turn that began between `from` and `to`, and how many were over 16 ms.
+    Longest longestTurnBetween(qint64 from, qint64 to) const
+    {
+        Longest longest;
+        for (const Turn& turn : turns) {
+            if (turn.start + turn.length < from || turn.start > to)
                 continue;
-            longest = std::max(longest, length);
-            count += length > longTurnNs;
+            if (turn.length > longest.turn.length)
+                longest.turn = turn;
+            longest.count += turn.length > longTurnNs;
         }
-        return {double(longest) / 1e6, count};
+        return longest;
     }
 };
+
+// The counters of the longest turn, named after `what`: its length, its own processor time, and its
+// waits and preemptions, which tell a turn kept from its processor from one at work.
+void countLongestTurn(benchmark::State& state, const std::string& what, const Reports::Longest& longest)
+{
+    state.counters[what + "_longest_turn_ms"] = double(longest.turn.length) / 1e6;
+    state.counters[what + "_longest_turn_processor_ms"] = double(longest.turn.processor) / 1e6;
+    state.counters[what + "_longest_turn_waits"] = double(longest.turn.waits);
+    state.counters[what + "_longest_turn_preemptions"] = double(longest.turn.preemptions);
+    state.counters[what + "_turns_over_16ms"] = longest.count;
+}
 
 // Reads `process`'s lines into `reports` until `until` was printed (true), it failed, ended, or
 // `timeoutMs` passed.
@@ -147,7 +174,13 @@ bool readUntil(
                 continue;
             const std::string word = parts[0].toStdString();
             if (word == "turn" && parts.size() >= 3) {
-                reports.turns.emplace_back(parts[1].toLongLong(), parts[2].toLongLong());
+                Reports::Turn turn {parts[1].toLongLong(), parts[2].toLongLong()};
+                if (parts.size() >= 6) {
+                    turn.processor = parts[3].toLongLong();
+                    turn.waits = parts[4].toLongLong();
+                    turn.preemptions = parts[5].toLongLong();
+                }
+                reports.turns.push_back(turn);
                 continue;
             }
             if (word == "window-failed")
@@ -230,10 +263,8 @@ void MillionEntries(benchmark::State& state)
         state.counters["find_ms"] = *find * 1e3;
         state.counters["listed_to_find"] = listedSeconds / *find;
         state.counters["peak_MB"] = double(peak.value_or(0)) / 1e6;
-        const auto [longest, count]
-            = reports.longestTurnBetween(reports.first["window-painted"], reports.first["window-shown"]);
-        state.counters["loading_longest_turn_ms"] = longest;
-        state.counters["loading_turns_over_16ms"] = count;
+        countLongestTurn(state, "loading",
+            reports.longestTurnBetween(reports.first["window-painted"], reports.first["window-shown"]));
     }
 }
 
@@ -261,11 +292,9 @@ void PageDownHeldToTheBottom(benchmark::State& state)
         const qint64 from = reports.first["scroll-start"];
         const qint64 to = reports.first["scroll-end"];
         state.SetIterationTime(double(to - from) / 1e9);
-        const auto [longest, count] = reports.longestTurnBetween(from, to);
         state.counters["rows"] = double(reports.number["scroll-start"]);
         state.counters["pages"] = double(reports.number["scroll-end"]);
-        state.counters["scroll_longest_turn_ms"] = longest;
-        state.counters["scroll_turns_over_16ms"] = count;
+        countLongestTurn(state, "scroll", reports.longestTurnBetween(from, to));
         state.counters["peak_MB"] = double(peak.value_or(0)) / 1e6;
     }
 }

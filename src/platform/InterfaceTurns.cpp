@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace {
 
 long long monotonicNanoseconds()
@@ -21,6 +23,25 @@ long long monotonicNanoseconds()
 long long longerThan = 0;
 long long awoke = 0;
 
+// The interface thread's own use: its processor time and the times it gave the processor up (it
+// waited) or had it taken (another thread ran).
+struct ThreadUse
+{
+    long long processorNs = 0;
+    long waited = 0;
+    long preempted = 0;
+};
+
+ThreadUse threadUse()
+{
+    rusage use {};
+    ::getrusage(RUSAGE_THREAD, &use);
+    const auto ns = [](const timeval& t) { return t.tv_sec * 1'000'000'000LL + t.tv_usec * 1'000LL; };
+    return {ns(use.ru_utime) + ns(use.ru_stime), use.ru_nvcsw, use.ru_nivcsw};
+}
+
+ThreadUse awokeUse;
+
 // A source that is never ready: glib asks it before each wait (the turn ends) and after it (the next
 // begins), around every other source's work.
 gboolean beforeWait(GSource*, gint* timeout)
@@ -28,7 +49,10 @@ gboolean beforeWait(GSource*, gint* timeout)
     *timeout = -1;
     const long long now = monotonicNanoseconds();
     if (awoke > 0 && now - awoke > longerThan) {
-        std::fprintf(stdout, "turn %lld %lld\n", awoke, now - awoke);
+        const ThreadUse use = threadUse();
+        std::fprintf(stdout, "turn %lld %lld %lld %ld %ld\n", awoke, now - awoke,
+            use.processorNs - awokeUse.processorNs, use.waited - awokeUse.waited,
+            use.preempted - awokeUse.preempted);
         std::fflush(stdout);
     }
     awoke = 0;
@@ -38,6 +62,7 @@ gboolean beforeWait(GSource*, gint* timeout)
 gboolean afterWait(GSource*)
 {
     awoke = monotonicNanoseconds();
+    awokeUse = threadUse();
     return FALSE;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// With ARVENZO_REPORT_TURNS set to a number of milliseconds, prints "turn <start> <length>" (monotonic
-// nanoseconds) to the standard output for each turn of the interface thread's event loop longer than
-// that: from its waking after a wait (or a look for events) to its next. For the benchmarks that
-// read how long the program keeps its user waiting. Call on the interface thread, once its event
-// loop's dispatcher exists.
+// With ARVENZO_REPORT_TURNS set to a number of milliseconds, prints "turn <start> <length> <processor>
+// <waits> <preemptions>" to the standard output for each turn of the interface thread's event loop
+// longer than that: from its waking after a wait (or a look for events) to its next, in monotonic
+// nanoseconds; the thread's own processor time in it (nanoseconds); how often it gave the processor
+// up and how often another thread took it meanwhile. For the benchmarks that read how long the
+// program keeps its user waiting, and whether it was at work or kept from it. Call on the interface
+// thread, once its event loop's dispatcher exists.
 void reportLongInterfaceTurns();
