@@ -33,7 +33,7 @@ void keepLargeBlocksApart()
 void shareHeapsAmongThreads()
 {
 #if defined(__GLIBC__) && !defined(ARVENZO_SANITIZED_ALLOCATOR)
-    constexpr int heaps = 16;
+    constexpr int heaps = 64;
     if (::mallopt(M_ARENA_MAX, heaps) != 1)
         writeDiagnostic(QStringLiteral("MemoryAllocator.shareHeapsAmongThreads: the limit was refused"));
 #endif

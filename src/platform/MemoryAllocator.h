@@ -10,9 +10,12 @@ namespace MemoryAllocator {
 // of whichever threads made them and leave holes there that count against the process for good.
 void keepLargeBlocksApart();
 
-// At most as many heaps as a machine of two processors gets. Each new thread otherwise gets a heap
-// of its own, up to eight per processor, and what a pool thread frees stays resident in its heap,
-// unused by the threads that build a large folder's records next.
+// About as many heaps as the threads the program runs at once (some sixty on fifteen processors).
+// Fewer, and threads share heaps, the interface thread's too: with a pool thread that builds a large
+// folder's records, whose lock the interface then waits on (some 400 times in the first turn of such
+// a start with sixteen heaps). More, up to the eight per processor the allocator makes by itself, and
+// what pool threads free stays resident in heaps that no thread builds records in next. A thread that
+// ends leaves its heap to the next one started.
 void shareHeapsAmongThreads();
 
 // Gives the pages of every heap that hold nothing back to the system: after a burst of blocks made by
