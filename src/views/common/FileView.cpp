@@ -3,6 +3,7 @@
 #include "model/files/FileList.h"
 #include "model/listing/FileRowModel.h"
 #include "model/prefs/States.h"
+#include "views/common/SteadyScrollBar.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -12,7 +13,10 @@
 FileView::FileView(QAbstractItemView& widget, States* states)
     : m_states(states)
     , m_widget(widget)
-{ }
+{
+    // Before the view's parts connect to its bar.
+    SteadyScrollBar::install(widget);
+}
 
 QWidget* FileView::fileViewWidget() const
 {

@@ -1,10 +1,10 @@
 #include "views/shelf/ShelfFlap.h"
 
 #include "model/prefs/PaletteColors.h"
+#include "model/shelf/ShelfStore.h"
 #include "platform/Pasteboard.h"
 #include "views/common/ViewHelpers.h"
 #include "views/shelf/FlapShape.h"
-#include "model/shelf/ShelfStore.h"
 #include "views/shelf/ShelfTableView.h"
 
 #include <QAbstractItemView>
@@ -345,7 +345,25 @@ void ShelfFlap::changeEvent(QEvent* event)
 
 void ShelfFlap::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    // Drawn once for each look and then copied: the tab lies over the files, and every page of rows
+    // drawn beneath it draws it again. Its antialiased outline, drawn each time, is filled on Qt's
+    // painting threads while this one waits.
+    const qreal ratio = devicePixelRatioF();
+    const Look look {size(), ratio, layoutDirection() == Qt::RightToLeft, m_open, m_targeted, m_hovered,
+        hasFocus(), palette().cacheKey(), themeColor().rgba()};
+    if (m_drawnLook != look || m_picture.isNull()) {
+        m_picture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter painter(&m_picture);
+        drawLook(painter);
+        m_drawnLook = look;
+    }
+    QPainter(this).drawImage(QPointF(0, 0), m_picture);
+}
+
+void ShelfFlap::drawLook(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const bool mirrored = layoutDirection() == Qt::RightToLeft;
     const FlapShape shape {.mirrored = mirrored};

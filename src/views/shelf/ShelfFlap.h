@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -80,6 +81,22 @@ private:
     void updateHover();
     void place();
     void updateToolTip();
+    void drawLook(QPainter& painter);
+
+    // What the tab's picture shows: it is drawn again when any of it changes.
+    struct Look
+    {
+        QSize size;
+        qreal ratio = 1;
+        bool mirrored = false;
+        bool open = false;
+        bool targeted = false;
+        bool hovered = false;
+        bool focused = false;
+        qint64 palette = 0;
+        QRgb theme = 0;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
 
     ShelfStore& m_store;
     QPointer<QWidget> m_area;
@@ -97,4 +114,6 @@ private:
     bool m_hovered = false;
     bool m_dragOverList = false;
     bool m_springLoaded = false;
+    QImage m_picture;
+    Look m_drawnLook;
 };

@@ -1,7 +1,7 @@
 #include "views/shelf/ShelfFlap.h"
+#include "model/shelf/ShelfStore.h"
 #include "views/shelf/FlapShape.h"
 #include "views/shelf/ShelfPanel.h"
-#include "model/shelf/ShelfStore.h"
 
 #include "model/prefs/Preferences.h"
 #include "platform/FileSystem.h"
@@ -329,8 +329,32 @@ TEST(ShelfFlap, theTabsShadowFallsOnTheFilesAndItsFirstPaintLaysOutNoHiddenWidge
         // Beside the middle of the tab's free side, darker than the files further out.
         const int free = mirrored ? tab.right() + 2 : tab.left() - 2;
         const int far = mirrored ? tab.right() + 14 : tab.left() - 14;
-        EXPECT_LT(lightness(frame, QPoint(free, tab.center().y())), lightness(frame, QPoint(far, tab.center().y())));
+        EXPECT_LT(lightness(frame, QPoint(free, tab.center().y())),
+            lightness(frame, QPoint(far, tab.center().y())));
         // The shadow takes no click: the files beside the tab get it.
         EXPECT_EQ(w.window.childAt(QPoint(free, tab.center().y())), w.files);
     }
+}
+
+// The tab's picture is drawn once for each look and copied after: a change of what it shows draws it
+// again, and the look it had before comes back as it was.
+TEST(ShelfFlap, itsPictureFollowsEachChangeOfItsLook)
+{
+    FlapWindow w;
+    const QImage closed = w.flap->grab().toImage();
+    EXPECT_EQ(w.flap->grab().toImage(), closed);
+    w.flap->setTargeted(true);
+    const QImage targeted = w.flap->grab().toImage();
+    EXPECT_NE(targeted, closed);
+    w.flap->setTargeted(false);
+    EXPECT_EQ(w.flap->grab().toImage(), closed);
+    // The chevron turns when the panel opens.
+    w.flap->toggle();
+    const QImage open = w.flap->grab().toImage();
+    EXPECT_NE(open, closed);
+    EXPECT_NE(open, targeted);
+    QPalette dark = w.flap->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    w.flap->setPalette(dark);
+    EXPECT_NE(w.flap->grab().toImage(), open);
 }
