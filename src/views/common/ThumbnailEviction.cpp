@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <unordered_set>
-
 ThumbnailEviction::ThumbnailEviction(
     QAbstractScrollArea* view, int slot, bool folderThumbnails, Sources sources)
     : QObject(view)
