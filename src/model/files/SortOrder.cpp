@@ -737,10 +737,11 @@ namespace {
 
 // Merges `run` (sorted, with its keys) into `items` and their keys, from the back, so that no second
 // copy of a large list is ever held; on ties the present item stays first: it came first. The run is
-// moved from.
+// moved from. Without `keepKeys` the keys are only read, left where they were: the last merge, whose
+// keys go right after, then never grows them by the run's.
 template <typename Items, typename Keys, typename Run>
-void mergeSortedRun(
-    Items& items, Keys& keys, Run& run, std::vector<FileSortKey>& runKeys, const SortOptions& options)
+void mergeSortedRun(Items& items, Keys& keys, Run& run, std::vector<FileSortKey>& runKeys,
+    const SortOptions& options, bool keepKeys = true)
 {
     qsizetype present = qsizetype(items.size()) - 1;
     qsizetype place = qsizetype(items.size() + run.size()) - 1;
@@ -749,18 +750,22 @@ void mergeSortedRun(
     using Size = decltype(items.size());
     items.reserve(Size(place + 1));
     items.resize(Size(place + 1));
-    keys.resize(size_t(place + 1));
+    if (keepKeys)
+        keys.resize(size_t(place + 1));
     FileItemPtr* const out = items.data();
     for (qsizetype next = qsizetype(run.size()) - 1; next >= 0; --next, --place) {
         FileSortKey& key = runKeys[size_t(next)];
+        // The present items' keys are read where they were: moves only ever write above them.
         while (present >= 0 && compareFileItems(key, keys[size_t(present)], options)) {
             out[place] = std::move(out[present]);
-            keys[size_t(place)] = std::move(keys[size_t(present)]);
+            if (keepKeys)
+                keys[size_t(place)] = std::move(keys[size_t(present)]);
             --present;
             --place;
         }
         out[place] = std::move(run[size_t(next)]);
-        keys[size_t(place)] = std::move(key);
+        if (keepKeys)
+            keys[size_t(place)] = std::move(key);
     }
 }
 
@@ -806,7 +811,11 @@ const QList<FileItemPtr>& GrowingItemSort::items()
 
 QList<FileItemPtr> GrowingItemSort::take()
 {
-    items();
+    if (!m_waiting.empty()) {
+        mergeSortedRun(m_items, m_keys, m_waiting, m_waitingKeys, m_options, false);
+        std::vector<FileItemPtr>().swap(m_waiting);
+        std::vector<FileSortKey>().swap(m_waitingKeys);
+    }
     std::deque<FileSortKey>().swap(m_keys);
     std::vector<QByteArray>().swap(m_nameKeys);
     return std::exchange(m_items, {});
