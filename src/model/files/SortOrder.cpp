@@ -799,23 +799,25 @@ void GrowingItemSort::add(QList<FileItemPtr> run)
     mergeSortedRun(m_waiting, m_waitingKeys, sorted, sortedKeys, m_options);
 }
 
+void GrowingItemSort::mergeWaiting(bool keepKeys)
+{
+    if (m_waiting.empty())
+        return;
+    mergeSortedRun(m_items, m_keys, m_waiting, m_waitingKeys, m_options, keepKeys);
+    std::vector<FileItemPtr>().swap(m_waiting);
+    std::vector<FileSortKey>().swap(m_waitingKeys);
+}
+
 const QList<FileItemPtr>& GrowingItemSort::items()
 {
-    if (!m_waiting.empty()) {
-        mergeSortedRun(m_items, m_keys, m_waiting, m_waitingKeys, m_options);
-        std::vector<FileItemPtr>().swap(m_waiting);
-        std::vector<FileSortKey>().swap(m_waitingKeys);
-    }
+    mergeWaiting(true);
     return m_items;
 }
 
 QList<FileItemPtr> GrowingItemSort::take()
 {
-    if (!m_waiting.empty()) {
-        mergeSortedRun(m_items, m_keys, m_waiting, m_waitingKeys, m_options, false);
-        std::vector<FileItemPtr>().swap(m_waiting);
-        std::vector<FileSortKey>().swap(m_waitingKeys);
-    }
+    // The keys go next: merged in without being moved.
+    mergeWaiting(false);
     std::deque<FileSortKey>().swap(m_keys);
     std::vector<QByteArray>().swap(m_nameKeys);
     return std::exchange(m_items, {});

@@ -175,6 +175,9 @@ public:
     QList<FileItemPtr> take();
 
 private:
+    // Merges the waiting runs into the items; `keepKeys` keeps the keys in order for later merges.
+    void mergeWaiting(bool keepKeys);
+
     SortOptions m_options;
     QList<FileItemPtr> m_items;
     // A deque: it grows without moving its keys or holding spare room for as many again.
