@@ -13,6 +13,7 @@
 #include "views/common/ViewHelpers.h"
 #include "views/table/TableDataSource.h"
 #include "views/table/TableDelegate.h"
+#include "views/table/TableRowHeader.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -67,6 +68,7 @@ MyTableView::MyTableView(States* states, QWidget* parent)
         colors.setColor(group, QPalette::AlternateBase, Qt::transparent);
     }
     setPalette(colors);
+    setVerticalHeader(new TableRowHeader(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
