@@ -2,13 +2,18 @@
 
 #include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QEvent>
+#include <QObject>
 #include <QtGlobal>
 
 #include <glib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 namespace {
@@ -42,6 +47,43 @@ ThreadUse threadUse()
 
 ThreadUse awokeUse;
 
+// With ARVENZO_REPORT_TURN_EVENTS also set: the events a turn delivered, each with the time until the
+// next began, so that a long turn names what took it.
+struct Delivery
+{
+    long long start = 0;
+    const char* receiver = nullptr;
+    int type = 0;
+};
+bool recordDeliveries = false;
+pthread_t interfaceThread {};
+std::array<Delivery, 8192> deliveries;
+std::size_t delivered = 0;
+
+bool noteDelivery(void** data)
+{
+    if (awoke > 0 && delivered < deliveries.size() && pthread_equal(pthread_self(), interfaceThread)) {
+        const auto* receiver = static_cast<QObject*>(data[0]);
+        const auto* event = static_cast<QEvent*>(data[1]);
+        deliveries[delivered++]
+            = {monotonicNanoseconds(), receiver->metaObject()->className(), int(event->type())};
+    }
+    return false;
+}
+
+void printLongestDeliveries(long long end)
+{
+    for (std::size_t k = 0; k < delivered; ++k)
+        deliveries[k].start = (k + 1 < delivered ? deliveries[k + 1].start : end) - deliveries[k].start;
+    const std::size_t shown = std::min<std::size_t>(delivered, 6);
+    std::partial_sort(deliveries.begin(), deliveries.begin() + std::ptrdiff_t(shown),
+        deliveries.begin() + std::ptrdiff_t(delivered),
+        [](const Delivery& a, const Delivery& b) { return a.start > b.start; });
+    for (std::size_t k = 0; k < shown; ++k)
+        std::fprintf(stdout, "turn-event %lld %s %d\n", deliveries[k].start, deliveries[k].receiver,
+            deliveries[k].type);
+}
+
 // A source that is never ready: glib asks it before each wait (the turn ends) and after it (the next
 // begins), around every other source's work.
 gboolean beforeWait(GSource*, gint* timeout)
@@ -53,9 +95,12 @@ gboolean beforeWait(GSource*, gint* timeout)
         std::fprintf(stdout, "turn %lld %lld %lld %ld %ld\n", awoke, now - awoke,
             use.processorNs - awokeUse.processorNs, use.waited - awokeUse.waited,
             use.preempted - awokeUse.preempted);
+        if (recordDeliveries)
+            printLongestDeliveries(now);
         std::fflush(stdout);
     }
     awoke = 0;
+    delivered = 0;
     return FALSE;
 }
 
@@ -84,6 +129,11 @@ void reportLongInterfaceTurns()
     if (!given || !dispatcher || !dispatcher->inherits("QEventDispatcherGlib"))
         return;
     longerThan = static_cast<long long>(milliseconds) * 1'000'000LL;
+    if (qEnvironmentVariableIsSet("ARVENZO_REPORT_TURN_EVENTS")) {
+        recordDeliveries = true;
+        interfaceThread = pthread_self();
+        QInternal::registerCallback(QInternal::EventNotifyCallback, noteDelivery);
+    }
     GSource* source = g_source_new(&turnSource, sizeof(GSource));
     g_source_attach(source, g_main_context_default());
     g_source_unref(source);

@@ -6,5 +6,7 @@
 // nanoseconds; the thread's own processor time in it (nanoseconds); how often it gave the processor
 // up and how often another thread took it meanwhile. For the benchmarks that read how long the
 // program keeps its user waiting, and whether it was at work or kept from it. Call on the interface
-// thread, once its event loop's dispatcher exists.
+// thread, once its event loop's dispatcher exists. With ARVENZO_REPORT_TURN_EVENTS set as well, each
+// such turn is followed by "turn-event <nanoseconds> <receiver class> <event type>" lines for the six
+// events it delivered that took longest until the next began.
 void reportLongInterfaceTurns();
