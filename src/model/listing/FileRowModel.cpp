@@ -4,6 +4,7 @@
 #include "platform/Pasteboard.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 FileRowModel::FileRowModel(States* states, QObject* parent)
     : QAbstractTableModel(parent)
@@ -366,20 +367,40 @@ std::optional<int> FileRowModel::rowForURL(const QUrl& url, int near) const
     return rowNear(ItemLocation(url), near);
 }
 
+namespace {
+
+constexpr int nearReach = 4096;
+
+} // namespace
+
+std::optional<int> FileRowModel::rowAround(const ItemLocation& url, int near) const
+{
+    const auto shows = [&](int row) {
+        const FileItemPtr shown = itemAtRow(row);
+        return shown && shown->url == url;
+    };
+    for (int distance = 0; distance <= nearReach; ++distance) {
+        if (shows(near + distance))
+            return near + distance;
+        if (distance > 0 && shows(near - distance))
+            return near - distance;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> FileRowModel::rowForItemAround(const FileItem& item, int near) const
+{
+    if (!m_indexValid)
+        return rowAround(item.url, near);
+    const std::optional<int> row = rowForURL(item.url);
+    return row && std::abs(*row - near) <= nearReach ? row : std::nullopt;
+}
+
 std::optional<int> FileRowModel::rowNear(const ItemLocation& url, int near) const
 {
     if (!m_indexValid) {
-        constexpr int reach = 4096;
-        const auto shows = [&](int row) {
-            const FileItemPtr shown = itemAtRow(row);
-            return shown && shown->url == url;
-        };
-        for (int distance = 0; distance <= reach; ++distance) {
-            if (shows(near + distance))
-                return near + distance;
-            if (distance > 0 && shows(near - distance))
-                return near - distance;
-        }
+        if (const std::optional<int> row = rowAround(url, near))
+            return row;
     }
     ensureIndex();
     const auto found = m_indexByURL.constFind(url);

@@ -86,6 +86,10 @@ public:
     // The same, looked for first among the rows around `near` (where it was before a change of a few
     // rows) while the URL index is not made: making it for a large folder takes a long turn.
     std::optional<int> rowForItem(const FileItem& item, int near) const;
+    // The row that shows the item when it is among the rows around `near` (a few screens' reach),
+    // else none. Never makes the URL index: for a request made by a row that was painted, whether
+    // that item is still on or near the screen.
+    std::optional<int> rowForItemAround(const FileItem& item, int near) const;
     std::optional<int> rowForURL(const QUrl& url) const;
     // The same for a URL, looked for first around `near`.
     std::optional<int> rowForURL(const QUrl& url, int near) const;
@@ -166,6 +170,8 @@ private:
     void ensureIndex() const;
     // The row that shows `url`, looked for around `near` while the URL index is not made.
     std::optional<int> rowNear(const ItemLocation& url, int near) const;
+    // The row that shows `url` among the rows around `near`, looked at one by one.
+    std::optional<int> rowAround(const ItemLocation& url, int near) const;
     // Moves the URL index along with rows that came and went (`removed`: the records that went);
     // false when making it again is the cheaper way.
     bool followIndex(const FileListChange& change, const QList<FileItemPtr>& removed);

@@ -2,12 +2,13 @@
 
 #include "model/files/CloudState.h"
 #include "model/listing/FileRowModel.h"
+#include "model/listing/ViewThumbnails.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
-#include "views/grid/MyCollectionView.h"
 #include "views/common/ThumbnailEviction.h"
-#include "model/listing/ViewThumbnails.h"
+#include "views/grid/MyCollectionView.h"
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -57,7 +58,7 @@ bool CollectionController::wantsThumbnail(const FileItem& item) const
     return !item.isApp && !item.isSymlink && !item.isAlias;
 }
 
-const QImage* CollectionController::requestThumbnail(const FileItemPtr& item)
+const QImage* CollectionController::requestThumbnail(const FileItemPtr& item, int row)
 {
     if (!wantsThumbnail(*item))
         return nullptr;
@@ -72,6 +73,7 @@ const QImage* CollectionController::requestThumbnail(const FileItemPtr& item)
     item->dropThumbnail(slot);
     ++m_loadsStarted;
     m_requested.append(item);
+    m_requestedRows.insert(item.get(), row);
     // Requests made outside a paint start on the next turn.
     if (m_requested.size() == 1)
         QMetaObject::invokeMethod(this, &CollectionController::startRequestedLoads, Qt::QueuedConnection);
@@ -81,21 +83,25 @@ const QImage* CollectionController::requestThumbnail(const FileItemPtr& item)
 void CollectionController::startRequestedLoads()
 {
     const QPointer<CollectionController> self(this);
+    const auto rows = std::make_shared<const QHash<const FileItem*, int>>(std::exchange(m_requestedRows, {}));
     ViewThumbnails::load(
         std::exchange(m_requested, {}), slot, thumbnailsShown(m_view->states()), this,
-        [self](const FileItem& shown) { return self && self->m_view->rows()->rowForItem(shown).has_value(); },
-        [self](const FileItemPtr& loaded) {
+        [self, rows](const FileItem& shown) {
+            return self && self->m_view->rows()->rowForItemAround(shown, rows->value(&shown)).has_value();
+        },
+        [self, rows](const FileItemPtr& loaded) {
             if (self)
-                self->thumbnailArrived(loaded);
+                self->thumbnailArrived(loaded, rows->value(loaded.get()));
         });
 }
 
-void CollectionController::thumbnailArrived(const FileItemPtr& item)
+void CollectionController::thumbnailArrived(const FileItemPtr& item, int requestedAt)
 {
     if (!item->thumbnail64)
         return;
     FileRowModel* rows = m_view->rows();
-    const std::optional<int> row = rows->rowForItem(*item);
+    // Far from where it was painted it is off the screen, and paints its picture when it comes back.
+    const std::optional<int> row = rows->rowForItemAround(*item, requestedAt);
     if (!row)
         return;
     // The list may have been read again meanwhile: the record now shown takes the picture.

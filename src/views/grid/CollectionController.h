@@ -2,6 +2,7 @@
 
 #include "model/files/FileItem.h"
 
+#include <QHash>
 #include <QObject>
 
 class MyCollectionView;
@@ -23,7 +24,8 @@ public:
     bool wantsThumbnail(const FileItem& item) const;
     // The thumbnail a cell shows now; null for the icon. The first request for an item without one
     // starts its loading; a claimed item is never requested twice.
-    const QImage* requestThumbnail(const FileItemPtr& item);
+    // `row` is where the item is painted.
+    const QImage* requestThumbnail(const FileItemPtr& item, int row);
     // Starts the loads the requests since the last call asked for, together.
     void startRequestedLoads();
     // Frees the thumbnails of items beyond one screen around the visible area, when stored on disk;
@@ -33,10 +35,13 @@ public:
     int loadsStarted() const { return m_loadsStarted; }
 
 private:
-    void thumbnailArrived(const FileItemPtr& item);
+    void thumbnailArrived(const FileItemPtr& item, int requestedAt);
 
     MyCollectionView* m_view;
     ThumbnailEviction* m_eviction;
     QList<FileItemPtr> m_requested;
+    // The row each requested item was painted at, by its record: where it is looked for later, so
+    // that no answer makes a large folder's URL index.
+    QHash<const FileItem*, int> m_requestedRows;
     int m_loadsStarted = 0;
 };

@@ -342,7 +342,7 @@ void MyCollectionView::paintEvent(QPaintEvent* event)
             if (secondLine)
                 look.secondLine = item->statusText();
             look.nameHidden = editedRow == *row;
-            const QImage* thumbnail = m_controller->requestThumbnail(item);
+            const QImage* thumbnail = m_controller->requestThumbnail(item, *row);
             CollectionItem::paint(painter, frame->translated(0, -offset), *item,
                 thumbnail ? *thumbnail : QImage(), look, palette());
             paintedRows = true;

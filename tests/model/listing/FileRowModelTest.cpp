@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QSignalSpy>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 namespace {
@@ -75,7 +77,8 @@ TEST_F(FileRowModelTest, rowsFollowTheListingWithoutAWidget)
 }
 
 // An item's row looked for around where it stood before a change, by the item or by its URL, gives the
-// row it shows at, near or far, before the URL index is made (a fresh listing) and after.
+// row it shows at, near or far, before the URL index is made (a fresh listing) and after; looked for
+// around a painted row alone, only near.
 TEST_F(FileRowModelTest, anItemsRowLookedForNearItsOldPlaceIsWhereItShows)
 {
     for (int i = 0; i < 6000; ++i)
@@ -90,6 +93,9 @@ TEST_F(FileRowModelTest, anItemsRowLookedForNearItsOldPlaceIsWhereItShows)
             SCOPED_TRACE(testing::Message() << "near " << near << (indexMade ? ", indexed" : ""));
             EXPECT_EQ(rows->rowForItem(*item, near), std::optional<int>(5000));
             EXPECT_EQ(rows->rowForURL(item->url.toUrl(), near), std::optional<int>(5000));
+            // Asked only around a painted row, farther than a few screens it is not found.
+            EXPECT_EQ(rows->rowForItemAround(*item, near),
+                std::abs(near - 5000) <= 4096 ? std::optional<int>(5000) : std::nullopt);
         }
     }
     // The records read again stand for the same files.
