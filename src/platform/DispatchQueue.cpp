@@ -1,5 +1,6 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Diagnostics.h"
+#include "platform/InterfaceTurns.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,6 +10,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -36,6 +38,19 @@ void runReporting(const QString& label, const DispatchQueue::Work& work)
     } catch (...) {
         reportEscapedException(label, "unknown exception");
     }
+}
+
+// Work on the interface thread, timed when long turns are being looked into.
+void runOnInterface(const DispatchQueue::Work& work)
+{
+    if (!timesInterfaceWork()) {
+        runReporting(QStringLiteral("main"), work);
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    runReporting(QStringLiteral("main"), work);
+    reportInterfaceWork(
+        std::chrono::nanoseconds(std::chrono::steady_clock::now() - started).count(), work.target_type());
 }
 
 // A thread with nothing to do for this long ends; the queue starts another when work comes.
@@ -380,7 +395,7 @@ protected:
         if (event->type() != PostedWorkEvent::firstType()
             && event->type() != PostedWorkEvent::behindPaintsType())
             return QObject::event(event);
-        runReporting(QStringLiteral("main"), static_cast<PostedWorkEvent*>(event)->work());
+        runOnInterface(static_cast<PostedWorkEvent*>(event)->work());
         return true;
     }
 };
@@ -438,8 +453,7 @@ void DispatchQueue::async(Work work)
             return;
         }
         QMetaObject::invokeMethod(
-            app, [work = std::move(work)] { runReporting(QStringLiteral("main"), work); },
-            Qt::QueuedConnection);
+            app, [work = std::move(work)] { runOnInterface(work); }, Qt::QueuedConnection);
         return;
     }
     m_impl->enqueue(std::move(work), false);
@@ -485,8 +499,8 @@ void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Work work)
 {
     if (m_isMain) {
         auto start = [delay, work = std::move(work)]() mutable {
-            QTimer::singleShot(delay, QCoreApplication::instance(),
-                [work = std::move(work)] { runReporting(QStringLiteral("main"), work); });
+            QTimer::singleShot(
+                delay, QCoreApplication::instance(), [work = std::move(work)] { runOnInterface(work); });
         };
         if (onMainThread())
             start();

@@ -8,9 +8,13 @@
 
 #include <glib.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <pthread.h>
@@ -56,6 +60,7 @@ struct Delivery
     int type = 0;
 };
 bool recordDeliveries = false;
+std::atomic<bool> timingWork = false;
 pthread_t interfaceThread {};
 std::array<Delivery, 8192> deliveries;
 std::size_t delivered = 0;
@@ -120,6 +125,22 @@ GSourceFuncs turnSource {beforeWait, afterWait, neverDispatched, nullptr, nullpt
 
 } // namespace
 
+bool timesInterfaceWork()
+{
+    return timingWork.load(std::memory_order_relaxed);
+}
+
+void reportInterfaceWork(long long nanoseconds, const std::type_info& work)
+{
+    if (nanoseconds * 4 < longerThan)
+        return;
+    int status = 0;
+    char* name = abi::__cxa_demangle(work.name(), nullptr, nullptr, &status);
+    std::fprintf(stdout, "turn-work %lld %s\n", nanoseconds, name ? name : work.name());
+    std::fflush(stdout);
+    std::free(name);
+}
+
 void reportLongInterfaceTurns()
 {
     bool given = false;
@@ -131,6 +152,7 @@ void reportLongInterfaceTurns()
     longerThan = static_cast<long long>(milliseconds) * 1'000'000LL;
     if (qEnvironmentVariableIsSet("ARVENZO_REPORT_TURN_EVENTS")) {
         recordDeliveries = true;
+        timingWork = true;
         interfaceThread = pthread_self();
         QInternal::registerCallback(QInternal::EventNotifyCallback, noteDelivery);
     }

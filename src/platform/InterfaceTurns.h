@@ -1,5 +1,7 @@
 #pragma once
 
+#include <typeinfo>
+
 // With ARVENZO_REPORT_TURNS set to a number of milliseconds, prints "turn <start> <length> <processor>
 // <waits> <preemptions>" to the standard output for each turn of the interface thread's event loop
 // longer than that: from its waking after a wait (or a look for events) to its next, in monotonic
@@ -10,3 +12,9 @@
 // such turn is followed by "turn-event <nanoseconds> <receiver class> <event type>" lines for the six
 // events it delivered that took longest until the next began.
 void reportLongInterfaceTurns();
+
+// With both variables set, whether the interface thread's queued work is timed: each piece that
+// takes longer than a quarter of the turn limit prints "turn-work <nanoseconds> <its function's
+// type>", which names the code that queued it. Any thread.
+bool timesInterfaceWork();
+void reportInterfaceWork(long long nanoseconds, const std::type_info& work);
