@@ -224,6 +224,12 @@ void FileList::recordThumbnailName(const QString& name)
 {
     if (thumbnailNames.contains(name))
         return;
+    // Room for a name of every item: grown by doubling, a large folder's names would all be hashed
+    // again in one turn, tens of milliseconds at each doubling past a hundred thousand.
+    if (thumbnailNames.capacity() < count()) {
+        m_store->reserveNames(count() - thumbnailNames.size());
+        thumbnailNames.reserve(count());
+    }
     thumbnailNames.insert(name);
     m_store->retainName(name);
 }

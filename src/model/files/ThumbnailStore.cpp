@@ -248,6 +248,13 @@ void ThumbnailStore::retainName(const QString& name)
     ++m_references[name];
 }
 
+void ThumbnailStore::reserveNames(qsizetype more)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_references.capacity() < m_references.size() + more)
+        m_references.reserve(m_references.size() + more);
+}
+
 void ThumbnailStore::updateReferences(const QSet<QString>& names)
 {
     QSet<QString> released;

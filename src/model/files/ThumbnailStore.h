@@ -90,6 +90,9 @@ public:
 
     // Claims of the item lists.
     void retainName(const QString& name);
+    // Makes room for `more` names to be retained, so that retaining them hashes none of the others
+    // again.
+    void reserveNames(qsizetype more);
     void updateReferences(const QSet<QString>& names);
     qint64 referenceCount(const QString& name) const;
 

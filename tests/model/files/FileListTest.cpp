@@ -66,6 +66,26 @@ TEST(FileList, thumbnailClaimsAreTakenOnceAndGivenBackWithTheOwner)
     EXPECT_EQ(store.referenceCount(QStringLiteral("n3")), 0);
 }
 
+// A large folder's picture names come one by one as it is scrolled: the table that holds them is made
+// for every item at once, not hashed again at each doubling on the interface thread.
+TEST(FileList, thePictureNamesOfEveryItemFitWithoutGrowingTheirTable)
+{
+    ThumbnailStore store;
+    FileList list(&store);
+    QList<FileItemPtr> items;
+    for (int i = 0; i < 5000; ++i)
+        items << item(QStringLiteral("f%1").arg(i), false);
+    list.setFiltered(items);
+    list.recordThumbnailName(QStringLiteral("n0"));
+    const qsizetype room = list.thumbnailNames.capacity();
+    EXPECT_GE(room, items.size());
+    for (int i = 1; i < items.size(); ++i)
+        list.recordThumbnailName(QStringLiteral("n%1").arg(i));
+    EXPECT_EQ(list.thumbnailNames.size(), items.size());
+    EXPECT_EQ(list.thumbnailNames.capacity(), room);
+    EXPECT_EQ(store.referenceCount(QStringLiteral("n4999")), 1);
+}
+
 // A view's copy of the rows, brought up to date by replaying a change as FileListChange describes.
 QList<FileItemPtr> replayed(
     QList<FileItemPtr> rows, const FileListChange& change, const QList<FileItemPtr>& now)
