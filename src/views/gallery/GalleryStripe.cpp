@@ -301,7 +301,7 @@ void GalleryStripe::paintEvent(QPaintEvent* event)
         if (focused)
             option.state |= QStyle::State_HasFocus;
         if (const FileItemPtr item = m_rows->itemAtRow(index.row()))
-            thumbnailFor(item);
+            thumbnailFor(item, index.row());
         m_delegate->paint(&painter, option, index);
         if (focused && index == current && !(selection && selection->isSelected(index))) {
             painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
@@ -520,7 +520,7 @@ bool GalleryStripe::wantsThumbnail(const FileItem& item) const
     return !item.isApp && !item.isSymlink && !item.isAlias;
 }
 
-const QImage* GalleryStripe::thumbnailFor(const FileItemPtr& item)
+const QImage* GalleryStripe::thumbnailFor(const FileItemPtr& item, int row)
 {
     if (item->thumbnail96)
         return &*item->thumbnail96;
@@ -537,7 +537,7 @@ const QImage* GalleryStripe::thumbnailFor(const FileItemPtr& item)
     // A repaint of the same item starts nothing more.
     if (claimed) {
         item->dropThumbnail(slot);
-        loadThumbnail(item);
+        loadThumbnail(item, row);
     }
     return nullptr;
 }
@@ -545,14 +545,15 @@ const QImage* GalleryStripe::thumbnailFor(const FileItemPtr& item)
 namespace {
 
 void generateStripThumbnail(const std::weak_ptr<FileItem>& weak, const QPointer<GalleryStripe>& strip,
-    AsyncSemaphore& semaphore, int attempt)
+    AsyncSemaphore& semaphore, int attempt, int row)
 {
     // A waiting item holds no thread; the newest request is served first.
-    semaphore.wait(0, DispatchQueue::global(), [weak, strip, &semaphore, attempt] {
-        DispatchQueue::main().async([weak, strip, &semaphore, attempt] {
+    semaphore.wait(0, DispatchQueue::global(), [weak, strip, &semaphore, attempt, row] {
+        DispatchQueue::main().async([weak, strip, &semaphore, attempt, row] {
             const FileItemPtr item = weak.lock();
-            // An item that left the strip while it waited costs no generation and gives its claim back.
-            if (!item || !strip || !strip->rows()->rowForItem(*item)) {
+            // An item that left the strip, or went far from where it was painted, while it waited costs
+            // no generation and gives its claim back.
+            if (!item || !strip || !strip->rows()->rowForItemAround(*item, row)) {
                 semaphore.signal();
                 if (item) {
                     const std::lock_guard guard(thumbnailClaimLock());
@@ -560,11 +561,11 @@ void generateStripThumbnail(const std::weak_ptr<FileItem>& weak, const QPointer<
                 }
                 return;
             }
-            DispatchQueue::global().async([item, strip, &semaphore, attempt] {
+            DispatchQueue::global().async([item, strip, &semaphore, attempt, row] {
                 const bool retry = item->loadThumbnail(GalleryStripe::slot, true, true, true, attempt);
                 semaphore.signal();
                 if (retry) {
-                    generateStripThumbnail(item, strip, semaphore, attempt + 1);
+                    generateStripThumbnail(item, strip, semaphore, attempt + 1, row);
                     return;
                 }
                 DispatchQueue::main().async([item, strip] {
@@ -578,31 +579,32 @@ void generateStripThumbnail(const std::weak_ptr<FileItem>& weak, const QPointer<
 
 } // namespace
 
-void GalleryStripe::loadThumbnail(const FileItemPtr& item)
+void GalleryStripe::loadThumbnail(const FileItemPtr& item, int row)
 {
     const std::weak_ptr<FileItem> weak = item;
     const QPointer<GalleryStripe> self(this);
     AsyncSemaphore* semaphore
         = isLargeForStripThumbnail(*item) ? &fileViewSerialSemaphore() : &fileViewWorkSemaphore();
-    DispatchQueue::global().async([weak, self, semaphore] {
+    DispatchQueue::global().async([weak, self, semaphore, row] {
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
         // A stored picture is used before any permit is taken.
         if (item->loadCachedThumbnail(slot, true)) {
-            DispatchQueue::main().async([item, self] {
+            DispatchQueue::main().async([item, self, row] {
                 if (self && item->thumbnail96)
-                    self->showThumbnail(item);
+                    self->showThumbnail(item, row);
             });
             return;
         }
-        generateStripThumbnail(weak, self, *semaphore, 0);
+        generateStripThumbnail(weak, self, *semaphore, 0, row);
     });
 }
 
-void GalleryStripe::showThumbnail(const FileItemPtr& item)
+void GalleryStripe::showThumbnail(const FileItemPtr& item, int requestedAt)
 {
-    const std::optional<int> row = m_rows->rowForItem(*item);
+    // Far from where it was painted it is off the screen, and paints its picture when it comes back.
+    const std::optional<int> row = m_rows->rowForItemAround(*item, requestedAt);
     if (!row)
         return;
     // The list may have been read again meanwhile: the record now shown takes the picture.

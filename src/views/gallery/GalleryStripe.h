@@ -104,10 +104,10 @@ private:
     void ensurePositions() const;
     QModelIndex indexOfPosition(int position) const;
     // The thumbnail of an item in view: its picture when it has one, else it starts the loading once.
-    const QImage* thumbnailFor(const FileItemPtr& item);
+    const QImage* thumbnailFor(const FileItemPtr& item, int row);
     bool wantsThumbnail(const FileItem& item) const;
-    void loadThumbnail(const FileItemPtr& item);
-    void showThumbnail(const FileItemPtr& item);
+    void loadThumbnail(const FileItemPtr& item, int row);
+    void showThumbnail(const FileItemPtr& item, int requestedAt);
 
     FileRowModel* m_rows;
     QPointer<QWidget> m_windowHostWidget;

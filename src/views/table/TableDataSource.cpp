@@ -133,7 +133,7 @@ QVariant TableDataSource::cellData(const FileItemPtr& item, int row, int column,
         return cellText(*item, id);
     case Qt::DecorationRole:
         if (id == u"fileName")
-            return nameCellImage(item);
+            return nameCellImage(item, row);
         return {};
     case Qt::ToolTipRole:
         if (id == u"fileName" && item->fileName != item->fullFileName)

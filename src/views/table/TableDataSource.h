@@ -93,7 +93,7 @@ public:
     bool showsThumbnail(const FileItem& item) const;
     // The name cell's picture: the thumbnail when it shows one and has it, else the icon. Claims the
     // slot and starts the loading the first time a cell of a qualifying item without one is read.
-    QVariant nameCellImage(const FileItemPtr& item) const;
+    QVariant nameCellImage(const FileItemPtr& item, int row) const;
 
 signals:
     // A calculated size arrived and is stored in the item.
@@ -109,12 +109,12 @@ private:
     void endFolderSize(const QUrl& url, const TaskHandle& task, std::optional<TreeSizes> sizes,
         bool approximate, bool failed);
     void reloadSizeCell(int row);
-    void loadRowThumbnail(const FileItemPtr& item);
-    // Waits for a permit, checks the item is still listed, makes its picture; again with a longer time
-    // limit while the last attempt timed out.
+    void loadRowThumbnail(const FileItemPtr& item, int row);
+    // Waits for a permit, checks the item is still near the row it was painted at, makes its picture;
+    // again with a longer time limit while the last attempt timed out.
     static void generateRowThumbnail(const std::weak_ptr<FileItem>& weak,
-        const QPointer<TableDataSource>& self, AsyncSemaphore& semaphore, int attempt);
-    void showRowThumbnail(const FileItemPtr& item);
+        const QPointer<TableDataSource>& self, AsyncSemaphore& semaphore, int attempt, int row);
+    void showRowThumbnail(const FileItemPtr& item, int requestedAt);
     void scheduleSizeResort();
     void resortBySize();
 

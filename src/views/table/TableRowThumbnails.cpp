@@ -35,7 +35,7 @@ bool TableDataSource::showsThumbnail(const FileItem& item) const
     return !item.isApp && !item.isDirectory && !item.isSymlink && !item.isAlias;
 }
 
-QVariant TableDataSource::nameCellImage(const FileItemPtr& item) const
+QVariant TableDataSource::nameCellImage(const FileItemPtr& item, int row) const
 {
     if (!showsThumbnail(*item))
         return QVariant(item->icon16);
@@ -52,42 +52,43 @@ QVariant TableDataSource::nameCellImage(const FileItemPtr& item) const
     // A redraw of the same cell starts nothing more.
     if (claimed) {
         item->dropThumbnail(rowSlot);
-        const_cast<TableDataSource*>(this)->loadRowThumbnail(item);
+        const_cast<TableDataSource*>(this)->loadRowThumbnail(item, row);
     }
     return QVariant(item->icon16);
 }
 
-void TableDataSource::loadRowThumbnail(const FileItemPtr& item)
+void TableDataSource::loadRowThumbnail(const FileItemPtr& item, int row)
 {
     const std::weak_ptr<FileItem> weak = item;
     const QPointer<TableDataSource> self(this);
-    AsyncSemaphore* semaphore = isLargeForThumbnail(*item) ? &fileViewSerialSemaphore() : &fileViewWorkSemaphore();
-    DispatchQueue::global().async([weak, self, semaphore] {
+    AsyncSemaphore* semaphore
+        = isLargeForThumbnail(*item) ? &fileViewSerialSemaphore() : &fileViewWorkSemaphore();
+    DispatchQueue::global().async([weak, self, semaphore, row] {
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
         // A stored picture is used before any permit is taken.
         if (item->loadCachedThumbnail(rowSlot, true)) {
-            DispatchQueue::main().async([item, self] {
+            DispatchQueue::main().async([item, self, row] {
                 if (self && item->thumbnail16)
-                    self->showRowThumbnail(item);
+                    self->showRowThumbnail(item, row);
             });
             return;
         }
-        generateRowThumbnail(weak, self, *semaphore, 0);
+        generateRowThumbnail(weak, self, *semaphore, 0, row);
     });
 }
 
-void TableDataSource::generateRowThumbnail(
-    const std::weak_ptr<FileItem>& weak, const QPointer<TableDataSource>& self, AsyncSemaphore& semaphore, int attempt)
+void TableDataSource::generateRowThumbnail(const std::weak_ptr<FileItem>& weak,
+    const QPointer<TableDataSource>& self, AsyncSemaphore& semaphore, int attempt, int row)
 {
     // A waiting row holds no thread; the newest request is served first.
-    semaphore.wait(0, DispatchQueue::global(), [weak, self, &semaphore, attempt] {
-        // Whether the item is still listed is asked on the interface thread; a row that left costs
-        // no generation and gives its claim back.
-        DispatchQueue::main().async([weak, self, &semaphore, attempt] {
+    semaphore.wait(0, DispatchQueue::global(), [weak, self, &semaphore, attempt, row] {
+        // Whether the item is still near where it was painted is asked on the interface thread; a row
+        // that left costs no generation and gives its claim back.
+        DispatchQueue::main().async([weak, self, &semaphore, attempt, row] {
             const FileItemPtr item = weak.lock();
-            if (!item || !self || !self->m_rows || !self->m_rows->rowForItem(*item)) {
+            if (!item || !self || !self->m_rows || !self->m_rows->rowForItemAround(*item, row)) {
                 semaphore.signal();
                 if (item) {
                     const std::lock_guard guard(thumbnailClaimLock());
@@ -95,25 +96,26 @@ void TableDataSource::generateRowThumbnail(
                 }
                 return;
             }
-            DispatchQueue::global().async([item, self, &semaphore, attempt] {
+            DispatchQueue::global().async([item, self, &semaphore, attempt, row] {
                 const bool retry = item->loadThumbnail(rowSlot, true, true, true, attempt);
                 semaphore.signal();
                 if (retry) {
-                    generateRowThumbnail(item, self, semaphore, attempt + 1);
+                    generateRowThumbnail(item, self, semaphore, attempt + 1, row);
                     return;
                 }
-                DispatchQueue::main().async([item, self] {
+                DispatchQueue::main().async([item, self, row] {
                     if (self && item->thumbnail16)
-                        self->showRowThumbnail(item);
+                        self->showRowThumbnail(item, row);
                 });
             });
         });
     });
 }
 
-void TableDataSource::showRowThumbnail(const FileItemPtr& item)
+void TableDataSource::showRowThumbnail(const FileItemPtr& item, int requestedAt)
 {
-    const std::optional<int> row = m_rows ? m_rows->rowForItem(*item) : std::nullopt;
+    // Far from where it was painted it is off the screen, and paints its picture when it comes back.
+    const std::optional<int> row = m_rows ? m_rows->rowForItemAround(*item, requestedAt) : std::nullopt;
     if (!row)
         return;
     // The list may have been read again meanwhile: the record now shown takes the picture.
