@@ -11,6 +11,24 @@ QList<FileItemPtr> carryOverSelection(const QList<FileItemPtr>& selected, const 
     if (selected.isEmpty())
         return {};
 
+    // Most often the selected records are the very ones listed (a read that kept them, a view that
+    // selected while the folder grew). Their pointers lie in the list itself, so they are found
+    // without reaching a large folder's records and hashing their names one by one.
+    if (selected.size() <= 1024) {
+        QSet<const FileItem*> selectedRecords;
+        selectedRecords.reserve(selected.size());
+        for (const FileItemPtr& item : selected)
+            selectedRecords.insert(item.get());
+        const FileItem* const single = selected.size() == 1 ? selected.first().get() : nullptr;
+        QList<FileItemPtr> same;
+        for (const FileItemPtr& item : items) {
+            if (single ? item.get() == single : selectedRecords.contains(item.get()))
+                same.append(item);
+        }
+        if (same.size() == selectedRecords.size() && selectedRecords.size() == selected.size())
+            return same;
+    }
+
     // A URL costs far more to hash than a name, and the same URL gives the same name: URLs are
     // looked at only for the items whose name matches (large folders, small selections).
     QSet<QUrl> selectedUrls;
@@ -48,8 +66,7 @@ QList<FileItemPtr> carryOverSelection(const QList<FileItemPtr>& selected, const 
     QHash<quint64, FileItemPtr> candidates;
     QSet<quint64> ambiguous;
     for (const FileItemPtr& item : items) {
-        if (!item->fileID
-            || (matchedNames.contains(item->fullFileName) && matchedUrls.contains(item->url)))
+        if (!item->fileID || (matchedNames.contains(item->fullFileName) && matchedUrls.contains(item->url)))
             continue;
         if (candidates.contains(*item->fileID))
             ambiguous.insert(*item->fileID);

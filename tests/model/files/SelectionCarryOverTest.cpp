@@ -59,4 +59,23 @@ TEST(SelectionCarryOver, theResultHoldsTheNewRecords)
     EXPECT_EQ(result[0], fresh);
 }
 
+TEST(SelectionCarryOver, theVeryRecordsListedComeBackInTheListsOrder)
+{
+    const FileItemPtr a = carriedItem("a", 1), b = carriedItem("b", 2), c = carriedItem("c", 3);
+    EXPECT_EQ(carryOverSelection({c, a}, {a, b, c}), (QList<FileItemPtr> {a, c}));
+    EXPECT_EQ(carryOverSelection({b}, {a, b, c}), (QList<FileItemPtr> {b}));
+
+    // One record kept, one read again, one renamed: every one is still found.
+    const FileItemPtr bAgain = carriedItem("b", 2);
+    const FileItemPtr renamed = carriedItem("renamed", 3, monday);
+    c->creationDate = monday;
+    const QList<FileItemPtr> result = carryOverSelection({a, b, c}, {a, bAgain, renamed});
+    EXPECT_EQ(result.size(), 3);
+    EXPECT_EQ(names(result), (QSet<QString> {"a", "b", "renamed"}));
+    EXPECT_TRUE(result.contains(bAgain));
+
+    // A selected record that left the list is not brought back with the ones still there.
+    EXPECT_EQ(carryOverSelection({a, carriedItem("gone")}, {a, b}), (QList<FileItemPtr> {a}));
+}
+
 } // namespace
