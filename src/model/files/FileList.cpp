@@ -157,6 +157,9 @@ void FileList::setFiltered(const QList<FileItemPtr>& items, const PreparedFileLi
     // Shared data cannot have changed in place: the prepared list holds a reference to it.
     const bool holds = prepared && prepared->from.constData() == m_filtered.constData()
         && prepared->from.size() == m_filtered.size();
+    // The very list shown again (a listing published after its last growth) has nothing to walk.
+    if (!holds && items.constData() == m_filtered.constData() && items.size() == m_filtered.size())
+        return;
     FileListChange change = holds ? prepared->change : diffFileItemLists(m_filtered, items);
     m_filtered = items;
     if (!change.isEmpty())

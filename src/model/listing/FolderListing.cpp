@@ -1055,9 +1055,12 @@ void FolderListing::publishListing(const std::shared_ptr<LoadContext>& context)
         m_folderMonitor->changedChildPaths.remove(path);
 
     QList<FileItemPtr>& items = context->result.items;
-    for (const FileItemPtr& item : std::as_const(items)) {
-        if (const FileItemPtr old = context->oldItems.value(item.get()))
-            carryOverFromOldRecord(*item, *old, context->extras, !context->clearList, context->changedPaths);
+    // A folder read afresh has no old records: its items are not walked for them.
+    if (!context->oldItems.isEmpty()) {
+        for (const FileItemPtr& item : std::as_const(items)) {
+            if (const FileItemPtr old = context->oldItems.value(item.get()))
+                carryOverFromOldRecord(*item, *old, context->extras, !context->clearList, context->changedPaths);
+        }
     }
 
     const FolderViewOptions options = states.viewOptions(folderFactsOf(*context->dir));
