@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 
 FileRowModel::FileRowModel(States* states, QObject* parent)
     : QAbstractTableModel(parent)
@@ -171,10 +172,12 @@ void FileRowModel::insertScatteredRows(
     beginInsertRows({}, present, int(present + count - 1));
     // The new rows are answered from `now` while they sit at the end: no record is copied for them.
     m_arrivingFrom = &now;
-    m_arrivingRows.reserve(count);
+    // Written in place: appended one by one, hundreds of thousands of places took milliseconds.
+    m_arrivingRows.resize(count);
+    qsizetype* place = m_arrivingRows.data();
     for (const ItemRange& range : inserted) {
-        for (qsizetype row = range.first; row <= range.last(); ++row)
-            m_arrivingRows.append(row);
+        std::iota(place, place + range.count, range.first);
+        place += range.count;
     }
     endInsertRows();
 
