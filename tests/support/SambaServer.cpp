@@ -151,6 +151,16 @@ void SambaServer::stop()
         smbd->waitForFinished(5000);
         delete smbd;
     }
+    // smbd starts its RPC helper on demand in a session of its own, which outlives smbd: it is found
+    // by our configuration file on its command line, and its workers end with it.
+    if (!root.isEmpty()) {
+        const QByteArray ours = QFile::encodeName("--configfile=" + root + "/smb.conf");
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile command("/proc/" + entry + "/cmdline");
+            if (command.open(QIODevice::ReadOnly) && command.readAll().split('\0').contains(ours))
+                ::kill(pid_t(entry.toLongLong()), SIGTERM);
+        }
+    }
     root.clear();
     smbd = nullptr;
     busPid = 0;
