@@ -60,10 +60,10 @@ std::mutex& thumbnailClaimLock()
 
 void FileItem::willChange()
 {
-    if (!m_observers)
+    if (!m_rare || m_rare->observers.empty())
         return;
     // A copy: an observer may unsubscribe while it is told.
-    const auto observers = *m_observers;
+    const auto observers = m_rare->observers;
     for (const auto& [token, observer] : observers)
         observer();
 }
@@ -75,21 +75,16 @@ void FileItem::announceChange()
 
 int FileItem::subscribe(Observer observer)
 {
-    if (!m_observers)
-        m_observers = std::make_unique<std::vector<std::pair<int, Observer>>>();
     static int nextToken = 0;
     const int token = ++nextToken;
-    m_observers->emplace_back(token, std::move(observer));
+    editRare().observers.emplace_back(token, std::move(observer));
     return token;
 }
 
 void FileItem::unsubscribe(int token)
 {
-    if (!m_observers)
-        return;
-    std::erase_if(*m_observers, [token](const auto& entry) { return entry.first == token; });
-    if (m_observers->empty())
-        m_observers.reset();
+    if (m_rare)
+        std::erase_if(m_rare->observers, [token](const auto& entry) { return entry.first == token; });
 }
 
 qint64 FileItem::listedSize() const

@@ -139,6 +139,8 @@ struct FileItemRareValues
     QString trashOriginalPath;
     // Most files carry no tag.
     QStringList tags;
+    // Those told of changes (FileItem::subscribe): a few items that a panel or sheet shows.
+    std::vector<std::pair<int, std::function<void()>>> observers;
 };
 
 // One file or folder as the file views show it. Shared by reference (FileItemPtr) between the item
@@ -215,8 +217,8 @@ public:
     ItemDate attributeModificationDate;
     ItemDate contentAccessDate;
     RareText finderComment;
-    PackedOptional<qint64> imPixelWidth;
-    PackedOptional<qint64> imPixelHeight;
+    PackedPixelLength imPixelWidth;
+    PackedPixelLength imPixelHeight;
     PackedOptional<std::chrono::milliseconds> duration;
     // The name's width in the list view, measured once; a float keeps it to far below a pixel.
     PackedOptional<float> intrinsicWidth;
@@ -403,7 +405,6 @@ private:
 
     qint64 m_fileSize = -1;
     std::unique_ptr<FileItemRareValues> m_rare;
-    std::unique_ptr<std::vector<std::pair<int, Observer>>> m_observers;
 };
 
 // Hash of a record: its location alone.

@@ -83,3 +83,43 @@ public:
 private:
     T m_value = PackedNone<T>::value();
 };
+
+// A picture's length in pixels in half the space of a qint64: reads and writes as
+// std::optional<qint64>, as the other packed values do. No picture format gives a side past 32 bits,
+// so a length out of that range is kept as none rather than as another number.
+class PackedPixelLength
+{
+public:
+    PackedPixelLength() = default;
+    PackedPixelLength(std::nullopt_t) { } // NOLINT(google-explicit-constructor): as std::optional
+    PackedPixelLength(qint64 value) // NOLINT(google-explicit-constructor)
+        : m_value(value > std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()
+                ? qint32(value)
+                : none)
+    { }
+    PackedPixelLength(const std::optional<qint64>& value) // NOLINT(google-explicit-constructor)
+        : PackedPixelLength(value ? PackedPixelLength(*value) : PackedPixelLength())
+    { }
+
+    bool has_value() const { return m_value != none; }
+    explicit operator bool() const { return has_value(); }
+    qint64 operator*() const { return m_value; }
+    qint64 value() const
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return m_value;
+    }
+    qint64 value_or(qint64 fallback) const { return has_value() ? m_value : fallback; }
+    void reset() { m_value = none; }
+    operator std::optional<qint64>() const // NOLINT(google-explicit-constructor)
+    {
+        return has_value() ? std::optional<qint64>(m_value) : std::nullopt;
+    }
+
+    friend bool operator==(const PackedPixelLength& a, const PackedPixelLength& b) = default;
+
+private:
+    static constexpr qint32 none = std::numeric_limits<qint32>::min();
+    qint32 m_value = none;
+};

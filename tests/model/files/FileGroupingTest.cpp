@@ -261,7 +261,7 @@ TEST(FileGrouping, pixelSizesAndTags)
     };
     const QList<FileItemPtr> images {image("small", 100, 1000), image("veryLarge", 4000, 3000),
         image("widthOnly", 100, std::nullopt), image("tiny", 10, 10),
-        image("huge", std::numeric_limits<qint64>::max(), 2)};
+        image("huge", std::numeric_limits<qint32>::max(), 2)};
     EXPECT_EQ(titles(groupFileItems(images, FileGroupType::PixelSize, false, false, false, now)),
         (QStringList {"Huge", "Very Large", "Small", "Tiny", "Not an Image"}));
 

@@ -126,6 +126,30 @@ TEST(PackedOptional, holdsEveryValueButTheOneThatMeansNone)
     EXPECT_FALSE(PackedOptional<qint64>(3) == PackedOptional<qint64>());
 }
 
+// A picture's side: every length 32 bits hold reads back; one past them is none, never another number.
+TEST(PackedPixelLength, holdsWhatThirtyTwoBitsHoldAndNothingElse)
+{
+    const qint64 widest = std::numeric_limits<qint32>::max();
+    for (const qint64 length : {qint64(0), qint64(1), qint64(4032), widest, -widest}) {
+        const PackedPixelLength packed = length;
+        ASSERT_TRUE(packed) << length;
+        EXPECT_EQ(*packed, length);
+        EXPECT_EQ(std::optional<qint64>(packed), std::optional<qint64>(length));
+    }
+    for (const qint64 length : {widest + 1, qint64(1) << 40, std::numeric_limits<qint64>::max(),
+             qint64(std::numeric_limits<qint32>::min()), std::numeric_limits<qint64>::min()}) {
+        const PackedPixelLength packed = length;
+        EXPECT_FALSE(packed) << length;
+        EXPECT_EQ(packed.value_or(-5), -5) << length;
+    }
+    PackedPixelLength side = std::optional<qint64>(640);
+    EXPECT_EQ(side.value(), 640);
+    EXPECT_TRUE(side == PackedPixelLength(640));
+    side.reset();
+    EXPECT_THROW((void)side.value(), std::bad_optional_access);
+    EXPECT_EQ(std::optional<qint64>(side), std::nullopt);
+}
+
 TEST(RareText, readsAsTheTextAndTakesNoRoomWhenEmpty)
 {
     RareText text;

@@ -125,7 +125,8 @@ TEST(SortOrder, pixelCountsSaturateInsteadOfOverflowing)
         return item;
     };
     const QList<FileItemPtr> items {
-        image("huge", std::numeric_limits<qint64>::max(), 4), image("small", 2, 2), named("text")};
+        image("huge", std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::max()),
+        image("small", 2, 2), named("text")};
     SortOptions options;
     options.sorting = FileSortType::PixelSize;
     EXPECT_EQ(sorted(items, options), (QStringList {"text", "small", "huge"}));
