@@ -10,13 +10,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 FileItem::FileItem(const ItemLocation& url)
     : url(url)
 { }
 
+namespace {
+
+// The observers of the records a panel or sheet watches, beside the records: a list in each record
+// would take room in every record of a large folder, and a selection of many records subscribes to
+// each of them. Records are told on the main thread; one may end on any thread.
+struct ObserverTable
+{
+    std::mutex mutex;
+    std::unordered_map<const FileItem*, std::vector<std::pair<int, FileItem::Observer>>> lists;
+};
+
+ObserverTable& observerTable()
+{
+    static auto* const table = new ObserverTable;
+    return *table;
+}
+
+} // namespace
+
 FileItem::~FileItem()
 {
+    if (m_observed) {
+        ObserverTable& table = observerTable();
+        const std::lock_guard lock(table.mutex);
+        table.lists.erase(this);
+    }
     if (!m_rare)
         return;
     for (const std::optional<TaskHandle>* task :
@@ -60,10 +85,16 @@ std::mutex& thumbnailClaimLock()
 
 void FileItem::willChange()
 {
-    if (!m_rare || m_rare->observers.empty())
+    if (!m_observed)
         return;
+    ObserverTable& table = observerTable();
     // A copy: an observer may unsubscribe while it is told.
-    const auto observers = m_rare->observers;
+    std::vector<std::pair<int, Observer>> observers;
+    {
+        const std::lock_guard lock(table.mutex);
+        if (const auto found = table.lists.find(this); found != table.lists.end())
+            observers = found->second;
+    }
     for (const auto& [token, observer] : observers)
         observer();
 }
@@ -77,14 +108,27 @@ int FileItem::subscribe(Observer observer)
 {
     static int nextToken = 0;
     const int token = ++nextToken;
-    editRare().observers.emplace_back(token, std::move(observer));
+    ObserverTable& table = observerTable();
+    const std::lock_guard lock(table.mutex);
+    table.lists[this].emplace_back(token, std::move(observer));
+    m_observed = true;
     return token;
 }
 
 void FileItem::unsubscribe(int token)
 {
-    if (m_rare)
-        std::erase_if(m_rare->observers, [token](const auto& entry) { return entry.first == token; });
+    if (!m_observed)
+        return;
+    ObserverTable& table = observerTable();
+    const std::lock_guard lock(table.mutex);
+    const auto found = table.lists.find(this);
+    if (found == table.lists.end())
+        return;
+    std::erase_if(found->second, [token](const auto& entry) { return entry.first == token; });
+    if (found->second.empty()) {
+        table.lists.erase(found);
+        m_observed = false;
+    }
 }
 
 qint64 FileItem::listedSize() const

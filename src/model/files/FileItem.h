@@ -139,8 +139,6 @@ struct FileItemRareValues
     QString trashOriginalPath;
     // Most files carry no tag.
     QStringList tags;
-    // Those told of changes (FileItem::subscribe): a few items that a panel or sheet shows.
-    std::vector<std::pair<int, std::function<void()>>> observers;
 };
 
 // One file or folder as the file views show it. Shared by reference (FileItemPtr) between the item
@@ -262,6 +260,8 @@ public:
 private:
     bool m_isText : 1 = false;
     bool m_hasGps : 1 = false;
+    // Whether the table of observers holds some of this record's (subscribe).
+    bool m_observed : 1 = false;
 
 public:
     // The rarely set values: read through rare() (empty values when the item has none), written

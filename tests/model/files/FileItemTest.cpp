@@ -161,6 +161,27 @@ TEST(FileItem, observersHearBeforeAPublishedFieldChanges)
     EXPECT_EQ(seen, (std::vector<qint64> {-1, 10}));
 }
 
+// A selection of many records subscribes to each of them: that gives none the block of rarely set
+// values, and a record that ends while watched leaves no observer for another.
+TEST(FileItem, observersTakeNoRoomInTheRecordAndEndWithIt)
+{
+    const FileItemPtr untouched = record();
+    const FileItemPtr item = record();
+    int told = 0;
+    item->unsubscribe(item->subscribe([&] { ++told; }));
+    EXPECT_EQ(&item->rare(), &untouched->rare());
+    {
+        const FileItemPtr gone = record();
+        gone->subscribe([&] { ++told; });
+        gone->announceChange();
+    }
+    EXPECT_EQ(told, 1);
+    for (int i = 0; i < 100; ++i)
+        record()->announceChange();
+    item->announceChange();
+    EXPECT_EQ(told, 1);
+}
+
 TEST(FileItem, destroyingARecordCancelsItsTasks)
 {
     const TaskHandle task;
