@@ -215,7 +215,7 @@ void ThumbnailsOfTheShownItemsFirst(benchmark::State& state)
         QSet<const FileItem*> askedBefore;
         for (const FileItemPtr& item : rows->items()) {
             const std::lock_guard guard(thumbnailClaimLock());
-            if (item->thumbnail64 || item->thumbnailsClaimed.contains(64))
+            if (item->thumbnail(64) || item->thumbnailsClaimed.contains(64))
                 askedBefore.insert(item.get());
         }
         // Scrolled half-way: the shown items are in the middle of the folder.
@@ -233,7 +233,7 @@ void ThumbnailsOfTheShownItemsFirst(benchmark::State& state)
                 grid->viewport()->repaint();
                 fewestFree = std::min(fewestFree, permits.count());
                 for (const FileItemPtr& item : std::as_const(shown))
-                    if (!item->thumbnail64)
+                    if (!item->thumbnail(64))
                         return false;
                 return true;
             },
@@ -241,7 +241,8 @@ void ThumbnailsOfTheShownItemsFirst(benchmark::State& state)
         const double shownMs = double(clock.elapsed());
         int others = 0;
         for (const FileItemPtr& item : rows->items())
-            others += item->thumbnail64 && !shown.contains(item) && !askedBefore.contains(item.get()) ? 1 : 0;
+            others
+                += item->thumbnail(64) && !shown.contains(item) && !askedBefore.contains(item.get()) ? 1 : 0;
         state.counters["shown_items"] = double(shown.size());
         state.counters["shown_thumbnails_arrived"] = arrived ? 1 : 0;
         state.counters["shown_thumbnails_ms"] = shownMs;
@@ -293,7 +294,7 @@ double firstScreenOfThumbnails(const QString& folder, bool& arrived, qsizetype& 
             [&] {
                 window.grid()->viewport()->repaint();
                 return std::all_of(shown.cbegin(), shown.cend(),
-                    [](const FileItemPtr& item) { return item->thumbnail64.has_value(); });
+                    [](const FileItemPtr& item) { return item->thumbnail(64).has_value(); });
             },
             120'000);
     return double(clock.nsecsElapsed()) / 1e6;

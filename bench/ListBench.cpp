@@ -331,7 +331,7 @@ void ListThumbnailsOfTheShownItemsFirst(benchmark::State& state)
             [&] {
                 list->viewport()->repaint();
                 for (const FileItemPtr& item : std::as_const(shown))
-                    if (!item->thumbnail16)
+                    if (!item->thumbnail(16))
                         return false;
                 return true;
             },
@@ -339,7 +339,7 @@ void ListThumbnailsOfTheShownItemsFirst(benchmark::State& state)
         const double shownMs = double(clock.elapsed());
         othersBeforeShown = 0;
         for (const FileItemPtr& item : rows->items())
-            othersBeforeShown += item->thumbnail16 && !shown.contains(item) ? 1 : 0;
+            othersBeforeShown += item->thumbnail(16) && !shown.contains(item) ? 1 : 0;
         state.counters["shown_items"] = double(shown.size());
         state.counters["shown_thumbnails_arrived"] = arrived ? 1 : 0;
         state.counters["shown_thumbnails_ms"] = shownMs;

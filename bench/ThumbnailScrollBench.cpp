@@ -89,9 +89,9 @@ Held heldPictures(const QList<FileItemPtr>& items)
 {
     Held held;
     for (const FileItemPtr& item : items) {
-        if (item->thumbnail16) {
+        if (item->thumbnail(16)) {
             ++held.pictures;
-            held.bytes += item->thumbnail16->sizeInBytes();
+            held.bytes += item->thumbnail(16)->sizeInBytes();
         }
     }
     return held;
@@ -134,7 +134,7 @@ void ScrollThroughPictures(benchmark::State& state)
                     table->viewport()->repaint();
                     for (int row = first; row <= last; ++row) {
                         const FileItemPtr item = rows->itemAtRow(row);
-                        if (item && !item->thumbnail16)
+                        if (item && !item->thumbnail(16))
                             return false;
                     }
                     return true;

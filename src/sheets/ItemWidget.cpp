@@ -105,8 +105,8 @@ void ItemWidget::refresh()
         return;
     const FileItem& item = *m_item;
     QPixmap picture;
-    if (m_showThumbnail && item.thumbnail96)
-        picture = QPixmap::fromImage(*item.thumbnail96);
+    if (m_showThumbnail && item.thumbnail(96))
+        picture = QPixmap::fromImage(*item.thumbnail(96));
     else if (!item.icon64().isNull())
         picture = item.icon64().pixmap(96, 96);
     else

@@ -11,6 +11,41 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+struct TextHash
+{
+    size_t operator()(const QString& text) const { return qHash(text); }
+};
+
+} // namespace
+
+SharedText& SharedText::operator=(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_text = nullptr;
+        return *this;
+    }
+    // The records of a folder are built on a few threads, each mostly taking the text it took last.
+    thread_local const QString* last = nullptr;
+    if (!last || *last != text) {
+        static std::mutex mutex;
+        // A node set: a text kept there never moves.
+        static auto* const texts = new std::unordered_set<QString, TextHash>;
+        const std::lock_guard lock(mutex);
+        last = &*texts->insert(text).first;
+    }
+    m_text = last;
+    return *this;
+}
+
+const QString& SharedText::text() const
+{
+    static const QString none;
+    return m_text ? *m_text : none;
+}
 
 FileItem::FileItem(const ItemLocation& url)
     : url(url)
@@ -62,6 +97,18 @@ FileItemRareValues& FileItem::editRare()
     if (!m_rare)
         m_rare = std::make_unique<FileItemRareValues>();
     return *m_rare;
+}
+
+void FileItem::setFinderComment(const QString& value)
+{
+    if (m_rare || !value.isEmpty())
+        editRare().finderComment = value;
+}
+
+void FileItem::setDuration(const std::optional<std::chrono::milliseconds>& value)
+{
+    if (m_rare || value)
+        editRare().duration = value;
 }
 
 FileItemSettings FileItemSettings::current()
@@ -205,8 +252,8 @@ QString FileItem::statusText() const
 {
     if (starRating >= 1 && starRating <= 5)
         return QString(starRating, QChar(0x2605)) + QString(5 - starRating, QChar(0x2606));
-    if (!finderComment.isEmpty())
-        return finderComment;
+    if (!finderComment().isEmpty())
+        return finderComment();
     if (isApp || isAlias || isSymlink)
         return fileType;
     if (isImage && imPixelWidth && imPixelHeight) {
@@ -214,8 +261,8 @@ QString FileItem::statusText() const
         const QString thin(QChar(0x2009));
         return locale.toString(*imPixelWidth) + thin + QChar(0x00D7) + thin + locale.toString(*imPixelHeight);
     }
-    if (duration)
-        return formatPlayingTime(*duration);
+    if (duration())
+        return formatPlayingTime(*duration());
     if (isDirectory && itemCount) {
         if (*itemCount == 0)
             return itemTr("Empty");

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -40,6 +41,18 @@ struct TextTagChange;
 struct StarRatingChange;
 
 using FileItemPtr = std::shared_ptr<FileItem>;
+
+// A record's cloud and version control states in a byte each: the largest byte names neither.
+template <> struct PackedNone<CloudState>
+{
+    static CloudState value() { return CloudState(PackedNone<std::uint8_t>::value()); }
+    static bool is(CloudState state) { return state == value(); }
+};
+template <> struct PackedNone<GitFileStatus>
+{
+    static GitFileStatus value() { return GitFileStatus(PackedNone<std::uint8_t>::value()); }
+    static bool is(GitFileStatus status) { return status == value(); }
+};
 
 // A record's content type in one word: the empty slot marks none.
 template <> struct PackedNone<UniformType>
@@ -71,6 +84,45 @@ struct DecodedTags
 // An optional picture held in one pointer: most records of a large folder never get a thumbnail,
 // and an empty std::optional<QImage> costs 32 bytes on each of them.
 using ItemPicture = OptionalApart<QImage>;
+
+// The picture slots (16, 64 and 96 points) whose pictures some view has claimed, a bit each: a set
+// of ints would take a pointer in every record. Any other slot is never held.
+class ClaimedSlots
+{
+public:
+    bool contains(int slot) const { return (m_bits & bit(slot)) != 0; }
+    void insert(int slot) { m_bits |= bit(slot); }
+    void remove(int slot) { m_bits &= quint8(~bit(slot)); }
+    bool isEmpty() const { return m_bits == 0; }
+
+private:
+    static quint8 bit(int slot) { return slot == 16 ? 1 : slot == 64 ? 2 : slot == 96 ? 4 : 0; }
+    quint8 m_bits = 0;
+};
+
+// A text that many records hold alike (a kind's description), as one pointer to a copy kept for the
+// rest of the run: a QString's three words would repeat the same text in every record of a large
+// folder. Reads as a const QString&. Only for texts of a bounded set: each distinct one stays. Any
+// thread.
+class SharedText
+{
+public:
+    SharedText() = default;
+    SharedText(const QString& text) // NOLINT(google-explicit-constructor): stands in for a QString
+    {
+        *this = text;
+    }
+    SharedText& operator=(const QString& text);
+
+    const QString& text() const;
+    operator const QString&() const { return text(); } // NOLINT(google-explicit-constructor)
+    bool isEmpty() const { return m_text == nullptr; }
+
+    friend bool operator==(const SharedText& a, const QString& b) { return a.text() == b; }
+
+private:
+    const QString* m_text = nullptr;
+};
 
 // A text that most records leave empty, held by one pointer instead of a QString's three words.
 // Reads as a const QString&; an empty text takes no room.
@@ -139,6 +191,9 @@ struct FileItemRareValues
     QString trashOriginalPath;
     // Most files carry no tag.
     QStringList tags;
+    // Few files carry a comment; only media files have a playing time.
+    QString finderComment;
+    std::optional<std::chrono::milliseconds> duration;
 };
 
 // One file or folder as the file views show it. Shared by reference (FileItemPtr) between the item
@@ -196,39 +251,30 @@ public:
     std::weak_ptr<FileList> parent;
     ItemLocation url;
     PackedOptional<quint64> fileID;
-    PackedOptional<qint64> itemCount;
     QIcon icon16;
-    ItemPicture thumbnail16;
-    ItemPicture thumbnail64;
-    ItemPicture thumbnail96;
-    QSet<int> thumbnailsClaimed; // under thumbnailClaimLock()
     // The name as shown, and the whole name as shown; a character that would not show is a visible
     // mark there (ShownNames.h). The item's own name is its URL's.
     QString fileName;
     QString fullFileName;
     RareText containingFolderName;
-    QString fileType;
+    SharedText fileType;
     PackedOptional<UniformType> contentType;
     ItemDate creationDate;
     ItemDate addedToDirectoryDate;
     ItemDate contentModificationDate;
     ItemDate attributeModificationDate;
     ItemDate contentAccessDate;
-    RareText finderComment;
-    PackedPixelLength imPixelWidth;
-    PackedPixelLength imPixelHeight;
-    PackedOptional<std::chrono::milliseconds> duration;
+    PackedInt32 itemCount;
+    PackedInt32 imPixelWidth;
+    PackedInt32 imPixelHeight;
     // The name's width in the list view, measured once; a float keeps it to far below a pixel.
     PackedOptional<float> intrinsicWidth;
     PackedOptional<int> labelNumber;
     int starRating = 0;
-    std::optional<CloudState> cloudState = CloudState::Unknown;
-    std::optional<GitFileStatus> gitStatus;
+    PackedOptional<CloudState> cloudState = CloudState::Unknown;
+    PackedOptional<GitFileStatus> gitStatus;
     // A plain member: its address picks it among the flags (anyItemLacksFlag).
     bool isSymlink = false;
-
-private:
-    std::optional<bool> m_needsQLPreview;
 
 public:
     // One bit each, so that a folder of many items spends four bytes on them instead of a byte each.
@@ -262,12 +308,22 @@ private:
     bool m_hasGps : 1 = false;
     // Whether the table of observers holds some of this record's (subscribe).
     bool m_observed : 1 = false;
+    // needsQLPreview(), once known.
+    bool m_needsQLPreviewKnown : 1 = false;
+    bool m_needsQLPreview : 1 = false;
 
 public:
+    ClaimedSlots thumbnailsClaimed; // under thumbnailClaimLock()
+
     // The rarely set values: read through rare() (empty values when the item has none), written
     // through editRare(), which makes the block on first use.
     const FileItemRareValues& rare() const;
     FileItemRareValues& editRare();
+    // Rare values whose setters make no block for an empty one.
+    const QString& finderComment() const { return rare().finderComment; }
+    void setFinderComment(const QString& value);
+    const std::optional<std::chrono::milliseconds>& duration() const { return rare().duration; }
+    void setDuration(const std::optional<std::chrono::milliseconds>& value);
 
     // --- published fields (main thread) ----------------------------------------------------------
     qint64 fileSize() const { return m_fileSize; }
@@ -360,6 +416,15 @@ public:
     static std::optional<double> loadDuration(const QUrl& url, double timeout);
 
     // --- icons and thumbnails (FileItemThumbnails.cpp) ------------------------------------------------
+    // The picture shown at a slot (16, 64 or 96 points); an empty one for any other slot.
+    const ItemPicture& thumbnail(int slot) const;
+    // The slot's picture to write, none for another slot; the first makes the record's block of them.
+    // Main thread.
+    ItemPicture* editThumbnail(int slot);
+    // Empties the slot, making no block.
+    void clearThumbnail(int slot);
+    // Takes the pictures of every slot from `other`.
+    void copyThumbnails(const FileItem& other);
     // Slots 16, 64 and 96: the point size a slot's picture is made at (64 grows with the setting
     // `iconSize`); none for any other slot.
     static std::optional<double> thumbnailPointSize(int slot);
@@ -405,6 +470,8 @@ private:
 
     qint64 m_fileSize = -1;
     std::unique_ptr<FileItemRareValues> m_rare;
+    // The pictures of the slots 16, 64 and 96, in one block: most records of a large folder never get one.
+    std::unique_ptr<std::array<ItemPicture, 3>> m_thumbnails;
 };
 
 // Hash of a record: its location alone.

@@ -222,6 +222,6 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
     if (options.extras.contains(FileSortType::PixelSize))
         item->loadPixelSize();
     if (options.loadQLPreview)
-        item->m_needsQLPreview = isPreviewableDocumentOnLocalVolume(url, item->contentType);
+        item->storeNeedsQLPreview(isPreviewableDocumentOnLocalVolume(url, item->contentType));
     return item;
 }

@@ -108,7 +108,7 @@ bool FileItem::readStarRating()
 
 bool FileItem::readFinderComment()
 {
-    if (!finderComment.isEmpty() && actualized)
+    if (!finderComment().isEmpty() && actualized)
         return false;
     if (isOnIDevice)
         return false;
@@ -120,8 +120,8 @@ bool FileItem::readFinderComment()
     const QString comment = desktop && desktop->size() <= TagVocabulary::maximumTagAttributeBytes
         ? QString::fromUtf8(*desktop)
         : decodeString(bytes.value_or(QByteArray())).value_or(QString());
-    const bool changed = comment != finderComment;
-    finderComment = comment;
+    const bool changed = comment != finderComment();
+    setFinderComment(comment);
     return changed;
 }
 

@@ -66,18 +66,9 @@ bool isReadableFolder(const QString& path)
     return ::access(encodedFileName(path).constData(), R_OK) == 0;
 }
 
-ItemPicture* slotField(FileItem& item, int slot)
+int slotIndex(int slot)
 {
-    switch (slot) {
-    case 16:
-        return &item.thumbnail16;
-    case 64:
-        return &item.thumbnail64;
-    case 96:
-        return &item.thumbnail96;
-    default:
-        return nullptr;
-    }
+    return slot == 16 ? 0 : slot == 64 ? 1 : slot == 96 ? 2 : -1;
 }
 
 // Shows `image` in the slot on the main thread: only in an empty slot unless `replace`.
@@ -87,11 +78,10 @@ void publish(const std::weak_ptr<FileItem>& weak, int slot, QImage image, bool r
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
-        ItemPicture* field = slotField(*item, slot);
-        if (!field || (field->has_value() && !replace))
+        if (slotIndex(slot) < 0 || (item->thumbnail(slot).has_value() && !replace))
             return;
         item->announceChange();
-        *field = image;
+        *item->editThumbnail(slot) = image;
     });
 }
 
@@ -102,9 +92,8 @@ void publishPlaceholder(const std::weak_ptr<FileItem>& weak, int slot)
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
-        ItemPicture* field = slotField(*item, slot);
         const std::optional<double> points = FileItem::thumbnailPointSize(slot);
-        if (!field || !points)
+        if (slotIndex(slot) < 0 || !points)
             return;
         const double scale = thumbnailBackingScale().value();
         const int pixels = int(std::lround(*points * scale));
@@ -112,7 +101,7 @@ void publishPlaceholder(const std::weak_ptr<FileItem>& weak, int slot)
             = (slot == 16 ? item->icon16 : item->icon64()).pixmap(QSize(pixels, pixels), 1.0).toImage();
         image.setDevicePixelRatio(scale);
         item->announceChange();
-        *field = image;
+        *item->editThumbnail(slot) = image;
     });
 }
 
@@ -296,10 +285,9 @@ bool FileItem::loadCachedThumbnail(int slot, bool folderThumbnails)
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
-        ItemPicture* field = slotField(*item, slot);
-        if (field && !field->has_value()) {
+        if (slotIndex(slot) >= 0 && !item->thumbnail(slot).has_value()) {
             item->announceChange();
-            *field = image;
+            *item->editThumbnail(slot) = image;
         }
         if (const std::shared_ptr<FileList> list = item->parent.lock())
             list->recordThumbnailName(name);
@@ -449,15 +437,43 @@ bool FileItem::generateThumbnail(int slot, const QUrl& fileUrl, bool folderThumb
     return false;
 }
 
+const ItemPicture& FileItem::thumbnail(int slot) const
+{
+    static const ItemPicture none;
+    const int index = slotIndex(slot);
+    return m_thumbnails && index >= 0 ? (*m_thumbnails)[size_t(index)] : none;
+}
+
+ItemPicture* FileItem::editThumbnail(int slot)
+{
+    const int index = slotIndex(slot);
+    if (index < 0)
+        return nullptr;
+    if (!m_thumbnails)
+        m_thumbnails = std::make_unique<std::array<ItemPicture, 3>>();
+    return &(*m_thumbnails)[size_t(index)];
+}
+
+void FileItem::clearThumbnail(int slot)
+{
+    if (const int index = slotIndex(slot); m_thumbnails && index >= 0)
+        (*m_thumbnails)[size_t(index)].reset();
+}
+
+void FileItem::copyThumbnails(const FileItem& other)
+{
+    m_thumbnails
+        = other.m_thumbnails ? std::make_unique<std::array<ItemPicture, 3>>(*other.m_thumbnails) : nullptr;
+}
+
 void FileItem::dropThumbnail(int keeping)
 {
     for (const int slot : {16, 64, 96}) {
         if (slot == keeping)
             continue;
-        ItemPicture* field = slotField(*this, slot);
-        if (field->has_value()) {
+        if (thumbnail(slot).has_value()) {
             announceChange();
-            field->reset();
+            clearThumbnail(slot);
         }
         const std::lock_guard guard(thumbnailClaimLock());
         thumbnailsClaimed.remove(slot);
@@ -466,13 +482,12 @@ void FileItem::dropThumbnail(int keeping)
 
 bool FileItem::releaseCachedThumbnail(int slot, bool folderThumbnails)
 {
-    ItemPicture* field = slotField(*this, slot);
-    if (!field || !field->has_value())
+    if (!thumbnail(slot).has_value())
         return false;
     // A picture the cache cannot give back stays: dropping it would show the icon for good.
     if (!isThumbnailCached(slot, folderThumbnails))
         return false;
-    field->reset();
+    clearThumbnail(slot);
     const std::lock_guard guard(thumbnailClaimLock());
     thumbnailsClaimed.remove(slot);
     return true;

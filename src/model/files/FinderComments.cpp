@@ -24,7 +24,7 @@ Outcome writeComment(const QString& path, const QString& comment, QString& old, 
     // Read as the table reads it.
     FileItem record(localFileURL(path));
     record.readFinderComment();
-    old = record.finderComment;
+    old = record.finderComment();
     try {
         if (old == comment)
             return Outcome::unchanged;

@@ -845,14 +845,12 @@ QString itemChangeKey(const FileItem& item)
 
 void reuseOldItemValues(FileItem& item, const FileItem& old, const QList<FileSortType>& extras)
 {
-    item.duration = old.duration;
+    item.setDuration(old.duration());
     item.itemCount = old.itemCount;
     const bool unchanged
         = old.isPackage ? item.fileSize() == old.fileSize() : itemChangeKey(item) == itemChangeKey(old);
     if (unchanged && old.cloudStateActualized) {
-        item.thumbnail16 = old.thumbnail16;
-        item.thumbnail64 = old.thumbnail64;
-        item.thumbnail96 = old.thumbnail96;
+        item.copyThumbnails(old);
     }
     item.setColorTags(old.colorTags());
     if (old.cloudStateActualized)
@@ -860,7 +858,7 @@ void reuseOldItemValues(FileItem& item, const FileItem& old, const QList<FileSor
     item.gitStatus = old.gitStatus;
     item.gitStaged = old.gitStaged;
     if (!extras.contains(FileSortType::FinderComment))
-        item.finderComment = old.finderComment;
+        item.setFinderComment(old.finderComment());
     if (!extras.contains(FileSortType::Rating))
         item.starRating = old.starRating;
     if (!extras.contains(FileSortType::PixelSize)) {

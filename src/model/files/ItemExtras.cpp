@@ -95,12 +95,12 @@ bool FileItem::loadSupplementaryInfo()
 {
     if (isAwaitingDownload())
         return false;
-    if ((isVideo || isAudio) && (!duration || !actualized)) {
+    if ((isVideo || isAudio) && (!duration() || !actualized)) {
         const std::optional<double> seconds = loadDuration(url, 5.0);
         if (seconds && std::isfinite(*seconds) && *seconds >= 0 && *seconds < 1e12)
-            duration = std::chrono::milliseconds(qint64(std::llround(*seconds * 1000.0)));
+            setDuration(std::chrono::milliseconds(qint64(std::llround(*seconds * 1000.0))));
         else
-            duration = std::nullopt;
+            setDuration(std::nullopt);
     }
     if (isDirectory && (!actualized || !itemCount)) {
         // Items on devices are not built by this code path; device folders keep their count.
@@ -114,7 +114,7 @@ bool FileItem::loadSupplementaryInfo()
             }
         }
     }
-    if (duration)
+    if (duration())
         return true;
     return itemCount != -1;
 }

@@ -37,6 +37,11 @@ template <> struct PackedNone<double>
     static double value() { return std::numeric_limits<double>::quiet_NaN(); }
     static bool is(double v) { return std::isnan(v); }
 };
+template <> struct PackedNone<std::uint8_t>
+{
+    static std::uint8_t value() { return std::numeric_limits<std::uint8_t>::max(); }
+    static bool is(std::uint8_t v) { return v == value(); }
+};
 template <> struct PackedNone<float>
 {
     static float value() { return std::numeric_limits<float>::quiet_NaN(); }
@@ -84,21 +89,22 @@ private:
     T m_value = PackedNone<T>::value();
 };
 
-// A picture's length in pixels in half the space of a qint64: reads and writes as
-// std::optional<qint64>, as the other packed values do. No picture format gives a side past 32 bits,
-// so a length out of that range is kept as none rather than as another number.
-class PackedPixelLength
+// A length or count in half the space of a qint64: reads and writes as std::optional<qint64>, as the
+// other packed values do. For values that never pass 32 bits (no picture format gives a side past
+// them, no folder holds that many entries), so one out of that range is kept as none rather than as
+// another number.
+class PackedInt32
 {
 public:
-    PackedPixelLength() = default;
-    PackedPixelLength(std::nullopt_t) { } // NOLINT(google-explicit-constructor): as std::optional
-    PackedPixelLength(qint64 value) // NOLINT(google-explicit-constructor)
+    PackedInt32() = default;
+    PackedInt32(std::nullopt_t) { } // NOLINT(google-explicit-constructor): as std::optional
+    PackedInt32(qint64 value) // NOLINT(google-explicit-constructor)
         : m_value(value > std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()
                 ? qint32(value)
                 : none)
     { }
-    PackedPixelLength(const std::optional<qint64>& value) // NOLINT(google-explicit-constructor)
-        : PackedPixelLength(value ? PackedPixelLength(*value) : PackedPixelLength())
+    PackedInt32(const std::optional<qint64>& value) // NOLINT(google-explicit-constructor)
+        : PackedInt32(value ? PackedInt32(*value) : PackedInt32())
     { }
 
     bool has_value() const { return m_value != none; }
@@ -117,7 +123,7 @@ public:
         return has_value() ? std::optional<qint64>(m_value) : std::nullopt;
     }
 
-    friend bool operator==(const PackedPixelLength& a, const PackedPixelLength& b) = default;
+    friend bool operator==(const PackedInt32& a, const PackedInt32& b) = default;
 
 private:
     static constexpr qint32 none = std::numeric_limits<qint32>::min();

@@ -41,14 +41,15 @@ double FileItem::textWidth(bool bold)
 
 bool FileItem::needsQLPreview()
 {
-    if (!m_needsQLPreview)
-        m_needsQLPreview = isPreviewableDocumentOnLocalVolume(url, contentType);
-    return *m_needsQLPreview;
+    if (!m_needsQLPreviewKnown)
+        storeNeedsQLPreview(isPreviewableDocumentOnLocalVolume(url, contentType));
+    return m_needsQLPreview;
 }
 
 void FileItem::storeNeedsQLPreview(bool value)
 {
     m_needsQLPreview = value;
+    m_needsQLPreviewKnown = true;
 }
 
 bool isPreviewDocumentMimeType(const QString& mimeType)

@@ -238,7 +238,7 @@ FileSortValue makeSortValue(
         key.number = item.starRating;
         break;
     case FileSortType::FinderComment:
-        key.text = plainKey(item.finderComment, true);
+        key.text = plainKey(item.finderComment(), true);
         break;
     case FileSortType::PixelSize:
         key.number = saturatedPixelCount(item.imPixelWidth, item.imPixelHeight);

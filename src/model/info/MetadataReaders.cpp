@@ -63,7 +63,7 @@ void readMediaProperties(const FileItemPtr& item)
             const FileItemPtr item = weak.lock();
             if (!item)
                 return;
-            item->duration = std::chrono::milliseconds(qint64(std::llround(*seconds * 1000.0)));
+            item->setDuration(std::chrono::milliseconds(qint64(std::llround(*seconds * 1000.0))));
             QMap<QString, QString> strings = item->metadataStrings();
             strings.insert(QStringLiteral("kMDItemDurationSeconds"),
                 metadataText(QStringLiteral("kMDItemDurationSeconds"), *seconds));

@@ -437,8 +437,8 @@ void FolderListing::forgetFolderThumbnails()
     for (const FileItemPtr& item : std::as_const(m_fileList->data)) {
         if (!item->isDirectory)
             continue;
-        item->thumbnail64.reset();
-        item->thumbnail96.reset();
+        item->clearThumbnail(64);
+        item->clearThumbnail(96);
         const std::lock_guard lock(thumbnailClaimLock());
         item->thumbnailsClaimed.remove(64);
         item->thumbnailsClaimed.remove(96);

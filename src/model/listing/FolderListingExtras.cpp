@@ -74,7 +74,7 @@ ReadValues readValues(const FileItem& listed, const ExtrasNeeded& needed)
         if (needed.rating && probe.readStarRating())
             values.rating = probe.starRating;
         if (needed.comment && probe.readFinderComment())
-            values.comment = probe.finderComment;
+            values.comment = probe.finderComment();
     }
     if (needed.pixelSize && listed.isImage) {
         // The size from the image's header.
@@ -101,8 +101,8 @@ FileValues applyValues(FileItem& item, const ReadValues& values, const ExtrasNee
         item.starRating = *values.rating;
         changed |= FileValue::Texts;
     }
-    if (values.comment && *values.comment != item.finderComment) {
-        item.finderComment = *values.comment;
+    if (values.comment && *values.comment != item.finderComment()) {
+        item.setFinderComment(*values.comment);
         changed |= FileValue::Texts;
     }
     if (values.pixelSize

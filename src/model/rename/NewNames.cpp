@@ -544,8 +544,8 @@ QString metadataValue(
     case M::DPIHeight:
         return strings("dpiHeight");
     case M::Duration:
-        return item.duration ? renameDurationText(double(item.duration->count()) / 1000.0, operation)
-                             : QString();
+        return item.duration() ? renameDurationText(double(item.duration()->count()) / 1000.0, operation)
+                               : QString();
     case M::Make:
         return strings("deviceMake");
     case M::Model:

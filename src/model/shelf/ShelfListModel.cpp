@@ -187,8 +187,8 @@ QIcon ShelfListModel::rowIcon(const ShelfEntry& entry) const
         return icon;
     if (item->isApp || item->isDirectory || item->isSymlink || item->isAlias)
         return icon;
-    if (item->thumbnail16)
-        return QIcon(QPixmap::fromImage(*item->thumbnail16));
+    if (item->thumbnail(16))
+        return QIcon(QPixmap::fromImage(*item->thumbnail(16)));
     {
         const std::lock_guard guard(thumbnailClaimLock());
         // One load per item: a redraw, or a load that ended without a picture, starts none.
@@ -219,12 +219,12 @@ int ShelfListModel::rowOfItem(const FileItem& item) const
 void ShelfListModel::showRowIcon(const FileItemPtr& item)
 {
     const int row = rowOfItem(*item);
-    if (row < 0 || !item->thumbnail16)
+    if (row < 0 || !item->thumbnail(16))
         return;
     // The entry may have been resolved anew meanwhile: its present record takes the picture.
     const FileItemPtr& shown = m_rows[size_t(row)]->item;
-    if (shown != item && !shown->thumbnail16)
-        shown->thumbnail16 = item->thumbnail16;
+    if (shown != item && !shown->thumbnail(16))
+        *shown->editThumbnail(16) = item->thumbnail(16);
     emit dataChanged(index(row), index(row), {Qt::DecorationRole});
 }
 

@@ -108,11 +108,11 @@ void GalleryDelegate::paint(
         painter->drawRoundedRect(image.adjusted(-4, -4, 4, 4), 6, 6);
     }
     painter->setOpacity(dimmed ? 0.4 : 1.0);
-    if (item->thumbnail96 && !item->thumbnail96->isNull()) {
-        const QSizeF size = fittedThumbnailSize(QSizeF(item->thumbnail96->size()));
+    if (item->thumbnail(96) && !item->thumbnail(96)->isNull()) {
+        const QSizeF size = fittedThumbnailSize(QSizeF(item->thumbnail(96)->size()));
         const QRectF target(image.center().x() - size.width() / 2, image.bottom() - size.height(),
             size.width(), size.height());
-        painter->drawImage(target, *item->thumbnail96);
+        painter->drawImage(target, *item->thumbnail(96));
     } else {
         const QIcon& icon = item->icon64();
         icon.paint(painter, image.toAlignedRect());

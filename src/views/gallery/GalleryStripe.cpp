@@ -522,8 +522,8 @@ bool GalleryStripe::wantsThumbnail(const FileItem& item) const
 
 const QImage* GalleryStripe::thumbnailFor(const FileItemPtr& item, int row)
 {
-    if (item->thumbnail96)
-        return &*item->thumbnail96;
+    if (item->thumbnail(96))
+        return &*item->thumbnail(96);
     if (!wantsThumbnail(*item))
         return nullptr;
     bool claimed = false;
@@ -569,7 +569,7 @@ void generateStripThumbnail(const std::weak_ptr<FileItem>& weak, const QPointer<
                     return;
                 }
                 DispatchQueue::main().async([item, strip] {
-                    if (strip && item->thumbnail96)
+                    if (strip && item->thumbnail(96))
                         QMetaObject::invokeMethod(strip, [strip, item] { strip->update(); });
                 });
             });
@@ -592,7 +592,7 @@ void GalleryStripe::loadThumbnail(const FileItemPtr& item, int row)
         // A stored picture is used before any permit is taken.
         if (item->loadCachedThumbnail(slot, true)) {
             DispatchQueue::main().async([item, self, row] {
-                if (self && item->thumbnail96)
+                if (self && item->thumbnail(96))
                     self->showThumbnail(item, row);
             });
             return;
@@ -609,8 +609,8 @@ void GalleryStripe::showThumbnail(const FileItemPtr& item, int requestedAt)
         return;
     // The list may have been read again meanwhile: the record now shown takes the picture.
     const FileItemPtr shown = m_rows->itemAtRow(*row);
-    if (shown && shown != item && !shown->thumbnail96)
-        shown->thumbnail96 = item->thumbnail96;
+    if (shown && shown != item && !shown->thumbnail(96))
+        *shown->editThumbnail(96) = item->thumbnail(96);
     viewport()->update(visualRect(m_rows->index(*row, 0)));
 }
 
@@ -626,9 +626,9 @@ void GalleryStripe::evictThumbnails()
             continue;
         const FileItemPtr item = m_rows->itemAtRow(m_positions[size_t(position)]);
         // Only pictures the on-disk store holds are released: they come back cheaply.
-        if (!item || !item->thumbnail96 || !item->thumbnailKey(slot, true))
+        if (!item || !item->thumbnail(96) || !item->thumbnailKey(slot, true))
             continue;
-        item->thumbnail96.reset();
+        item->clearThumbnail(96);
         const std::lock_guard guard(thumbnailClaimLock());
         item->thumbnailsClaimed.remove(slot);
     }

@@ -62,8 +62,8 @@ const QImage* CollectionController::requestThumbnail(const FileItemPtr& item, in
 {
     if (!wantsThumbnail(*item))
         return nullptr;
-    if (item->thumbnail64)
-        return &*item->thumbnail64;
+    if (item->thumbnail(64))
+        return &*item->thumbnail(64);
     {
         const std::lock_guard guard(thumbnailClaimLock());
         if (item->thumbnailsClaimed.contains(slot))
@@ -97,7 +97,7 @@ void CollectionController::startRequestedLoads()
 
 void CollectionController::thumbnailArrived(const FileItemPtr& item, int requestedAt)
 {
-    if (!item->thumbnail64)
+    if (!item->thumbnail(64))
         return;
     FileRowModel* rows = m_view->rows();
     // Far from where it was painted it is off the screen, and paints its picture when it comes back.
@@ -106,8 +106,8 @@ void CollectionController::thumbnailArrived(const FileItemPtr& item, int request
         return;
     // The list may have been read again meanwhile: the record now shown takes the picture.
     const FileItemPtr shown = rows->itemAtRow(*row);
-    if (shown && shown != item && !shown->thumbnail64)
-        shown->thumbnail64 = item->thumbnail64;
+    if (shown && shown != item && !shown->thumbnail(64))
+        *shown->editThumbnail(64) = item->thumbnail(64);
     m_view->viewport()->update(m_view->visualRect(rows->index(*row, 0)));
 }
 

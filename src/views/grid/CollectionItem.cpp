@@ -382,7 +382,7 @@ void CollectionDelegate::paint(
     const FileItemPtr item = index.data(FileRowModel::ItemRole).value<FileItemPtr>();
     if (!item)
         return;
-    CollectionItem::paint(*painter, QRectF(option.rect), *item, item->thumbnail64.value_or(QImage()),
+    CollectionItem::paint(*painter, QRectF(option.rect), *item, item->thumbnail(64).value_or(QImage()),
         CollectionItem::Look {}, option.palette);
 }
 

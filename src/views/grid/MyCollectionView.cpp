@@ -677,8 +677,8 @@ void MyCollectionView::playOpenZoom(const FileItemPtr& item)
     const QRect icon = CollectionItem::iconRect(frame->translated(0, -verticalOffset())).toAlignedRect();
     if (!viewport()->rect().intersects(icon))
         return;
-    const QImage image = item->thumbnail64 && m_controller->wantsThumbnail(*item)
-        ? *item->thumbnail64
+    const QImage image = item->thumbnail(64) && m_controller->wantsThumbnail(*item)
+        ? *item->thumbnail(64)
         : item->icon64().pixmap(icon.size(), devicePixelRatioF()).toImage();
     playOpenZoomFade(image, viewport(), icon, 2.0);
 }
@@ -830,8 +830,8 @@ QPixmap MyCollectionView::transitionImage(PreviewPanel* panel, const QUrl& url)
     const FileItemPtr item = row ? m_rows->itemAtRow(*row) : nullptr;
     if (!item)
         return {};
-    if (item->thumbnail64)
-        return QPixmap::fromImage(*item->thumbnail64);
+    if (item->thumbnail(64))
+        return QPixmap::fromImage(*item->thumbnail(64));
     return item->icon64().pixmap(QSize(128, 128), devicePixelRatioF());
 }
 

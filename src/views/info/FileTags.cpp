@@ -342,7 +342,7 @@ void FileTags::takeOver()
     const FileItem& file = *m_item.file;
     m_starRating = file.starRating;
     m_starHover = file.starRating;
-    m_comment->setText(file.finderComment);
+    m_comment->setText(file.finderComment());
     m_textTags.clear();
     for (const QString& tag : file.tags()) {
         if (!TagVocabulary::hasLineBreak(tag))

@@ -114,8 +114,8 @@ void FileListDelegate::paint(
         : QVariant();
     if (image.canConvert<QIcon>() && !image.value<QIcon>().isNull())
         image.value<QIcon>().paint(painter, iconRect.toAlignedRect());
-    else if (item->thumbnail16)
-        painter->drawImage(iconRect, *item->thumbnail16);
+    else if (item->thumbnail(16))
+        painter->drawImage(iconRect, *item->thumbnail(16));
     else
         item->icon16.paint(painter, iconRect.toAlignedRect());
 

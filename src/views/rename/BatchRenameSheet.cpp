@@ -81,8 +81,8 @@ public:
                 return m_sheet->refusalText(index.row());
             // An icon, so the view fits a picture of any size into 16 by 16 with its proportions.
             if (role == Qt::DecorationRole)
-                return item->thumbnail16 ? QVariant(QIcon(QPixmap::fromImage(*item->thumbnail16)))
-                                         : QVariant(item->icon16);
+                return item->thumbnail(16) ? QVariant(QIcon(QPixmap::fromImage(*item->thumbnail(16))))
+                                           : QVariant(item->icon16);
             return {};
         }
         switch (role) {
@@ -298,7 +298,7 @@ void BatchRenameSheet::loadItems()
         m_subscriptions.append({item, item->subscribe([this] { scheduleRecompute(); })});
         if (item->isImage && item->url.isLocalFile())
             MetadataReaders::readImageMetadata(item, TaskHandle());
-        else if ((item->isAudio || item->isVideo) && !item->duration && item->url.isLocalFile())
+        else if ((item->isAudio || item->isVideo) && !item->duration() && item->url.isLocalFile())
             MetadataReaders::readMediaProperties(item);
     }
     // The audio values come from the files' tags, read on a worker.
@@ -340,7 +340,7 @@ void BatchRenameSheet::loadThumbnails()
     // to it.
     QList<FileItemPtr> claimed;
     for (const FileItemPtr& item : std::as_const(m_files)) {
-        if (item->thumbnail16 || item->isApp || item->isDirectory || item->isSymlink || item->isAlias)
+        if (item->thumbnail(16) || item->isApp || item->isDirectory || item->isSymlink || item->isAlias)
             continue;
         const std::lock_guard guard(thumbnailClaimLock());
         if (!item->thumbnailsClaimed.contains(16)) {

@@ -112,7 +112,7 @@ QString TableDataSource::cellText(const FileItem& item, const QString& id) const
     if (id == u"rating")
         return QString::number(item.starRating);
     if (id == u"finderComment")
-        return item.finderComment;
+        return item.finderComment();
     if (id == u"pixelSize") {
         if (!item.imPixelWidth || !item.imPixelHeight)
             return QString();

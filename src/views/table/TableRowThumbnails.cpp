@@ -39,8 +39,8 @@ QVariant TableDataSource::nameCellImage(const FileItemPtr& item, int row) const
 {
     if (!showsThumbnail(*item))
         return QVariant(item->icon16);
-    if (item->thumbnail16)
-        return QVariant(QIcon(QPixmap::fromImage(*item->thumbnail16)));
+    if (item->thumbnail(16))
+        return QVariant(QIcon(QPixmap::fromImage(*item->thumbnail(16))));
     bool claimed = false;
     {
         const std::lock_guard guard(thumbnailClaimLock());
@@ -70,7 +70,7 @@ void TableDataSource::loadRowThumbnail(const FileItemPtr& item, int row)
         // A stored picture is used before any permit is taken.
         if (item->loadCachedThumbnail(rowSlot, true)) {
             DispatchQueue::main().async([item, self, row] {
-                if (self && item->thumbnail16)
+                if (self && item->thumbnail(16))
                     self->showRowThumbnail(item, row);
             });
             return;
@@ -104,7 +104,7 @@ void TableDataSource::generateRowThumbnail(const std::weak_ptr<FileItem>& weak,
                     return;
                 }
                 DispatchQueue::main().async([item, self, row] {
-                    if (self && item->thumbnail16)
+                    if (self && item->thumbnail(16))
                         self->showRowThumbnail(item, row);
                 });
             });
@@ -120,7 +120,7 @@ void TableDataSource::showRowThumbnail(const FileItemPtr& item, int requestedAt)
         return;
     // The list may have been read again meanwhile: the record now shown takes the picture.
     const FileItemPtr shown = m_rows->itemAtRow(*row);
-    if (shown && shown != item && !shown->thumbnail16)
-        shown->thumbnail16 = item->thumbnail16;
+    if (shown && shown != item && !shown->thumbnail(16))
+        *shown->editThumbnail(16) = item->thumbnail(16);
     m_rows->cellsChanged(*row, *row, columnOfId(QStringLiteral("fileName")), {Qt::DecorationRole});
 }

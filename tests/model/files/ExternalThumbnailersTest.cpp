@@ -127,9 +127,9 @@ TEST(ExternalThumbnailers, anInstalledThumbnailerPicturesATypeOursDoNot)
     const FileItemPtr item = FileItem::fromLocalUrl(localFileURL(path), options);
     list->data.append(item);
     runOffMainThread([&] { item->loadThumbnail(96, true, false, true, 0); });
-    ASSERT_TRUE(waitUntil([&] { return item->thumbnail96.has_value(); }));
-    EXPECT_EQ(item->thumbnail96->size(), QSize(192, 96));
-    EXPECT_NEAR(item->thumbnail96->pixelColor(20, 20).green(), 200, 30);
+    ASSERT_TRUE(waitUntil([&] { return item->thumbnail(96).has_value(); }));
+    EXPECT_EQ(item->thumbnail(96)->size(), QSize(192, 96));
+    EXPECT_NEAR(item->thumbnail(96)->pixelColor(20, 20).green(), 200, 30);
 
     // %i %o %s %u, each the bytes of its own.
     const QList<QByteArray> received = fileContents(arguments).split('\n');

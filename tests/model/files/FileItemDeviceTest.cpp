@@ -75,7 +75,7 @@ TEST(FileItemDevice, namesTypesAndHiddenItems)
     EXPECT_EQ(folder->fullFileName, QStringLiteral("Photos.backup"));
     EXPECT_EQ(folder->fileName, QStringLiteral("Photos"));
     EXPECT_FALSE(folder->fileType.isEmpty());
-    EXPECT_TRUE(folder->fileType[0].isUpper());
+    EXPECT_TRUE(folder->fileType.text()[0].isUpper());
     EXPECT_EQ(
         make({{"st_ifmt", "S_IFDIR"}}, QStringLiteral("Photos.backup"), ShowExtension::Hide, true)->fileName,
         QStringLiteral("Photos.backup"));

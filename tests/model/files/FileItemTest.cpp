@@ -54,12 +54,12 @@ TEST(FileItem, statusTextTakesTheFirstRuleThatApplies)
         {"three stars win over a comment",
             [](FileItem& i) {
                 i.starRating = 3;
-                i.finderComment = QStringLiteral("note");
+                i.setFinderComment(QStringLiteral("note"));
             },
             QStringLiteral("★★★☆☆")},
         {"comment over pixel size",
             [](FileItem& i) {
-                i.finderComment = QStringLiteral("note");
+                i.setFinderComment(QStringLiteral("note"));
                 i.isImage = true;
                 i.imPixelWidth = 10;
                 i.imPixelHeight = 20;
@@ -79,7 +79,7 @@ TEST(FileItem, statusTextTakesTheFirstRuleThatApplies)
                 i.imPixelHeight = 1080;
             },
             locale.toString(1920) + thin + QChar(0x00D7) + thin + locale.toString(1080)},
-        {"duration", [](FileItem& i) { i.duration = std::chrono::milliseconds(3'725'250); },
+        {"duration", [](FileItem& i) { i.setDuration(std::chrono::milliseconds(3'725'250)); },
             QStringLiteral("1:02:05")},
         {"empty folder",
             [](FileItem& i) {
@@ -180,6 +180,39 @@ TEST(FileItem, observersTakeNoRoomInTheRecordAndEndWithIt)
         record()->announceChange();
     item->announceChange();
     EXPECT_EQ(told, 1);
+}
+
+// A comment, a playing time and pictures are kept apart from the record: an empty one makes no room
+// for them, a set one reads back, and a stored preview answer is kept whichever it was.
+TEST(FileItem, valuesKeptApartTakeRoomOnlyWhenSet)
+{
+    const FileItemPtr untouched = record();
+    const FileItemPtr item = record();
+    item->setFinderComment(QString());
+    item->setDuration(std::nullopt);
+    item->clearThumbnail(16);
+    EXPECT_EQ(&item->rare(), &untouched->rare());
+    EXPECT_FALSE(item->thumbnail(16));
+    EXPECT_EQ(item->editThumbnail(32), nullptr);
+
+    item->setFinderComment(QStringLiteral("note"));
+    item->setDuration(std::chrono::milliseconds(1500));
+    *item->editThumbnail(96) = QImage(2, 2, QImage::Format_RGB32);
+    EXPECT_EQ(item->finderComment(), QStringLiteral("note"));
+    EXPECT_EQ(item->duration(), std::chrono::milliseconds(1500));
+    EXPECT_FALSE(item->thumbnail(64));
+    ASSERT_TRUE(item->thumbnail(96));
+    EXPECT_EQ(item->thumbnail(96)->size(), QSize(2, 2));
+    untouched->copyThumbnails(*item);
+    item->clearThumbnail(96);
+    EXPECT_FALSE(item->thumbnail(96));
+    EXPECT_TRUE(untouched->thumbnail(96));
+
+    for (const bool stored : {true, false}) {
+        const FileItemPtr document = record(QStringLiteral("report.pdf"));
+        document->storeNeedsQLPreview(stored);
+        EXPECT_EQ(document->needsQLPreview(), stored);
+    }
 }
 
 TEST(FileItem, destroyingARecordCancelsItsTasks)

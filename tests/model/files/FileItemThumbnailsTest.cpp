@@ -152,13 +152,14 @@ TEST(FileItemThumbnails, aPictureIsMadeSharedAndLaterReadFromTheCache)
         EXPECT_FALSE(linked->loadThumbnail(96, true, false, false));
         EXPECT_FALSE(broken->loadThumbnail(96, true, false, false));
     });
-    ASSERT_TRUE(waitUntil([&] { return item->thumbnail96.has_value() && broken->thumbnail96.has_value(); }));
-    EXPECT_EQ(item->thumbnail96->width(), 192);
-    EXPECT_EQ(item->thumbnail96->height(), 128);
-    EXPECT_NEAR(item->thumbnail96->pixelColor(10, 10).red(), 200, 30);
-    EXPECT_FALSE(linked->thumbnail96);
+    ASSERT_TRUE(
+        waitUntil([&] { return item->thumbnail(96).has_value() && broken->thumbnail(96).has_value(); }));
+    EXPECT_EQ(item->thumbnail(96)->width(), 192);
+    EXPECT_EQ(item->thumbnail(96)->height(), 128);
+    EXPECT_NEAR(item->thumbnail(96)->pixelColor(10, 10).red(), 200, 30);
+    EXPECT_FALSE(linked->thumbnail(96));
     // The broken file shows its icon.
-    EXPECT_EQ(broken->thumbnail96->size(), QSize(192, 192));
+    EXPECT_EQ(broken->thumbnail(96)->size(), QSize(192, 192));
 
     // A local file's picture is the desktop's, in the shared cache, claimed by no list.
     EXPECT_TRUE(item->isThumbnailCached(96, false));
@@ -173,19 +174,22 @@ TEST(FileItemThumbnails, aPictureIsMadeSharedAndLaterReadFromTheCache)
     bool hit = false;
     runOffMainThread([&] { hit = again->loadCachedThumbnail(96, false); });
     EXPECT_TRUE(hit);
-    ASSERT_TRUE(waitUntil([&] { return again->thumbnail96.has_value(); }));
-    EXPECT_EQ(again->thumbnail96->size(), QSize(192, 128));
+    ASSERT_TRUE(waitUntil([&] { return again->thumbnail(96).has_value(); }));
+    EXPECT_EQ(again->thumbnail(96)->size(), QSize(192, 128));
 
     {
         const std::lock_guard guard(thumbnailClaimLock());
-        item->thumbnailsClaimed = {16, 64, 96};
+        for (const int slot : {16, 64, 96})
+            item->thumbnailsClaimed.insert(slot);
     }
-    item->thumbnail16 = QImage(1, 1, QImage::Format_RGB32);
+    *item->editThumbnail(16) = QImage(1, 1, QImage::Format_RGB32);
     item->dropThumbnail(96);
-    EXPECT_FALSE(item->thumbnail16);
-    EXPECT_TRUE(item->thumbnail96);
+    EXPECT_FALSE(item->thumbnail(16));
+    EXPECT_TRUE(item->thumbnail(96));
     const std::lock_guard guard(thumbnailClaimLock());
-    EXPECT_EQ(item->thumbnailsClaimed, QSet<int> {96});
+    EXPECT_FALSE(item->thumbnailsClaimed.contains(16));
+    EXPECT_FALSE(item->thumbnailsClaimed.contains(64));
+    EXPECT_TRUE(item->thumbnailsClaimed.contains(96));
 }
 
 // With "Persistent thumbnail cache" off nothing made here stays on disk: a picture is shown but
@@ -230,11 +234,11 @@ TEST(FileItemThumbnails, withoutThePersistentCacheNothingMadeIsKeptOnDisk)
         EXPECT_FALSE(onPhone->loadThumbnail(96, true, false, true));
     });
     ASSERT_TRUE(waitUntil([&] {
-        return item->thumbnail96 && broken->thumbnail96 && read->thumbnail96 && onPhone->thumbnail96;
+        return item->thumbnail(96) && broken->thumbnail(96) && read->thumbnail(96) && onPhone->thumbnail(96);
     }));
-    EXPECT_NEAR(item->thumbnail96->pixelColor(10, 10).blue(), 200, 30);
-    EXPECT_NEAR(read->thumbnail96->pixelColor(10, 10).green(), 220, 30);
-    EXPECT_EQ(onPhone->thumbnail96->size(), QSize(192, 128));
+    EXPECT_NEAR(item->thumbnail(96)->pixelColor(10, 10).blue(), 200, 30);
+    EXPECT_NEAR(read->thumbnail(96)->pixelColor(10, 10).green(), 220, 30);
+    EXPECT_EQ(onPhone->thumbnail(96)->size(), QSize(192, 128));
 
     const std::optional<QString> name = onPhone->thumbnailKey(96, false);
     ASSERT_TRUE(name);
@@ -269,18 +273,18 @@ TEST(FileItemThumbnails, aDeviceFileIsThumbnailedFromAPrivateCopy)
     const FileItemPtr item = deviceItem();
     ASSERT_TRUE(item->isOnIDevice);
     runOffMainThread([&] { EXPECT_FALSE(item->loadThumbnail(96, true, false, true)); });
-    ASSERT_TRUE(waitUntil([&] { return item->thumbnail96.has_value(); }));
-    EXPECT_EQ(item->thumbnail96->size(), QSize(192, 128));
-    EXPECT_NEAR(item->thumbnail96->pixelColor(10, 10).green(), 200, 30);
+    ASSERT_TRUE(waitUntil([&] { return item->thumbnail(96).has_value(); }));
+    EXPECT_EQ(item->thumbnail(96)->size(), QSize(192, 128));
+    EXPECT_NEAR(item->thumbnail(96)->pixelColor(10, 10).green(), 200, 30);
     EXPECT_TRUE(device.copiesLeft().isEmpty());
 
     device.afc->disconnected = true;
     const FileItemPtr gone = deviceItem();
     runOffMainThread([&] { EXPECT_FALSE(gone->loadThumbnail(96, true, false, true)); });
-    ASSERT_TRUE(waitUntil([&] { return gone->thumbnail96.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return gone->thumbnail(96).has_value(); }));
     // The placeholder is the item's icon (square), never the picture.
-    EXPECT_EQ(gone->thumbnail96->width(), gone->thumbnail96->height());
-    EXPECT_NE(gone->thumbnail96->size(), QSize(192, 128));
+    EXPECT_EQ(gone->thumbnail(96)->width(), gone->thumbnail(96)->height());
+    EXPECT_NE(gone->thumbnail(96)->size(), QSize(192, 128));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ QString storedComment(const QString& path)
         return QStringLiteral("<none>");
     FileItem item(QUrl::fromLocalFile(path));
     item.readFinderComment();
-    return item.finderComment;
+    return item.finderComment();
 }
 
 std::optional<bool> setAndWait(const QString& path, const QString& comment, States& window)
@@ -106,9 +106,9 @@ TEST(FinderComments, commentsAndRatingsAreSharedWithOtherProgramsBothWays)
     EXPECT_EQ(storedComment(theirs), "<none>");
     FileItem item(QUrl::fromLocalFile(theirs));
     item.readFinderComment();
-    EXPECT_EQ(item.finderComment, "from Dolphin");
+    EXPECT_EQ(item.finderComment(), "from Dolphin");
     ExtendedAttributes::set(theirs, finderCommentAttributeName, *PropertyList::serialize(QStringLiteral("older")));
     FileItem again(QUrl::fromLocalFile(theirs));
     again.readFinderComment();
-    EXPECT_EQ(again.finderComment, "from Dolphin");
+    EXPECT_EQ(again.finderComment(), "from Dolphin");
 }

@@ -319,13 +319,13 @@ TEST(FolderRead, anUnchangedFileKeepsWhatItsOldRecordKnew)
     const QString path = dir.write(QStringLiteral("a.txt"), "abc");
     FolderReadRequest request = requestFor(dir.path());
     const FileItemPtr old = readLocalFolder(request, TaskHandle()).items.first();
-    old->thumbnail16 = QImage(4, 4, QImage::Format_ARGB32);
+    *old->editThumbnail(16) = QImage(4, 4, QImage::Format_ARGB32);
     old->cloudStateActualized = true;
     old->starRating = 4;
     old->gitStaged = true;
     const FileItemPtr same = readLocalFolder(request, TaskHandle()).items.first();
     reuseOldItemValues(*same, *old, {});
-    EXPECT_TRUE(same->thumbnail16);
+    EXPECT_TRUE(same->thumbnail(16));
     EXPECT_EQ(same->starRating, 4);
     EXPECT_TRUE(same->gitStaged);
 
@@ -336,7 +336,7 @@ TEST(FolderRead, anUnchangedFileKeepsWhatItsOldRecordKnew)
     file.close();
     const FileItemPtr changed = readLocalFolder(request, TaskHandle()).items.first();
     reuseOldItemValues(*changed, *old, {FileSortType::Rating});
-    EXPECT_FALSE(changed->thumbnail16);
+    EXPECT_FALSE(changed->thumbnail(16));
     EXPECT_EQ(changed->starRating, 0);
     EXPECT_TRUE(changed->gitStaged);
 }

@@ -155,8 +155,8 @@ TEST(ItemExtras, pixelSizeDurationAndFolderCount)
     auto clip = std::make_shared<FileItem>(QUrl::fromLocalFile(dir.write(QStringLiteral("c.wav"), wav(1))));
     clip->isAudio = true;
     EXPECT_TRUE(clip->loadSupplementaryInfo());
-    ASSERT_TRUE(clip->duration);
-    EXPECT_NEAR(double(clip->duration->count()), 1000.0, 50.0);
+    ASSERT_TRUE(clip->duration());
+    EXPECT_NEAR(double(clip->duration()->count()), 1000.0, 50.0);
 
     const QString folder = dir.mkdir(QStringLiteral("f"));
     dir.write(QStringLiteral("f/a"));

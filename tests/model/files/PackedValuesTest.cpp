@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -126,28 +127,91 @@ TEST(PackedOptional, holdsEveryValueButTheOneThatMeansNone)
     EXPECT_FALSE(PackedOptional<qint64>(3) == PackedOptional<qint64>());
 }
 
-// A picture's side: every length 32 bits hold reads back; one past them is none, never another number.
-TEST(PackedPixelLength, holdsWhatThirtyTwoBitsHoldAndNothingElse)
+// A picture's side or a folder's count: every value 32 bits hold reads back; one past them is none,
+// never another number.
+TEST(PackedInt32, holdsWhatThirtyTwoBitsHoldAndNothingElse)
 {
     const qint64 widest = std::numeric_limits<qint32>::max();
     for (const qint64 length : {qint64(0), qint64(1), qint64(4032), widest, -widest}) {
-        const PackedPixelLength packed = length;
+        const PackedInt32 packed = length;
         ASSERT_TRUE(packed) << length;
         EXPECT_EQ(*packed, length);
         EXPECT_EQ(std::optional<qint64>(packed), std::optional<qint64>(length));
     }
     for (const qint64 length : {widest + 1, qint64(1) << 40, std::numeric_limits<qint64>::max(),
              qint64(std::numeric_limits<qint32>::min()), std::numeric_limits<qint64>::min()}) {
-        const PackedPixelLength packed = length;
+        const PackedInt32 packed = length;
         EXPECT_FALSE(packed) << length;
         EXPECT_EQ(packed.value_or(-5), -5) << length;
     }
-    PackedPixelLength side = std::optional<qint64>(640);
+    PackedInt32 side = std::optional<qint64>(640);
     EXPECT_EQ(side.value(), 640);
-    EXPECT_TRUE(side == PackedPixelLength(640));
+    EXPECT_TRUE(side == PackedInt32(640));
     side.reset();
     EXPECT_THROW((void)side.value(), std::bad_optional_access);
     EXPECT_EQ(std::optional<qint64>(side), std::nullopt);
+}
+
+// Cloud and version control states in a byte: none stays apart from every state, the first included.
+TEST(PackedOptional, statesInAByteKeepNoneApart)
+{
+    PackedOptional<CloudState> cloud = CloudState::Unknown;
+    ASSERT_TRUE(cloud);
+    EXPECT_EQ(*cloud, CloudState::Unknown);
+    cloud = std::optional<CloudState>();
+    EXPECT_FALSE(cloud);
+    EXPECT_FALSE(cloud == PackedOptional<CloudState>(CloudState::Unknown));
+    PackedOptional<GitFileStatus> git;
+    EXPECT_EQ(std::optional<GitFileStatus>(git), std::nullopt);
+    for (const GitFileStatus status : {GitFileStatus::ignored, GitFileStatus::conflicted}) {
+        git = status;
+        EXPECT_EQ(std::optional<GitFileStatus>(git), status);
+    }
+}
+
+// A kind's text shared by many records: one copy for all, whichever thread set it, and reads back as set.
+TEST(SharedText, recordsOfOneKindShareOneCopy)
+{
+    std::vector<SharedText> texts(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < texts.size(); ++i)
+        threads.emplace_back([&texts, i] {
+            // A fresh QString each time: equal texts, not the same one.
+            texts[i] = QString::fromLatin1("PNG image");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const SharedText& text : texts) {
+        EXPECT_EQ(text, QStringLiteral("PNG image"));
+        EXPECT_EQ(&text.text(), &texts.front().text());
+    }
+    SharedText other = QStringLiteral("PDF document");
+    EXPECT_NE(&other.text(), &texts.front().text());
+    other = QString();
+    EXPECT_TRUE(other.isEmpty());
+    EXPECT_EQ(other.text(), QString());
+}
+
+// Claims of the picture slots: each of 16, 64 and 96 on its own; no other slot is ever held.
+TEST(ClaimedSlots, holdsTheThreeSlotsApart)
+{
+    ClaimedSlots claimed;
+    EXPECT_TRUE(claimed.isEmpty());
+    claimed.insert(64);
+    claimed.insert(32);
+    EXPECT_TRUE(claimed.contains(64));
+    EXPECT_FALSE(claimed.contains(16));
+    EXPECT_FALSE(claimed.contains(96));
+    EXPECT_FALSE(claimed.contains(32));
+    claimed.insert(16);
+    claimed.insert(96);
+    claimed.remove(64);
+    EXPECT_TRUE(claimed.contains(16));
+    EXPECT_FALSE(claimed.contains(64));
+    EXPECT_TRUE(claimed.contains(96));
+    claimed.remove(16);
+    claimed.remove(96);
+    EXPECT_TRUE(claimed.isEmpty());
 }
 
 TEST(RareText, readsAsTheTextAndTakesNoRoomWhenEmpty)
@@ -200,7 +264,7 @@ TEST(FileItem, flagsKeepTheirOwnValuesInTheirSharedBytes)
         flags[set].first.second(item, false);
         EXPECT_FALSE(flags[set].second(item)) << flags[set].first.first;
     }
-    EXPECT_LE(sizeof(FileItem), 328U);
+    EXPECT_LE(sizeof(FileItem), 248U);
 }
 
 } // namespace

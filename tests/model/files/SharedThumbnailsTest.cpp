@@ -155,9 +155,9 @@ TEST(SharedThumbnails, anotherProgramsThumbnailIsUsedWhileCurrentAndReplacedOnce
                 item->loadThumbnail(96, true, false, true, 0);
         });
         EXPECT_EQ(hit, entry.used);
-        ASSERT_TRUE(waitUntil([&] { return item->thumbnail96.has_value(); }));
-        EXPECT_EQ(item->thumbnail96->size(), QSize(192, 128));
-        const QColor shown = item->thumbnail96->pixelColor(20, 20);
+        ASSERT_TRUE(waitUntil([&] { return item->thumbnail(96).has_value(); }));
+        EXPECT_EQ(item->thumbnail(96)->size(), QSize(192, 128));
+        const QColor shown = item->thumbnail(96)->pixelColor(20, 20);
         EXPECT_NEAR(entry.used ? shown.blue() : shown.red(), 200, 30);
         EXPECT_EQ(item->isThumbnailCached(96, false), true);
         if (entry.used) {
@@ -196,9 +196,9 @@ TEST(SharedThumbnails, aFailureIsRecordedAndNotRetriedWhileTheFileIsUnchanged)
         EXPECT_FALSE(item->loadCachedThumbnail(96, false));
         item->loadThumbnail(96, true, false, true, 0);
     });
-    ASSERT_TRUE(waitUntil([&] { return item->thumbnail96.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return item->thumbnail(96).has_value(); }));
     // Its icon, square.
-    EXPECT_EQ(item->thumbnail96->size(), QSize(192, 192));
+    EXPECT_EQ(item->thumbnail(96)->size(), QSize(192, 192));
     const QImage mark(*shared.failurePath(path));
     ASSERT_FALSE(mark.isNull());
     EXPECT_EQ(mark.text(QStringLiteral("Thumb::URI")), QString::fromLatin1(SharedThumbnails::uriOf(path)));
@@ -213,7 +213,7 @@ TEST(SharedThumbnails, aFailureIsRecordedAndNotRetriedWhileTheFileIsUnchanged)
     bool hit = false;
     runOffMainThread([&] { hit = again->loadCachedThumbnail(96, false); });
     EXPECT_TRUE(hit);
-    ASSERT_TRUE(waitUntil([&] { return again->thumbnail96.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return again->thumbnail(96).has_value(); }));
 
     const struct utimbuf changed
     {
@@ -297,14 +297,14 @@ else:
     bool hit = false;
     runOffMainThread([&] { hit = item->loadCachedThumbnail(96, false); });
     EXPECT_TRUE(hit);
-    ASSERT_TRUE(waitUntil([&] { return item->thumbnail96.has_value(); }));
-    EXPECT_NEAR(item->thumbnail96->pixelColor(20, 20).green(), 200, 30);
+    ASSERT_TRUE(waitUntil([&] { return item->thumbnail(96).has_value(); }));
+    EXPECT_NEAR(item->thumbnail(96)->pixelColor(20, 20).green(), 200, 30);
 
     const QString ours
         = dir.write(decodedFileName("ours [2];\xfe.jpg"), encoded(filled(QColor(200, 30, 30)), "JPEG"));
     const FileItemPtr mine = itemOf(ours, list);
     runOffMainThread([&] { mine->loadThumbnail(96, true, false, true, 0); });
-    ASSERT_TRUE(waitUntil([&] { return mine->thumbnail96.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return mine->thumbnail(96).has_value(); }));
     EXPECT_TRUE(glibSide(QStringLiteral("check"), ours).startsWith(QStringLiteral("valid 256 17")));
 }
 

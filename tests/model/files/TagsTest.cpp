@@ -121,12 +121,12 @@ TEST(Tags, readersTakeTheFallbacksForMissingAndGarbageAttributes)
     // An actualized record with a comment is not read again; one without is.
     ExtendedAttributes::set(file, finderCommentAttributeName, plistBytes(QStringLiteral("new")));
     item->actualized = true;
-    item->finderComment = QStringLiteral("old");
+    item->setFinderComment(QStringLiteral("old"));
     EXPECT_FALSE(item->readFinderComment());
-    EXPECT_EQ(item->finderComment, QStringLiteral("old"));
-    item->finderComment.clear();
+    EXPECT_EQ(item->finderComment(), QStringLiteral("old"));
+    item->setFinderComment({});
     EXPECT_TRUE(item->readFinderComment());
-    EXPECT_EQ(item->finderComment, QStringLiteral("new"));
+    EXPECT_EQ(item->finderComment(), QStringLiteral("new"));
 }
 
 TEST(Tags, colourChangeKeepsPlainTagsAfterTheColours)

@@ -41,7 +41,7 @@ TEST_F(FilesViewFixture, tagsRatingsAndCommentsArriveAfterTheListing)
     states->setTableColumnOptions(columns);
     states->setTableSettingsChanged(true);
     ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("green.txt"))->starRating == 4; }));
-    EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("green.txt"))->finderComment == u"kept"; }));
+    EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("green.txt"))->finderComment() == u"kept"; }));
 }
 
 // A selection made while the folder is read again stays when the read is published, instead of the

@@ -158,10 +158,10 @@ TEST_F(FilesGridTest, picturesGetTheirThumbnailsAndBadPicturesKeepTheirIcons)
     showGrid();
     grid()->viewport()->repaint();
     auto item = [&](const QString& name) { return model()->itemAtRow(rowOf(name)); };
-    ASSERT_TRUE(waitUntil([&] { return item("wide.png")->thumbnail64 && item("tall.jpg")->thumbnail64; },
+    ASSERT_TRUE(waitUntil([&] { return item("wide.png")->thumbnail(64) && item("tall.jpg")->thumbnail(64); },
         std::chrono::seconds(20)));
     // Fitted into the 64-point box with its proportions.
-    EXPECT_EQ(CollectionItem::fittedIconSize(item("wide.png")->thumbnail64->deviceIndependentSize(), 64),
+    EXPECT_EQ(CollectionItem::fittedIconSize(item("wide.png")->thumbnail(64)->deviceIndependentSize(), 64),
         QSizeF(64, 32));
     EXPECT_EQ(CollectionItem::fittedIconSize(QSizeF(0, 0), 64), QSizeF(64, 64));
     // Painting again starts nothing new: each item was claimed once.
@@ -636,7 +636,7 @@ TEST_F(FilesGridTest, aFileOpenedFromTheGridZoomsOutOfItsIcon)
     // The animation shows the cell's picture (this machine's icon theme may have none for text).
     QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::darkRed);
-    model()->itemAtRow(rowOf(QStringLiteral("notes.txt")))->thumbnail64 = picture;
+    *model()->itemAtRow(rowOf(QStringLiteral("notes.txt")))->editThumbnail(64) = picture;
     QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, centerOf(QStringLiteral("notes.txt")));
     EXPECT_EQ(overlays(), 1);
     ASSERT_TRUE(launcher.waitForLaunches(1));
@@ -649,7 +649,7 @@ TEST_F(FilesGridTest, aFileOpenedFromTheGridZoomsOutOfItsIcon)
     // Folders show their pictures with folder thumbnails on.
     Preferences::shared().setFolderThumbnails(2);
     for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")})
-        model()->itemAtRow(rowOf(name))->thumbnail64 = picture;
+        *model()->itemAtRow(rowOf(name))->editThumbnail(64) = picture;
     QSignalSpy windows(grid()->inputController, &FileViewController::openInNewWindowRequested);
     grid()->inputController->openItems(
         {model()->itemAtRow(rowOf(QStringLiteral("One"))), model()->itemAtRow(rowOf(QStringLiteral("Two")))});
@@ -732,7 +732,7 @@ TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTh
         ASSERT_TRUE(waitUntil(
             [&] {
                 for (int i = 0; i < 120; ++i)
-                    if (shown(i) && !item(i)->thumbnail64)
+                    if (shown(i) && !item(i)->thumbnail(64))
                         return false;
                 return true;
             },
@@ -761,19 +761,19 @@ TEST_F(FilesGridTest, thumbnailsFarFromViewGoOnceScrollingStopsAndComeBackFromTh
     // The pass after the last scroll takes every far one (an earlier pass may have taken some).
     ASSERT_TRUE(waitUntil([&] {
         for (int i = 0; i < 120; ++i)
-            if (!withinAScreen(i) && item(i)->thumbnail64)
+            if (!withinAScreen(i) && item(i)->thumbnail(64))
                 return false;
         return true;
     }));
-    EXPECT_FALSE(item(0)->thumbnail64);
+    EXPECT_FALSE(item(0)->thumbnail(64));
     for (int i = 0; i < 120; ++i)
         if (shown(i))
-            EXPECT_TRUE(item(i)->thumbnail64) << i;
+            EXPECT_TRUE(item(i)->thumbnail(64)) << i;
     EXPECT_EQ(grid()->controller()->evictThumbnails(), 0);
     // Back at the top they come back from the disk cache.
     bar->setValue(0);
     grid()->viewport()->repaint();
-    EXPECT_TRUE(waitUntil([&] { return item(0)->thumbnail64.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return item(0)->thumbnail(64).has_value(); }));
 }
 
 TEST_F(FilesGridTest, rowsThatAskToStartAtTheTopScrollTheGridUp)

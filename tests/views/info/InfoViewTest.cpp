@@ -292,9 +292,9 @@ TEST_F(InfoViewTest, theTagEditorWritesColoursTagsRatingAndCommentWithUndoAndRef
     // The comment is written on Return only.
     tags->commentField()->setText(QStringLiteral("for Monday"));
     spinEventLoop(std::chrono::milliseconds(50));
-    EXPECT_TRUE(onDisk(file)->finderComment.isEmpty());
+    EXPECT_TRUE(onDisk(file)->finderComment().isEmpty());
     QTest::keyClick(tags->commentField(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return onDisk(file)->finderComment == QStringLiteral("for Monday"); }));
+    EXPECT_TRUE(waitUntil([&] { return onDisk(file)->finderComment() == QStringLiteral("for Monday"); }));
 }
 
 } // namespace

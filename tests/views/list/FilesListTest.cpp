@@ -472,7 +472,7 @@ TEST_F(FilesListFixture, thumbnailsAreAskedForTheItemsOnScreenOnly)
     EXPECT_TRUE(waitUntil(
         [&] {
             list()->viewport()->grab();
-            return model()->itemAtRow(rowOf(QStringLiteral("p000.png")))->thumbnail16.has_value();
+            return model()->itemAtRow(rowOf(QStringLiteral("p000.png")))->thumbnail(16).has_value();
         },
         std::chrono::seconds(20)));
 }
@@ -648,7 +648,7 @@ TEST_F(FilesListFixture, farOffThumbnailsGoOnceScrollingStopsWhenTheCacheHoldsTh
     tester.reset();
     const auto thumbnail = [&](const QString& name) {
         const FileItemPtr item = model()->itemAtRow(rowOf(name));
-        return item && item->thumbnail16.has_value();
+        return item && item->thumbnail(16).has_value();
     };
     // The newest requests go first: the first item drawn, asked for first, comes last of its screen.
     ASSERT_TRUE(waitUntil(
@@ -671,7 +671,7 @@ TEST_F(FilesListFixture, farOffThumbnailsGoOnceScrollingStopsWhenTheCacheHoldsTh
     EXPECT_TRUE(waitUntil(
         [&] {
             list()->viewport()->grab();
-            return model()->itemAtRow(last.row())->thumbnail16.has_value();
+            return model()->itemAtRow(last.row())->thumbnail(16).has_value();
         },
         std::chrono::seconds(30)));
     list()->horizontalScrollBar()->setValue(0);

@@ -304,7 +304,7 @@ TEST_F(BatchRenameSheetTest, previewRowsShowTheFilesSmallPicturesOnceTheyAreMade
         FileItem::fromLocalUrl(QUrl::fromLocalFile(dir.filePath("folder")))};
     auto sheet = open(items);
     const QAbstractItemModel& rows = *sheet->preview()->model();
-    ASSERT_TRUE(waitUntil([&] { return items[0]->thumbnail16.has_value(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return items[0]->thumbnail(16).has_value(); }, 30s));
     // The picture is fitted into the row's 16 by 16 points with its proportions.
     const QIcon shown = rows.index(0, 0).data(Qt::DecorationRole).value<QIcon>();
     const QPixmap drawn = shown.pixmap(QSize(16, 16));
@@ -314,7 +314,7 @@ TEST_F(BatchRenameSheetTest, previewRowsShowTheFilesSmallPicturesOnceTheyAreMade
     EXPECT_NEAR(drawn.toImage().pixelColor(drawn.width() / 2, drawn.height() / 2).blue(), 210, 40);
     // A folder keeps its icon and is never given a picture.
     spinEventLoop(200ms);
-    EXPECT_FALSE(items[1]->thumbnail16);
+    EXPECT_FALSE(items[1]->thumbnail(16));
     const std::lock_guard guard(thumbnailClaimLock());
     EXPECT_FALSE(items[1]->thumbnailsClaimed.contains(16));
 }

@@ -363,11 +363,11 @@ TEST(ShelfView, rowIconsOfFilesAreLoadedOnceAndFoldersAndMissingItemsKeepTheirIc
     EXPECT_NE(iconCentre(w.model.index(0)), QColor(Qt::red));
     EXPECT_TRUE(claimed16(*w.store.entries()[0]));
     ASSERT_TRUE(waitUntil([&] { return iconCentre(w.model.index(0)) == QColor(Qt::red); }));
-    EXPECT_TRUE(w.store.entries()[0]->item->thumbnail16);
+    EXPECT_TRUE(w.store.entries()[0]->item->thumbnail(16));
     for (const int row : {1, 2}) {
         iconCentre(w.model.index(row));
         EXPECT_FALSE(claimed16(*w.store.entries()[size_t(row)])) << row;
-        EXPECT_FALSE(w.store.entries()[size_t(row)]->item->thumbnail16) << row;
+        EXPECT_FALSE(w.store.entries()[size_t(row)]->item->thumbnail(16)) << row;
     }
 }
 

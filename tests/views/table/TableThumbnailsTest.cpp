@@ -57,7 +57,7 @@ TEST_F(TableThumbnailsTest, aPicturesNameCellShowsItsContentOnlyWhileThumbnailsA
     EXPECT_TRUE(claimed(QStringLiteral("red.png")));
     EXPECT_FALSE(claimed(QStringLiteral("Folder")));
     ASSERT_TRUE(waitUntil([&] { return nameCellColor(QStringLiteral("red.png")) == QColor(Qt::red); }));
-    EXPECT_TRUE(item(QStringLiteral("red.png"))->thumbnail16);
+    EXPECT_TRUE(item(QStringLiteral("red.png"))->thumbnail(16));
     EXPECT_NE(nameCellColor(QStringLiteral("Folder")), QColor(Qt::red));
 
     states->setShowThumbnails(false);
@@ -90,7 +90,7 @@ TEST_F(TableThumbnailsTest, picturesOfRowsFarFromViewAreLetGoAfterScrollingStops
             bool all = true;
             for (const QString& name : std::as_const(names)) {
                 const FileItemPtr shown = item(name);
-                if (!(shown->thumbnail16 && shown->isThumbnailCached(16, true))) {
+                if (!(shown->thumbnail(16) && shown->isThumbnailCached(16, true))) {
                     nameCellColor(name);
                     all = false;
                 }
@@ -100,13 +100,13 @@ TEST_F(TableThumbnailsTest, picturesOfRowsFarFromViewAreLetGoAfterScrollingStops
         std::chrono::seconds(30)));
 
     table()->scrollToBottom();
-    ASSERT_TRUE(waitUntil([&] { return !item(names.first())->thumbnail16; }, std::chrono::seconds(2)));
-    EXPECT_TRUE(item(names.last())->thumbnail16);
+    ASSERT_TRUE(waitUntil([&] { return !item(names.first())->thumbnail(16); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(item(names.last())->thumbnail(16));
     const int visibleRows = table()->rowAt(table()->viewport()->height() - 1) - table()->rowAt(0) + 1;
     ASSERT_GT(visibleRows, 3);
     // The rows just above the visible ones keep theirs; the far ones went.
-    EXPECT_TRUE(item(names[count - visibleRows - 2])->thumbnail16);
-    EXPECT_FALSE(item(names[count - 3 * visibleRows - 2])->thumbnail16);
+    EXPECT_TRUE(item(names[count - visibleRows - 2])->thumbnail(16));
+    EXPECT_FALSE(item(names[count - 3 * visibleRows - 2])->thumbnail(16));
 
     table()->scrollToTop();
     ASSERT_TRUE(waitUntil([&] { return nameCellColor(names.first()) == QColor(Qt::red); }));
