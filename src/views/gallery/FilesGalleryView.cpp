@@ -86,8 +86,8 @@ FilesGalleryView::FilesGalleryView(
     m_strip->installEventFilter(this);
     if (list)
         connect(list.get(), &FileList::filteredChanged, this, &FilesGalleryView::updateLayers);
-    connect(rows, &QAbstractItemModel::modelReset, this, &FilesGalleryView::askToSelectOnOpen);
-    connect(rows, &QAbstractItemModel::rowsInserted, this, &FilesGalleryView::askToSelectOnOpen);
+    connect(rows, &QAbstractItemModel::modelReset, this, &FilesGalleryView::selectAsRowsCome);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &FilesGalleryView::selectAsRowsCome);
     if (states) {
         connect(states, &States::itemCountChanged, this, &FilesGalleryView::updateLayers);
         connect(states, &States::isKeyWindowChanged, this, &FilesGalleryView::updateLayers);
@@ -142,10 +142,18 @@ void FilesGalleryView::setSelectOnOpen(bool waiting)
     m_preview->setShowsNoSelection(!waiting);
 }
 
+void FilesGalleryView::selectAsRowsCome()
+{
+    // Chosen with the rows, not by a posted call: a paint asked for earlier in the turn's batch of
+    // posted events comes before any call posted now, and would show the rows once unchosen.
+    selectOnOpen();
+    askToSelectOnOpen();
+}
+
 void FilesGalleryView::askToSelectOnOpen()
 {
-    // A posted call, not a timer: it comes before the paint of the rows that asked, so that the
-    // first item shows selected, with its preview, in the rows' first frame.
+    // A posted call, not a timer: what asked may come before the rows it speaks of (a count told
+    // before the rows take it), and the rows' own arrival chooses as well (selectAsRowsCome).
     if (!m_selectOnOpen || std::exchange(m_selectAsked, true))
         return;
     QMetaObject::invokeMethod(
@@ -228,6 +236,9 @@ void FilesGalleryView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     relayout();
+    // Rows that came before the window showed are chosen from now, not a posted call later: the
+    // window's first frame is painted before that call comes.
+    selectOnOpen();
     askToSelectOnOpen();
 }
 

@@ -48,6 +48,7 @@ private:
     void relayout();
     void updateLayers();
     double supplement() const;
+    void selectAsRowsCome();
     void askToSelectOnOpen();
     // A folder opened in the gallery selects the item last selected there, else its first item, once
     // its items are listed.

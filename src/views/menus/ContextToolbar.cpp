@@ -440,7 +440,9 @@ bool ContextToolbar::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::UpdateRequest:
-        // The window is about to paint what changed: the bar shows it in the same frame.
+    case QEvent::Show:
+        // The window is about to paint what changed, or its first frame (which no update request
+        // brings): the bar shows it in the same frame.
         if (m_refreshQueued && watched == window()) {
             m_refreshQueued = false;
             refresh();

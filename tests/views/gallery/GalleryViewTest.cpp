@@ -727,12 +727,22 @@ TEST_F(GalleryFixture, aWindowOpenedInTheGalleryChoosesItsFoldersFirstItem)
     };
     strip()->viewport()->installEventFilter(&firstRows);
     preview()->installEventFilter(&previewPaints);
+    // Chosen as the rows come, not by a call posted then: a paint already asked for would come first.
+    std::optional<bool> chosenWithRows;
+    QObject rowsHeard;
+    const auto heard = [&] {
+        if (!chosenWithRows && strip()->model()->rowCount() > 0)
+            chosenWithRows = strip()->selectionModel()->hasSelection();
+    };
+    QObject::connect(strip()->model(), &QAbstractItemModel::rowsInserted, &rowsHeard, heard);
+    QObject::connect(strip()->model(), &QAbstractItemModel::modelReset, &rowsHeard, heard);
     ASSERT_TRUE(waitForLoad());
     ASSERT_TRUE(gallery()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return selectedNames() == QStringList {"o1.txt"}; }));
     EXPECT_TRUE(waitForPicture());
     strip()->viewport()->removeEventFilter(&firstRows);
     preview()->removeEventFilter(&previewPaints);
+    EXPECT_EQ(chosenWithRows, true);
     ASSERT_TRUE(atFirstRows);
     EXPECT_TRUE(atFirstRows->first);
     EXPECT_EQ(atFirstRows->second, QStringList {"o1.txt"});

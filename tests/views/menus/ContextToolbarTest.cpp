@@ -436,6 +436,23 @@ TEST(ContextToolbar, followsTheSelectionAndSendsOnlyWhatValidates)
     Preferences::shared().setCustomActions(actions);
 }
 
+// A change made as the window is built shows in its first frame, which no update request brings.
+TEST(ContextToolbar, aChangeBeforeTheWindowShowsIsInItsFirstFrame)
+{
+    Pasteboard::general().clear();
+    States states;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new ContextToolbar(&states, &window);
+    layout->addWidget(bar);
+    layout->addStretch(1);
+    window.resize(800, 300);
+    states.setSelection({std::make_shared<FileItem>(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.txt")))});
+    window.show();
+    EXPECT_TRUE(bar->shownItems().contains(QStringLiteral("delete:trash")));
+    EXPECT_FALSE(bar->showsHatch());
+}
+
 // What "Empty Trash" would delete: every item of every Trash folder once, hidden ones too; a Trash
 // folder that is gone or is no folder gives nothing, and the others are still listed.
 TEST(ContextToolbar, emptyTrashListsEveryTrashOnceAndSkipsWhatCannotBeListed)
