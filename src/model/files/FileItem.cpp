@@ -13,15 +13,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace {
-
-struct TextHash
-{
-    size_t operator()(const QString& text) const { return qHash(text); }
-};
-
-} // namespace
-
 SharedText& SharedText::operator=(const QString& text)
 {
     if (text.isEmpty()) {
@@ -33,7 +24,7 @@ SharedText& SharedText::operator=(const QString& text)
     if (!last || *last != text) {
         static std::mutex mutex;
         // A node set: a text kept there never moves.
-        static auto* const texts = new std::unordered_set<QString, TextHash>;
+        static auto* const texts = new std::unordered_set<QString>;
         const std::lock_guard lock(mutex);
         last = &*texts->insert(text).first;
     }

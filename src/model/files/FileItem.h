@@ -85,8 +85,14 @@ struct DecodedTags
 // and an empty std::optional<QImage> costs 32 bytes on each of them.
 using ItemPicture = OptionalApart<QImage>;
 
-// The picture slots (16, 64 and 96 points) whose pictures some view has claimed, a bit each: a set
-// of ints would take a pointer in every record. Any other slot is never held.
+// The place of a picture slot (16, 64 or 96 points) among a record's three; -1 for any other slot.
+constexpr int thumbnailSlotIndex(int slot)
+{
+    return slot == 16 ? 0 : slot == 64 ? 1 : slot == 96 ? 2 : -1;
+}
+
+// The picture slots whose pictures some view has claimed, a bit each: a set of ints would take a
+// pointer in every record. Any other slot is never held.
 class ClaimedSlots
 {
 public:
@@ -96,7 +102,11 @@ public:
     bool isEmpty() const { return m_bits == 0; }
 
 private:
-    static quint8 bit(int slot) { return slot == 16 ? 1 : slot == 64 ? 2 : slot == 96 ? 4 : 0; }
+    static quint8 bit(int slot)
+    {
+        const int index = thumbnailSlotIndex(slot);
+        return index < 0 ? 0 : quint8(1U << index);
+    }
     quint8 m_bits = 0;
 };
 
@@ -275,8 +285,6 @@ public:
     PackedOptional<GitFileStatus> gitStatus;
     // A plain member: its address picks it among the flags (anyItemLacksFlag).
     bool isSymlink = false;
-
-public:
     // One bit each, so that a folder of many items spends four bytes on them instead of a byte each.
     bool isOnIDevice : 1 = false;
     bool isDirectory : 1 = false;

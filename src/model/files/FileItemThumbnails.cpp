@@ -66,11 +66,6 @@ bool isReadableFolder(const QString& path)
     return ::access(encodedFileName(path).constData(), R_OK) == 0;
 }
 
-int slotIndex(int slot)
-{
-    return slot == 16 ? 0 : slot == 64 ? 1 : slot == 96 ? 2 : -1;
-}
-
 // Shows `image` in the slot on the main thread: only in an empty slot unless `replace`.
 void publish(const std::weak_ptr<FileItem>& weak, int slot, QImage image, bool replace)
 {
@@ -78,7 +73,7 @@ void publish(const std::weak_ptr<FileItem>& weak, int slot, QImage image, bool r
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
-        if (slotIndex(slot) < 0 || (item->thumbnail(slot).has_value() && !replace))
+        if (thumbnailSlotIndex(slot) < 0 || (item->thumbnail(slot).has_value() && !replace))
             return;
         item->announceChange();
         *item->editThumbnail(slot) = image;
@@ -93,7 +88,7 @@ void publishPlaceholder(const std::weak_ptr<FileItem>& weak, int slot)
         if (!item)
             return;
         const std::optional<double> points = FileItem::thumbnailPointSize(slot);
-        if (slotIndex(slot) < 0 || !points)
+        if (thumbnailSlotIndex(slot) < 0 || !points)
             return;
         const double scale = thumbnailBackingScale().value();
         const int pixels = int(std::lround(*points * scale));
@@ -285,7 +280,7 @@ bool FileItem::loadCachedThumbnail(int slot, bool folderThumbnails)
         const FileItemPtr item = weak.lock();
         if (!item)
             return;
-        if (slotIndex(slot) >= 0 && !item->thumbnail(slot).has_value()) {
+        if (thumbnailSlotIndex(slot) >= 0 && !item->thumbnail(slot).has_value()) {
             item->announceChange();
             *item->editThumbnail(slot) = image;
         }
@@ -440,13 +435,13 @@ bool FileItem::generateThumbnail(int slot, const QUrl& fileUrl, bool folderThumb
 const ItemPicture& FileItem::thumbnail(int slot) const
 {
     static const ItemPicture none;
-    const int index = slotIndex(slot);
+    const int index = thumbnailSlotIndex(slot);
     return m_thumbnails && index >= 0 ? (*m_thumbnails)[size_t(index)] : none;
 }
 
 ItemPicture* FileItem::editThumbnail(int slot)
 {
-    const int index = slotIndex(slot);
+    const int index = thumbnailSlotIndex(slot);
     if (index < 0)
         return nullptr;
     if (!m_thumbnails)
@@ -456,7 +451,7 @@ ItemPicture* FileItem::editThumbnail(int slot)
 
 void FileItem::clearThumbnail(int slot)
 {
-    if (const int index = slotIndex(slot); m_thumbnails && index >= 0)
+    if (const int index = thumbnailSlotIndex(slot); m_thumbnails && index >= 0)
         (*m_thumbnails)[size_t(index)].reset();
 }
 
