@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -36,6 +38,23 @@ void shareHeapsAmongThreads()
     constexpr int heaps = 64;
     if (::mallopt(M_ARENA_MAX, heaps) != 1)
         writeDiagnostic(QStringLiteral("MemoryAllocator.shareHeapsAmongThreads: the limit was refused"));
+#endif
+}
+
+void reserveThreadHeap(size_t bytes)
+{
+#if defined(__GLIBC__) && !defined(ARVENZO_SANITIZED_ALLOCATOR)
+    // Blocks below the threshold of keepLargeBlocksApart come out of the heap, which grows under
+    // them; freed, they go back to its top, whose pages are given back while the heap keeps its size.
+    constexpr size_t block = 960 * 1024;
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / block + 1);
+    for (size_t made = 0; made < bytes; made += block)
+        blocks.push_back(::malloc(block));
+    for (void* made : blocks)
+        ::free(made);
+#else
+    (void)bytes;
 #endif
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Settings of the C library's allocator for the whole process. Call the first two once at the start,
 // before any thread is started.
 namespace MemoryAllocator {
@@ -17,6 +19,12 @@ void keepLargeBlocksApart();
 // what pool threads free stays resident in heaps that no thread builds records in next. A thread that
 // ends leaves its heap to the next one started.
 void shareHeapsAmongThreads();
+
+// Makes room for `bytes` of small blocks in the calling thread's heap at once. The C library grows a
+// thread's heap by what each block lacks, in a call that holds the process's memory map against
+// every other thread's page faults meanwhile: a thread that builds a large folder's records would
+// make thousands of them. The room takes no memory until it is used.
+void reserveThreadHeap(size_t bytes);
 
 // Gives the pages of every heap that hold nothing back to the system: after a burst of blocks made by
 // one thread and freed by others (a large folder's entries read ahead at once), which no later

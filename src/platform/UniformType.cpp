@@ -168,6 +168,23 @@ public:
     // neither knows it. Our table wins unless the database names a more specific type under it.
     const Record* forExtension(const QString& extension)
     {
+        // A folder's records are built on several threads at once, each asking for the same few
+        // extensions over and over: what a thread found stays with it, past the shared lock.
+        thread_local QHash<QString, const Record*> found;
+        if (const auto known = found.constFind(extension); known != found.constEnd())
+            return *known;
+        const Record* chosen = chosenForExtension(extension);
+        // A folder of made-up extensions keeps a thread's table small.
+        if (found.size() >= 1024)
+            found.clear();
+        found.insert(extension, chosen);
+        return chosen;
+    }
+
+    // The choice made once for each extension: a record is never removed nor an extension's answer
+    // changed.
+    const Record* chosenForExtension(const QString& extension)
+    {
         {
             std::shared_lock lock(m_mutex);
             if (const auto found = m_extensionCache.constFind(extension);
@@ -568,7 +585,7 @@ QStringList UniformType::mimeTypes() const
     return m_record->mimeTypes;
 }
 
-QString UniformType::localizedDescription() const
+const QString& UniformType::localizedDescription() const
 {
     // Worked out once: the database's text costs a lookup under its lock.
     // The shared MIME database's text, translated as the desktop's other programs show it, wherever

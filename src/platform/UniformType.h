@@ -64,7 +64,7 @@ public:
     QString preferredMimeType() const;
     QStringList mimeTypes() const;
     // In the current language; empty for a dynamic type.
-    QString localizedDescription() const;
+    const QString& localizedDescription() const;
 
     // A value that stands for no type, for storage that marks an absent type in place: only
     // isEmptySlot and comparisons may be asked of it.

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <array>
+
 #include <shared_mutex>
 
 namespace FileIcons {
@@ -48,9 +50,29 @@ QString kindKey(const FileItem& item)
     return QStringLiteral("application/octet-stream");
 }
 
-} // namespace
+// What decides an item's icon, told without a text: the kinds named without a MIME type by a mark
+// of their own, the others by their content type.
+struct KindOfIcon
+{
+    char mark = 0;
+    UniformType type = UniformType::emptySlot();
 
-QIcon iconFor(const FileItem& item)
+    bool operator==(const KindOfIcon&) const = default;
+};
+
+KindOfIcon kindOfIcon(const FileItem& item)
+{
+    if (item.isBrokenSymlink)
+        return {'b', UniformType::emptySlot()};
+    if (item.isDirectory)
+        return {'d', UniformType::emptySlot()};
+    if (item.isApp)
+        return {'a', UniformType::emptySlot()};
+    return item.contentType ? KindOfIcon {'t', *item.contentType}
+                            : KindOfIcon {'o', UniformType::emptySlot()};
+}
+
+QIcon sharedIconFor(const FileItem& item)
 {
     // Every record of a folder asks on a worker: the theme names (a MIME database lookup under its
     // lock) are worked out once per kind, and the workers only read the cache after that.
@@ -73,6 +95,25 @@ QIcon iconFor(const FileItem& item)
         icon = byNames.insert(key, ThemeIcons::icon(names));
     byKind.insert(kind, icon.value());
     return icon.value();
+}
+
+} // namespace
+
+QIcon iconFor(const FileItem& item)
+{
+    // A folder's records are built on several threads at once, of a few kinds taken in turn: each
+    // thread keeps the icons it took lately, past the shared table's lock.
+    thread_local std::array<std::pair<KindOfIcon, QIcon>, 16> recent;
+    thread_local size_t nextRecent = 0;
+    const KindOfIcon kind = kindOfIcon(item);
+    for (const auto& [known, icon] : recent) {
+        if (known.mark && known == kind)
+            return icon;
+    }
+    QIcon icon = sharedIconFor(item);
+    recent[nextRecent] = {kind, icon};
+    nextRecent = (nextRecent + 1) % recent.size();
+    return icon;
 }
 
 std::optional<QImage> imageFor(const FileItem& item, int pixels)

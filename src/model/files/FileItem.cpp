@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,16 +20,26 @@ SharedText& SharedText::operator=(const QString& text)
         m_text = nullptr;
         return *this;
     }
-    // The records of a folder are built on a few threads, each mostly taking the text it took last.
-    thread_local const QString* last = nullptr;
-    if (!last || *last != text) {
-        static std::mutex mutex;
-        // A node set: a text kept there never moves.
-        static auto* const texts = new std::unordered_set<QString>;
-        const std::lock_guard lock(mutex);
-        last = &*texts->insert(text).first;
+    // The records of a folder are built on a few threads at once, of a few kinds taken in turn: each
+    // thread keeps the texts it took lately, so that the shared set's lock is taken once per kind.
+    // A kind's text is mostly a copy of one string, told apart by its characters' address.
+    thread_local std::array<const QString*, 16> recent {};
+    thread_local size_t nextRecent = 0;
+    for (const QString* kept : recent) {
+        if (kept && kept->size() == text.size() && (kept->constData() == text.constData() || *kept == text)) {
+            m_text = kept;
+            return *this;
+        }
     }
-    m_text = last;
+    static std::mutex mutex;
+    // A node set: a text kept there never moves.
+    static auto* const texts = new std::unordered_set<QString>;
+    {
+        const std::lock_guard lock(mutex);
+        m_text = &*texts->insert(text).first;
+    }
+    recent[nextRecent] = m_text;
+    nextRecent = (nextRecent + 1) % recent.size();
     return *this;
 }
 

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -65,12 +66,18 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
     auto item = std::make_shared<FileItem>(url);
     item->parent = options.parent;
 
-    const QString path = url.localPath();
+    // Only a few records need their whole path: made once, when one does.
+    std::optional<QString> madePath;
+    const auto path = [&]() -> const QString& {
+        if (!madePath)
+            madePath = url.localPath();
+        return *madePath;
+    };
     FileResourceValues readValues;
     const FileResourceValues* values = options.resourceValues;
     if (!values) {
         try {
-            readValues = readFileResourceValues(path);
+            readValues = readFileResourceValues(path());
         } catch (const SystemError& error) {
             writeDiagnostic(QStringLiteral("FileItem init: ") + error.description());
             return item;
@@ -92,7 +99,7 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
     }
 
     // Names show as they are, a character that would not show as a visible mark.
-    const QString lastComponent = url.isLocalPath() ? url.name() : lastComponentOf(path);
+    const QString lastComponent = url.isLocalPath() ? url.name() : lastComponentOf(path());
     item->fullFileName = visibleFileName(lastComponent);
     // Cloud-drive application containers do not exist on this system: isDocumentContainer stays false.
 
@@ -125,7 +132,7 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
         item->fileType = item->contentType->localizedDescription();
     // A file whose type nothing tells still has a kind: its MIME comment, else "Document".
     if (item->fileType.isEmpty() && !item->isDirectory) {
-        const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(path(), QMimeDatabase::MatchExtension);
         item->fileType = mime.isValid() && !mime.isDefault() && !mime.comment().isEmpty()
             ? mime.comment()
             : QCoreApplication::translate("FileItem", "Document");
@@ -148,7 +155,7 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
     item->m_fileSize = values->totalFileSize.value_or(-1);
     if (item->m_fileSize == -1) {
         // Folders and applications: the size computed earlier, if any.
-        QString itemPath = path;
+        QString itemPath = path();
         while (itemPath.size() > 1 && itemPath.endsWith(u'/'))
             itemPath.chop(1);
         const QString key = itemPath + u' ' + item->rare().version.value_or(QString());
@@ -170,7 +177,7 @@ FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& optio
         struct stat target
         {
         };
-        item->isBrokenSymlink = ::stat(encodedFileName(path).constData(), &target) != 0 && errno == ENOENT;
+        item->isBrokenSymlink = ::stat(encodedFileName(path()).constData(), &target) != 0 && errno == ENOENT;
         item->fileType = item->isBrokenSymlink
             ? QCoreApplication::translate("FileItem", "Broken symbolic link")
             : QCoreApplication::translate("FileItem", "Symbolic link");

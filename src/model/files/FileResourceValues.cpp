@@ -103,7 +103,7 @@ FileResourceValues fileResourceValues(
     values.contentType = type;
     if (*values.isApplication)
         values.localizedTypeDescription = QCoreApplication::translate("FileItem", "Application");
-    else if (const QString description = type.localizedDescription(); !description.isEmpty())
+    else if (const QString& description = type.localizedDescription(); !description.isEmpty())
         values.localizedTypeDescription = description;
 
     if (!isDirectory)

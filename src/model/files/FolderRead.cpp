@@ -78,6 +78,15 @@ template <typename Entry, typename Take>
 void buildRecords(
     std::span<const Entry> entries, const RecordContext& context, const TaskHandle& task, Take&& take)
 {
+    // Past a first run of records, a thread makes room in its heap for the next run at once.
+    constexpr size_t recordsPerReserve = 16384;
+    constexpr size_t bytesPerRecord = 384;
+    thread_local size_t builtSinceReserve = 0;
+    builtSinceReserve += entries.size();
+    if (builtSinceReserve >= recordsPerReserve) {
+        builtSinceReserve = 0;
+        MemoryAllocator::reserveThreadHeap(recordsPerReserve * bytesPerRecord);
+    }
     FileItem::Options own = context.options;
     for (size_t i = 0; i < entries.size() && !task.isCancelled(); ++i) {
         const Entry& entry = entries[i];

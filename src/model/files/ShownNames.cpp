@@ -78,10 +78,33 @@ QString shownWithPieces(const QString& name, std::vector<Piece>* pieces)
     return shown;
 }
 
+// Whether every character of `name` shows as itself, as in nearly every name: told without
+// building the shown text.
+bool showsAsItIs(const QString& name)
+{
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = name[i].unicode();
+        if (u >= 0x20 && u < 0x7F)
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && name[i + 1].isLowSurrogate()) {
+            if (markOf(QChar::surrogateToUcs4(u, name[i + 1].unicode())))
+                return false;
+            ++i;
+            continue;
+        }
+        if (isEscapedByte(u) || markOf(u))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString visibleFileName(const QString& name)
 {
+    if (showsAsItIs(name))
+        return name;
     const QString shown = shownWithPieces(name, nullptr);
     // Most names show as they are: those keep their text, shared with the name.
     return shown == name ? name : shown;

@@ -480,8 +480,11 @@ bool compareFileItems(const FileSortKey& a, const FileSortKey& b, const SortOpti
     if (o.sorting == FileSortType::OriginalSize || o.sorting == FileSortType::CompressedSize
         || (o.sorting == FileSortType::Other && o.metadataKey.isEmpty()))
         return false;
-    if (const std::optional<bool> ordered = keyOrder(a, primaryValue(a), b, primaryValue(b), o.sorting,
-            !o.metadataKey.isEmpty(), o.ascending, o.foldersFirst, o.foldersLast))
+    // By name, the usual order of a large folder's many comparisons, no value of the keys is read.
+    if (const std::optional<bool> ordered = o.sorting == FileSortType::Name
+            ? compareByName(a, b, o.ascending, o.foldersFirst, o.foldersLast)
+            : keyOrder(a, primaryValue(a), b, primaryValue(b), o.sorting, !o.metadataKey.isEmpty(),
+                o.ascending, o.foldersFirst, o.foldersLast))
         return *ordered;
     const size_t then = std::min({size_t(o.thenBy.size()), a.thenByCount(), b.thenByCount()});
     for (size_t i = 0; i < then; ++i) {

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QSet>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +190,27 @@ TEST(FileItemInit, eachKindOfItemShowsItsOwnIcon)
     }
     EXPECT_EQ(FileIcons::iconFor(*build(text)).cacheKey(),
         FileIcons::iconFor(*build(dir.write(QStringLiteral("more.txt")))).cacheKey());
+
+    // More kinds in turn than a worker keeps at hand, on several workers at once.
+    QList<FileItemPtr> items;
+    for (const char* extension : {"txt", "png", "pdf", "mp3", "jpg", "json", "cpp", "html", "zip", "svg",
+             "odt", "csv", "mp4", "wav", "py", "sh", "xml", "gif", "tar", "rtf"})
+        items << build(dir.write(QStringLiteral("kind.") + QLatin1String(extension)));
+    std::vector<std::thread> workers;
+    std::vector<QList<QString>> shown(3);
+    for (QList<QString>& names : shown)
+        workers.emplace_back([&items, &names] {
+            for (int round = 0; round < 3; ++round) {
+                for (const FileItemPtr& item : items)
+                    names << FileIcons::iconFor(*item).name();
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const QList<QString>& names : shown) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            EXPECT_EQ(names[i], FileIcons::themeNames(*items[i % items.size()]).value(0)) << i;
+    }
 }
 
 // A file whose type nothing tells has a kind and the generic document picture.

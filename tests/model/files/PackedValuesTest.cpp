@@ -185,6 +185,24 @@ TEST(SharedText, recordsOfOneKindShareOneCopy)
         EXPECT_EQ(text, QStringLiteral("PNG image"));
         EXPECT_EQ(&text.text(), &texts.front().text());
     }
+    // Many kinds taken in turn on several threads, texts of one length among them: each record reads
+    // its own kind, and the records of a kind share its copy.
+    constexpr int kinds = 40;
+    std::vector<std::vector<SharedText>> turns(4, std::vector<SharedText>(3 * kinds));
+    threads.clear();
+    for (std::vector<SharedText>& records : turns)
+        threads.emplace_back([&records] {
+            for (size_t i = 0; i < records.size(); ++i)
+                records[i] = QStringLiteral("Kind %1").arg(i % kinds + 10);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<SharedText>& records : turns) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i], QStringLiteral("Kind %1").arg(i % kinds + 10));
+            EXPECT_EQ(&records[i].text(), &turns.front()[i % kinds].text());
+        }
+    }
     SharedText other = QStringLiteral("PDF document");
     EXPECT_NE(&other.text(), &texts.front().text());
     other = QString();

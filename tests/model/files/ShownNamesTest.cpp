@@ -48,6 +48,34 @@ TEST(ShownNames, anEditOfTheShownNameKeepsWhatItLeftAsShown)
     EXPECT_EQ(visibleFileName(QStringLiteral("a\rb\x7f\u2028")), QStringLiteral("a\u240Db\u2421\u2424"));
 }
 
+// A name whose characters all show is shown as its own text; a character that would not show is
+// marked wherever it lies, the last unit of the name included.
+TEST(ShownNames, aNameShowsAsItIsUnlessACharacterInItWouldNot)
+{
+    for (const QString& name : {QStringLiteral("report 2024.txt"), QStringLiteral("caf\u00e9 \u00fcber"),
+             QStringLiteral("\U0001F468\u200D\U0001F469.png"), QStringLiteral("\u65e5\u672c"), QString()}) {
+        const QString shown = visibleFileName(name);
+        EXPECT_EQ(shown, name);
+        EXPECT_EQ(shown.constData(), name.constData()) << name.toStdString();
+    }
+    const QString loneHigh = QStringLiteral("ab") + QChar(char16_t(0xD83D));
+    const QString loneLow = QChar(char16_t(0xDE00)) + QStringLiteral("ab");
+    const struct
+    {
+        QString name;
+        QString shown;
+    } marked[] {
+        {QStringLiteral("abc\u200B"), QStringLiteral("abc\uFFFD")},
+        {QStringLiteral("x\U000E0001y"), QStringLiteral("x\uFFFDy")},
+        {loneHigh, QStringLiteral("ab\uFFFD")},
+        {loneLow, QStringLiteral("\uFFFDab")},
+        {decodedFileName("plain\xff"), QStringLiteral("plain\uFFFD")},
+        {QStringLiteral("tab\t"), QStringLiteral("tab\u2409")},
+    };
+    for (const auto& c : marked)
+        EXPECT_EQ(visibleFileName(c.name), c.shown) << c.shown.toStdString();
+}
+
 // A part of the shown text stands for the name's own characters there.
 TEST(ShownNames, aPartOfTheShownNameIsTheNamesOwnText)
 {
