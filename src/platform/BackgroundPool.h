@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <vector>
+
 class QThreadPool;
 
 // The pool for our own work off the GUI thread that may run long (sorting, reading icon themes,
@@ -7,3 +12,20 @@ class QThreadPool;
 // threads of the global pool and waits for them on the GUI thread: work of ours queued there held
 // up the window's paint.
 QThreadPool& backgroundPool();
+
+// What `part(begin, end)` gives over [0, count), the parts' results folded by `fold(total, part)`:
+// past one piece of `piece`, the pieces on the pool at once, the calling thread among them. For
+// reads that wait on memory, as a large folder's records spread all over it make each one do: the
+// waits overlap.
+template <typename Result, typename Part, typename Fold>
+Result foldInPieces(qsizetype count, qsizetype piece, Part part, Fold fold)
+{
+    if (count <= piece)
+        return part(qsizetype(0), count);
+    std::vector<qsizetype> starts;
+    for (qsizetype start = 0; start < count; start += piece)
+        starts.push_back(start);
+    return QtConcurrent::blockingMappedReduced<Result>(
+        &backgroundPool(), starts,
+        [&](qsizetype start) { return part(start, std::min(start + piece, count)); }, fold);
+}

@@ -1,5 +1,7 @@
 #include "model/files/SelectionCarryOver.h"
 
+#include "platform/BackgroundPool.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -85,10 +87,16 @@ QList<FileItemPtr> carryOverSelection(const QList<FileItemPtr>& selected, const 
 
 qint64 sizeOfFiles(const QList<FileItemPtr>& items)
 {
-    qint64 total = 0;
-    for (const FileItemPtr& item : items) {
-        if (!item->isDirectory && item->fileSize() != -1)
-            total += item->fileSize();
-    }
-    return total;
+    const FileItemPtr* const records = items.constData();
+    const auto sizeOf = [records](qsizetype begin, qsizetype end) {
+        qint64 total = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            if (!records[i]->isDirectory && records[i]->fileSize() != -1)
+                total += records[i]->fileSize();
+        }
+        return total;
+    };
+    // A large folder's records are read in pieces at once.
+    return foldInPieces<qint64>(
+        items.size(), 65536, sizeOf, [](qint64& total, qint64 part) { total += part; });
 }

@@ -772,6 +772,58 @@ void mergeSortedRun(Items& items, Keys& keys, Run& run, std::vector<FileSortKey>
     }
 }
 
+// Below this many, a merge into a list shared with the rows shown copies it at once on one thread.
+constexpr qsizetype smallestParallelMerge = 65536;
+
+// What merging `run` (sorted, with its keys) into `items` and their keys gives, as mergeSortedRun
+// orders it, in a new list made in pieces on the pool at once: a list shared with the rows shown is
+// copied by any merge, and copying a record's pointer reaches into the record, which a large folder's
+// many records make slow on one thread. The run is moved from; the items and keys are only read.
+QList<FileItemPtr> mergedInParallel(const QList<FileItemPtr>& items, const std::deque<FileSortKey>& keys,
+    std::vector<FileItemPtr>& run, const std::vector<FileSortKey>& runKeys, const SortOptions& options)
+{
+    const qsizetype present = items.size();
+    const qsizetype coming = qsizetype(run.size());
+    const qsizetype total = present + coming;
+    // The run's item goes before the present one only when it sorts strictly before it.
+    const auto runFirst = [&](qsizetype r, qsizetype p) {
+        return compareFileItems(runKeys[size_t(r)], keys[size_t(p)], options);
+    };
+    const int pieces = std::max(1, backgroundPool().maxThreadCount());
+    // Where each piece of the merged list starts among the present items and the run's: the most
+    // present items whose last goes before the run's next.
+    std::vector<std::pair<qsizetype, qsizetype>> starts(size_t(pieces) + 1);
+    for (int piece = 0; piece <= pieces; ++piece) {
+        const qsizetype at = total * piece / pieces;
+        qsizetype low = std::max<qsizetype>(0, at - coming);
+        qsizetype high = std::min(at, present);
+        while (low < high) {
+            const qsizetype p = (low + high + 1) / 2;
+            if (runFirst(at - p, p - 1))
+                high = p - 1;
+            else
+                low = p;
+        }
+        starts[size_t(piece)] = {low, at - low};
+    }
+    QList<FileItemPtr> merged(total);
+    FileItemPtr* const out = merged.data();
+    const FileItemPtr* const in = items.constData();
+    std::vector<size_t> all(static_cast<size_t>(pieces));
+    std::iota(all.begin(), all.end(), size_t(0));
+    QtConcurrent::blockingMap(&backgroundPool(), all, [&](size_t piece) {
+        auto [p, r] = starts[piece];
+        const auto [pEnd, rEnd] = starts[piece + 1];
+        for (qsizetype place = p + r; p < pEnd || r < rEnd; ++place) {
+            if (r < rEnd && (p == pEnd || runFirst(r, p)))
+                out[place] = std::move(run[size_t(r++)]);
+            else
+                out[place] = in[p++];
+        }
+    });
+    return merged;
+}
+
 } // namespace
 
 void GrowingItemSort::add(QList<FileItemPtr> run)
@@ -819,6 +871,11 @@ const QList<FileItemPtr>& GrowingItemSort::items()
 
 QList<FileItemPtr> GrowingItemSort::take()
 {
+    if (!m_items.isDetached() && m_items.size() + qsizetype(m_waiting.size()) >= smallestParallelMerge) {
+        m_items = mergedInParallel(m_items, m_keys, m_waiting, m_waitingKeys, m_options);
+        std::vector<FileItemPtr>().swap(m_waiting);
+        std::vector<FileSortKey>().swap(m_waitingKeys);
+    }
     // The keys go next: merged in without being moved.
     mergeWaiting(false);
     std::deque<FileSortKey>().swap(m_keys);

@@ -21,6 +21,7 @@
 #include "model/search/SpotlightSearch.h"
 #include "model/tools/GitRepo.h"
 #include "model/utilities/SharedObjects.h"
+#include "platform/BackgroundPool.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
@@ -150,12 +151,23 @@ void carryOverFromOldRecord(FileItem& item, FileItem& old, const QList<FileSortT
     }
 }
 
+// Whether any of `items` is hidden; a large folder's records are read in pieces at once.
+bool anyHidden(const QList<FileItemPtr>& items)
+{
+    const FileItemPtr* const records = items.constData();
+    const auto hiddenAmong = [records](qsizetype begin, qsizetype end) {
+        return std::any_of(
+            records + begin, records + end, [](const FileItemPtr& item) { return item->isHidden; });
+    };
+    return foldInPieces<bool>(
+        items.size(), 65536, hiddenAmong, [](bool& any, bool part) { any = any || part; });
+}
+
 QList<FileItemPtr> visibleItems(const QList<FileItemPtr>& items, bool showHiddenFiles)
 {
     const auto hidden = [](const FileItemPtr& item) { return item->isHidden; };
     // Without hidden items the list itself is shared: a large folder's lists are no copies.
-    const auto firstHidden = std::find_if(items.cbegin(), items.cend(), hidden);
-    if (showHiddenFiles || firstHidden == items.cend())
+    if (showHiddenFiles || !anyHidden(items))
         return items;
     QList<FileItemPtr> visible;
     visible.reserve(items.size() - 1);

@@ -78,4 +78,23 @@ TEST(SelectionCarryOver, theVeryRecordsListedComeBackInTheListsOrder)
     EXPECT_EQ(carryOverSelection({a, carriedItem("gone")}, {a, b}), (QList<FileItemPtr> {a}));
 }
 
+// The size of a selection's files leaves out folders and sizes not known, for a list of any length:
+// a large folder's is summed in pieces at once.
+TEST(SelectionCarryOver, theSizeOfFilesCountsFilesOfKnownSize)
+{
+    for (const qsizetype count : {qsizetype(0), qsizetype(3), qsizetype(200'001)}) {
+        QList<FileItemPtr> items;
+        qint64 expected = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            FileItemPtr record = carriedItem(QString::number(i));
+            record->isDirectory = i % 7 == 0;
+            record->setFileSize(i % 5 == 0 ? -1 : i);
+            if (!record->isDirectory && i % 5 != 0)
+                expected += i;
+            items.append(std::move(record));
+        }
+        EXPECT_EQ(sizeOfFiles(items), expected) << count;
+    }
+}
+
 } // namespace

@@ -315,6 +315,22 @@ TEST(SortOrder, largeListsSortInTheStableOrderOfTheWholeKeys)
         EXPECT_TRUE(growing.take() == (options == undecided ? items : expected));
         EXPECT_EQ(growing.size(), 0);
     }
+
+    // A large list still shared with the rows shown when it is taken is merged in pieces at once:
+    // the same stable order, the present item first where the last runs tie with it, and the rows
+    // shown left as they were.
+    const QList<FileItemPtr> many = items + items.mid(0, 30000);
+    QList<FileItemPtr> manySorted = many;
+    sortFileItems(manySorted, {});
+    GrowingItemSort growing({});
+    growing.add(many.mid(0, 50000));
+    const QList<FileItemPtr> shown = growing.items();
+    QList<FileItemPtr> shownSorted = many.mid(0, 50000);
+    sortFileItems(shownSorted, {});
+    growing.add(many.mid(50000, 7));
+    growing.add(many.mid(50007));
+    EXPECT_TRUE(growing.take() == manySorted);
+    EXPECT_TRUE(shown == shownSorted);
 }
 
 // Where the primary key ties, the earlier keys decide in turn, each in its own direction, before the
