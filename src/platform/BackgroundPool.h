@@ -18,7 +18,7 @@ QThreadPool& backgroundPool();
 // reads that wait on memory, as a large folder's records spread all over it make each one do: the
 // waits overlap.
 template <typename Result, typename Part, typename Fold>
-Result foldInPieces(qsizetype count, qsizetype piece, Part part, Fold fold)
+Result foldInPieces(qsizetype count, Part part, Fold fold, qsizetype piece = 65536)
 {
     if (count <= piece)
         return part(qsizetype(0), count);

@@ -97,6 +97,5 @@ qint64 sizeOfFiles(const QList<FileItemPtr>& items)
         return total;
     };
     // A large folder's records are read in pieces at once.
-    return foldInPieces<qint64>(
-        items.size(), 65536, sizeOf, [](qint64& total, qint64 part) { total += part; });
+    return foldInPieces<qint64>(items.size(), sizeOf, [](qint64& total, qint64 part) { total += part; });
 }

@@ -151,27 +151,29 @@ void carryOverFromOldRecord(FileItem& item, FileItem& old, const QList<FileSortT
     }
 }
 
+bool isHiddenItem(const FileItemPtr& item)
+{
+    return item->isHidden;
+}
+
 // Whether any of `items` is hidden; a large folder's records are read in pieces at once.
 bool anyHidden(const QList<FileItemPtr>& items)
 {
     const FileItemPtr* const records = items.constData();
     const auto hiddenAmong = [records](qsizetype begin, qsizetype end) {
-        return std::any_of(
-            records + begin, records + end, [](const FileItemPtr& item) { return item->isHidden; });
+        return std::any_of(records + begin, records + end, isHiddenItem);
     };
-    return foldInPieces<bool>(
-        items.size(), 65536, hiddenAmong, [](bool& any, bool part) { any = any || part; });
+    return foldInPieces<bool>(items.size(), hiddenAmong, [](bool& any, bool part) { any = any || part; });
 }
 
 QList<FileItemPtr> visibleItems(const QList<FileItemPtr>& items, bool showHiddenFiles)
 {
-    const auto hidden = [](const FileItemPtr& item) { return item->isHidden; };
     // Without hidden items the list itself is shared: a large folder's lists are no copies.
     if (showHiddenFiles || !anyHidden(items))
         return items;
     QList<FileItemPtr> visible;
     visible.reserve(items.size() - 1);
-    std::copy_if(items.cbegin(), items.cend(), std::back_inserter(visible), std::not_fn(hidden));
+    std::copy_if(items.cbegin(), items.cend(), std::back_inserter(visible), std::not_fn(isHiddenItem));
     return visible;
 }
 
