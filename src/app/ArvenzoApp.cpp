@@ -489,9 +489,11 @@ void ArvenzoApp::finishLaunch()
             return;
         if (qobject_cast<QGuiApplication*>(qApp))
             m_clipboardWatcher = std::make_unique<Updater>();
+        // From the theme's folders read at start: Qt's own lookup of a name the theme lacks reads
+        // every inherited theme's folders here, for several milliseconds.
         if (qobject_cast<QApplication*>(qApp))
-            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.quenlith.arvenzo-pro"),
-                QIcon(QStringLiteral(":/icons/arvenzo-pro.svg"))));
+            QApplication::setWindowIcon(ThemeIcons::icon(
+                {QStringLiteral("com.quenlith.arvenzo-pro"), QStringLiteral(":/icons/arvenzo-pro.svg")}));
     });
     Preferences& preferences = Preferences::shared();
     if (!QFileInfo::exists(preferences.terminalAppPath()))
@@ -509,7 +511,7 @@ void ArvenzoApp::startBackgroundWork()
     // it starts once the first window's rows are drawn. The walk and the device watch wait for the
     // first window's listing as well: a large folder's first rows would share the processors with them.
     startWorkOnceListed();
-    loadImagePluginsOnceListed();
+    loadImagePluginsOnceRowsShow();
     // A listing that takes long gets its first rows before this.
     QTimer::singleShot(1000, this, [] { ThemeIcons::loadImagePluginsInBackground(); });
     PreferencesSync::startInBackground();
@@ -555,10 +557,12 @@ void ArvenzoApp::startWorkOnceListed()
     }
 }
 
-void ArvenzoApp::loadImagePluginsOnceListed()
+void ArvenzoApp::loadImagePluginsOnceRowsShow()
 {
     // Each picture the first rows decode here would wait for the loader's lock while the plugins load.
-    if (!m_firstListingPending)
+    // A large folder's listing goes on long after them: loaded at its end, they held up the first
+    // turns of the user's scrolling.
+    if (!m_firstRowsPending)
         DispatchQueue::main().asyncBehindPaints([] { ThemeIcons::loadImagePluginsInBackground(); });
 }
 
@@ -642,15 +646,18 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
         new FirstPaintWatcher(window, this, [this] { finishLaunch(); });
         // A window that never paints (closed at once) holds nothing up for long.
         QTimer::singleShot(2000, this, &ArvenzoApp::finishLaunch);
-        m_firstListingPending = true;
+        m_firstRowsPending = true;
         ThemeIcons::holdImagePluginLoad();
+        whenWindowShowsRows(window, target, [self = QPointer<ArvenzoApp>(this)] {
+            if (self && std::exchange(self->m_firstRowsPending, false) && self->m_launchFinished)
+                self->loadImagePluginsOnceRowsShow();
+        });
+        m_firstListingPending = true;
         const auto listed = [self = QPointer<ArvenzoApp>(this)] {
             if (!self || !self->m_firstListingPending)
                 return;
             self->m_firstListingPending = false;
             self->startWorkOnceListed();
-            if (self->m_launchFinished)
-                self->loadImagePluginsOnceListed();
         };
         whenWindowListed(window, target, [listed](const QString&, bool) { listed(); });
         // Nor does a listing that never ends, or a window closed before it.

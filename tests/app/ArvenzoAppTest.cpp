@@ -269,6 +269,8 @@ TEST_F(ArvenzoAppTest, theClipboardWatcherAndTheIconComeAfterTheFirstWindowsFram
     EXPECT_FALSE(iconBeforeFrame);
     EXPECT_TRUE(waitUntil([&] { return app->clipboardWatcher() != nullptr; }));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+    // Our own picture where the theme has none.
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32).isNull());
     app.reset();
     workingFolders().set(privateTrash, appWork, favorites);
 }

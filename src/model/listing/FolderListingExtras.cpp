@@ -1,11 +1,12 @@
 #include "model/listing/FolderListing.h"
 
-#include "model/info/MetadataAttributes.h"
-#include "model/info/MetadataReaders.h"
 #include "model/files/FileItem.h"
 #include "model/files/FileList.h"
+#include "model/info/MetadataAttributes.h"
+#include "model/info/MetadataReaders.h"
 #include "model/prefs/States.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ThreadPriority.h"
 
 #include <QPointer>
 
@@ -14,6 +15,16 @@
 #include <utility>
 
 namespace {
+
+// A large folder's tags are still being read when the user starts to scroll it: the readers take the
+// threads' share below the interface thread's, on threads of their own, so that lowering them leaves
+// the other background work as it is.
+DispatchQueue& extrasQueue()
+{
+    static DispatchQueue* queue = new DispatchQueue(
+        QStringLiteral("com.quenlith.arvenzo.listing-values"), DispatchQueue::Kind::Concurrent);
+    return *queue;
+}
 
 // Which values the shown columns need besides the tags.
 struct ExtrasNeeded
@@ -149,8 +160,9 @@ void FolderListing::startExtrasLoader(const QList<FileItemPtr>& items, int worke
     run->lanesLeft = lanes;
     const QPointer<FolderListing> self(this);
     for (int lane = 0; lane < lanes; ++lane) {
-        DispatchQueue::global().async([run, self] {
+        extrasQueue().async([run, self] {
             using namespace std::chrono_literals;
+            ThreadPriority::lowerForBulkWork();
             for (qsizetype index = run->next++; index < run->items.size(); index = run->next++) {
                 if (run->task.isCancelled())
                     break;

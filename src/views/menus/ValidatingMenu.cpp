@@ -76,6 +76,9 @@ public:
 ValidatingMenu::ValidatingMenu(const QString& title, QWidget* parent)
     : QMenu(title, parent)
 {
+    // A menu is laid out as it opens. A new widget's first resize waits for its window's next
+    // drawing through a graphics effect instead, which would lay out every menu of the menu bar.
+    setAttribute(Qt::WA_PendingResizeEvent, false);
     connect(this, &QMenu::aboutToShow, this, &ValidatingMenu::onAboutToShow);
     connect(this, &QMenu::aboutToHide, this, &ValidatingMenu::onAboutToHide);
 }
