@@ -1,5 +1,6 @@
 #include "platform/FileEventStream.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/DirectoryReadAhead.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileSystem.h"
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -554,7 +556,14 @@ FileEventStream::FileEventStream(DispatchQueue& queue, Callback callback)
 FileEventStream::~FileEventStream()
 {
     m_state->stopReader();
-    m_state->watchQueue.waitUntilIdle();
+    // The watches still being placed are waited for, and the descriptor that holds them closed, off
+    // the owner's thread: with thousands of watches the kernel takes tens of milliseconds to drop
+    // them, which a stream ended on the interface thread took from its turn.
+    QThreadPool& pool = backgroundPool();
+    pool.start([state = std::move(m_state)]() mutable {
+        state->watchQueue.waitUntilIdle();
+        state.reset();
+    });
 }
 
 std::optional<QString> FileEventStream::start()

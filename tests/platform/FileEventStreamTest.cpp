@@ -372,3 +372,40 @@ TEST(FileEventStream, aLongBurstOfRenamesNamesEveryEntry)
     for (const FileEventBatch& batch : recorder.batches())
         EXPECT_FALSE(batch.overflow);
 }
+
+namespace {
+
+int openInotifyDescriptors()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String("inotify")))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// A stream ended while its watches are still being placed lets them finish and closes its
+// descriptor after it is gone, off the thread that ended it; nothing is delivered meanwhile.
+TEST(FileEventStream, aStreamEndedWhileItsWatchesArePlacedClosesItsDescriptorLater)
+{
+    TempDir dir;
+    QStringList folders;
+    for (int i = 0; i < 400; ++i)
+        folders << dir.mkdir(QStringLiteral("F%1").arg(i));
+    const int before = openInotifyDescriptors();
+    Recorder recorder;
+    {
+        FileEventStream stream(recorder.queue, recorder.callback(), fast());
+        ASSERT_FALSE(stream.start());
+        EXPECT_EQ(openInotifyDescriptors(), before + 1);
+        stream.setWatchedFolders(folders, folders);
+    }
+    dir.write(QStringLiteral("F0/new.txt"));
+    EXPECT_TRUE(waitUntil([&] { return openInotifyDescriptors() == before; }));
+    recorder.queue.sync([] {});
+    EXPECT_TRUE(recorder.batches().empty());
+}
