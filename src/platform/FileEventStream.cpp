@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ThreadPriority.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 #include <QThreadPool>
@@ -558,7 +559,12 @@ FileEventStream::~FileEventStream()
     m_state->stopReader();
     // The watches still being placed are waited for, and the descriptor that holds them closed, off
     // the owner's thread: with thousands of watches the kernel takes tens of milliseconds to drop
-    // them, which a stream ended on the interface thread took from its turn.
+    // them, which a stream ended on the interface thread took from its turn. Only while the
+    // application runs, whose end waits for the pool.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown()) {
+        m_state->watchQueue.waitUntilIdle();
+        return;
+    }
     QThreadPool& pool = backgroundPool();
     pool.start([state = std::move(m_state)]() mutable {
         state->watchQueue.waitUntilIdle();
