@@ -80,6 +80,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds firstRowsToPluginLoad {500};
+
 // Menus being shown, for the hang filter; and Shift+Ctrl+K, which opens the network browser of
 // the active window.
 class AppEventWatcher : public QObject
@@ -511,7 +513,7 @@ void ArvenzoApp::startBackgroundWork()
     // it starts once the first window's rows are drawn. The walk and the device watch wait for the
     // first window's listing as well: a large folder's first rows would share the processors with them.
     startWorkOnceListed();
-    loadImagePluginsOnceRowsShow();
+    loadImagePluginsOnceListed();
     // A listing that takes long gets its first rows before this.
     QTimer::singleShot(1000, this, [] { ThemeIcons::loadImagePluginsInBackground(); });
     PreferencesSync::startInBackground();
@@ -557,12 +559,10 @@ void ArvenzoApp::startWorkOnceListed()
     }
 }
 
-void ArvenzoApp::loadImagePluginsOnceRowsShow()
+void ArvenzoApp::loadImagePluginsOnceListed()
 {
     // Each picture the first rows decode here would wait for the loader's lock while the plugins load.
-    // A large folder's listing goes on long after them: loaded at its end, they held up the first
-    // turns of the user's scrolling.
-    if (!m_firstRowsPending)
+    if (!m_firstListingPending)
         DispatchQueue::main().asyncBehindPaints([] { ThemeIcons::loadImagePluginsInBackground(); });
 }
 
@@ -646,18 +646,24 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
         new FirstPaintWatcher(window, this, [this] { finishLaunch(); });
         // A window that never paints (closed at once) holds nothing up for long.
         QTimer::singleShot(2000, this, &ArvenzoApp::finishLaunch);
-        m_firstRowsPending = true;
-        ThemeIcons::holdImagePluginLoad();
-        whenWindowShowsRows(window, target, [self = QPointer<ArvenzoApp>(this)] {
-            if (self && std::exchange(self->m_firstRowsPending, false) && self->m_launchFinished)
-                self->loadImagePluginsOnceRowsShow();
-        });
         m_firstListingPending = true;
+        ThemeIcons::holdImagePluginLoad();
+        // A listing still going half a second after its first rows is a large one, and its end is
+        // when the user starts to scroll it: the plugins load before that end, not with it.
+        whenWindowShowsRows(window, target, [self = QPointer<ArvenzoApp>(this)] {
+            QTimer::singleShot(firstRowsToPluginLoad, self, [self] {
+                if (self && self->m_launchFinished && self->m_firstListingPending)
+                    DispatchQueue::main().asyncBehindPaints(
+                        [] { ThemeIcons::loadImagePluginsInBackground(); });
+            });
+        });
         const auto listed = [self = QPointer<ArvenzoApp>(this)] {
             if (!self || !self->m_firstListingPending)
                 return;
             self->m_firstListingPending = false;
             self->startWorkOnceListed();
+            if (self->m_launchFinished)
+                self->loadImagePluginsOnceListed();
         };
         whenWindowListed(window, target, [listed](const QString&, bool) { listed(); });
         // Nor does a listing that never ends, or a window closed before it.

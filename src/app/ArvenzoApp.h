@@ -105,7 +105,7 @@ private:
     void startBackgroundWork();
     // The walk for tags and the device watch, once the first window's folder is listed.
     void startWorkOnceListed();
-    void loadImagePluginsOnceRowsShow();
+    void loadImagePluginsOnceListed();
     void startUpdateCheck();
     void onLastWindowClosed();
     // Quits once no file operation runs and no window has opened since the last one closed.
@@ -126,7 +126,6 @@ private:
     bool m_reportedFirstWindow = false;
     // The walk for tags waits for the first window's folder to be listed, or for a while at most.
     bool m_firstListingPending = false;
-    bool m_firstRowsPending = false;
     bool m_deviceWatchStarted = false;
     bool m_quitting = false;
     bool m_quitWhenDone = false;
