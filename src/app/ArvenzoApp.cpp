@@ -82,6 +82,12 @@ namespace {
 
 constexpr std::chrono::milliseconds firstRowsToPluginLoad {500};
 
+// Behind the paints asked for so far: the rows they draw decode no picture while the loader is locked.
+void loadImagePluginsBehindPaints()
+{
+    DispatchQueue::main().asyncBehindPaints([] { ThemeIcons::loadImagePluginsInBackground(); });
+}
+
 // Menus being shown, for the hang filter; and Shift+Ctrl+K, which opens the network browser of
 // the active window.
 class AppEventWatcher : public QObject
@@ -563,7 +569,7 @@ void ArvenzoApp::loadImagePluginsOnceListed()
 {
     // Each picture the first rows decode here would wait for the loader's lock while the plugins load.
     if (!m_firstListingPending)
-        DispatchQueue::main().asyncBehindPaints([] { ThemeIcons::loadImagePluginsInBackground(); });
+        loadImagePluginsBehindPaints();
 }
 
 void ArvenzoApp::startUpdateCheck()
@@ -653,8 +659,7 @@ QWidget* ArvenzoApp::openWindow(const WindowTarget& target)
         whenWindowShowsRows(window, target, [self = QPointer<ArvenzoApp>(this)] {
             QTimer::singleShot(firstRowsToPluginLoad, self, [self] {
                 if (self && self->m_launchFinished && self->m_firstListingPending)
-                    DispatchQueue::main().asyncBehindPaints(
-                        [] { ThemeIcons::loadImagePluginsInBackground(); });
+                    loadImagePluginsBehindPaints();
             });
         });
         const auto listed = [self = QPointer<ArvenzoApp>(this)] {
