@@ -2,6 +2,7 @@
 
 #include "model/files/FileResourceValues.h"
 #include "model/files/MergedListings.h"
+#include "platform/BackgroundPool.h"
 #include "platform/DirectoryReadAhead.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryAllocator.h"
@@ -617,12 +618,14 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     }
     pool.waitForDone();
     if (growth) {
+        // What the read of a large folder's names leaves is let go of by then: a million blocks of
+        // names freed by the workers, merged again by the allocator.
+        releaseInBackground(std::move(enumerator));
         if (task.isCancelled())
             return;
         takeReady(std::numeric_limits<qsizetype>::max());
         ready.append(early.take());
-        growth->add(std::exchange(ready, {}));
-        items = growth->take();
+        items = growth->take(std::exchange(ready, {}));
         sorted = true;
         return;
     }

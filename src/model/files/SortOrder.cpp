@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -775,36 +776,63 @@ void mergeSortedRun(Items& items, Keys& keys, Run& run, std::vector<FileSortKey>
 // Below this many, a merge into a list shared with the rows shown copies it at once on one thread.
 constexpr qsizetype smallestParallelMerge = 65536;
 
-// What merging `run` (sorted, with its keys) into `items` and their keys gives, as mergeSortedRun
-// orders it, in a new list made in pieces on the pool at once: a list shared with the rows shown is
-// copied by any merge, and copying a record's pointer reaches into the record, which a large folder's
-// many records make slow on one thread. The run is moved from; the items and keys are only read.
-QList<FileItemPtr> mergedInParallel(const QList<FileItemPtr>& items, const std::deque<FileSortKey>& keys,
-    std::vector<FileItemPtr>& run, const std::vector<FileSortKey>& runKeys, const SortOptions& options)
+// A sorted run of records with their keys, moved from by a merge.
+struct SortedRun
 {
-    const qsizetype present = items.size();
-    const qsizetype coming = qsizetype(run.size());
-    const qsizetype total = present + coming;
-    // The run's item goes before the present one only when it sorts strictly before it.
-    const auto runFirst = [&](qsizetype r, qsizetype p) {
-        return compareFileItems(runKeys[size_t(r)], keys[size_t(p)], options);
+    std::vector<FileItemPtr> items;
+    std::vector<FileSortKey> keys;
+};
+
+// What merging `runs` (each sorted, with its keys, the earlier first on ties) into `items` and their
+// keys gives, as mergeSortedRun would one run after the other, in a new list made in pieces on the
+// pool at once: a list shared with the rows shown is copied by any merge, and copying a record's
+// pointer reaches into the record, which a large folder's many records make slow on one thread. The
+// runs are moved from; the items and keys are only read.
+QList<FileItemPtr> mergedInParallel(const QList<FileItemPtr>& items, const std::deque<FileSortKey>& keys,
+    std::span<SortedRun> runs, const SortOptions& options)
+{
+    // Source 0 is the items, then the runs in their order.
+    const size_t sources = runs.size() + 1;
+    const auto sizeOf = [&](size_t source) {
+        return source == 0 ? items.size() : qsizetype(runs[source - 1].items.size());
     };
+    const auto keyOf = [&](size_t source, qsizetype at) -> const FileSortKey& {
+        return source == 0 ? keys[size_t(at)] : runs[source - 1].keys[size_t(at)];
+    };
+    qsizetype total = 0;
+    size_t largest = 0;
+    for (size_t source = 0; source < sources; ++source) {
+        total += sizeOf(source);
+        if (sizeOf(source) > sizeOf(largest))
+            largest = source;
+    }
     const int pieces = std::max(1, backgroundPool().maxThreadCount());
-    // Where each piece of the merged list starts among the present items and the run's: the most
-    // present items whose last goes before the run's next.
-    std::vector<std::pair<qsizetype, qsizetype>> starts(size_t(pieces) + 1);
-    for (int piece = 0; piece <= pieces; ++piece) {
-        const qsizetype at = total * piece / pieces;
-        qsizetype low = std::max<qsizetype>(0, at - coming);
-        qsizetype high = std::min(at, present);
-        while (low < high) {
-            const qsizetype p = (low + high + 1) / 2;
-            if (runFirst(at - p, p - 1))
-                high = p - 1;
-            else
-                low = p;
+    // Where each piece starts in every source: the largest source cut evenly, the others where the
+    // merged order puts the cut's key, an earlier source going first on ties.
+    std::vector<std::vector<qsizetype>> starts(size_t(pieces) + 1, std::vector<qsizetype>(sources));
+    for (int piece = 1; piece <= pieces; ++piece) {
+        const qsizetype cut = sizeOf(largest) * piece / pieces;
+        for (size_t source = 0; source < sources; ++source) {
+            qsizetype low = 0;
+            qsizetype high = sizeOf(source);
+            if (source == largest || cut == sizeOf(largest)) {
+                starts[size_t(piece)][source] = source == largest ? cut : high;
+                continue;
+            }
+            const FileSortKey& at = keyOf(largest, cut);
+            // The first position of `source` that goes after the cut's item.
+            while (low < high) {
+                const qsizetype middle = (low + high) / 2;
+                const FileSortKey& key = keyOf(source, middle);
+                const bool before = source < largest ? !compareFileItems(at, key, options)
+                                                     : compareFileItems(key, at, options);
+                if (before)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            starts[size_t(piece)][source] = low;
         }
-        starts[size_t(piece)] = {low, at - low};
     }
     QList<FileItemPtr> merged(total);
     FileItemPtr* const out = merged.data();
@@ -812,16 +840,44 @@ QList<FileItemPtr> mergedInParallel(const QList<FileItemPtr>& items, const std::
     std::vector<size_t> all(static_cast<size_t>(pieces));
     std::iota(all.begin(), all.end(), size_t(0));
     QtConcurrent::blockingMap(&backgroundPool(), all, [&](size_t piece) {
-        auto [p, r] = starts[piece];
-        const auto [pEnd, rEnd] = starts[piece + 1];
-        for (qsizetype place = p + r; p < pEnd || r < rEnd; ++place) {
-            if (r < rEnd && (p == pEnd || runFirst(r, p)))
-                out[place] = std::move(run[size_t(r++)]);
+        std::vector<qsizetype> next = starts[piece];
+        const std::vector<qsizetype>& end = starts[piece + 1];
+        qsizetype place = std::accumulate(next.begin(), next.end(), qsizetype(0));
+        for (;; ++place) {
+            // The first of the sources' next items; an earlier source's on ties.
+            size_t chosen = sources;
+            for (size_t source = 0; source < sources; ++source) {
+                if (next[source] < end[source]
+                    && (chosen == sources
+                        || compareFileItems(
+                            keyOf(source, next[source]), keyOf(chosen, next[chosen]), options)))
+                    chosen = source;
+            }
+            if (chosen == sources)
+                break;
+            const qsizetype at = next[chosen]++;
+            if (chosen == 0)
+                out[place] = in[at];
             else
-                out[place] = in[p++];
+                out[place] = std::move(runs[chosen - 1].items[size_t(at)]);
         }
     });
     return merged;
+}
+
+// `run` sorted, with its keys, whose name keys go into `blocks`.
+SortedRun sortedRun(QList<FileItemPtr> run, const SortOptions& options, std::vector<QByteArray>& blocks)
+{
+    std::vector<FileSortKey> runKeys = sortKeysOf(std::as_const(run), options, blocks);
+    const std::vector<qsizetype> order = sortedOrder(runKeys, options);
+    SortedRun sorted;
+    sorted.items.reserve(order.size());
+    sorted.keys.reserve(order.size());
+    for (const qsizetype index : order) {
+        sorted.items.push_back(std::move(run[index]));
+        sorted.keys.push_back(std::move(runKeys[size_t(index)]));
+    }
+    return sorted;
 }
 
 } // namespace
@@ -830,28 +886,19 @@ void GrowingItemSort::add(QList<FileItemPtr> run)
 {
     if (run.isEmpty())
         return;
-    std::vector<FileSortKey> runKeys = sortKeysOf(std::as_const(run), m_options, m_nameKeys);
-    const std::vector<qsizetype> order = sortedOrder(runKeys, m_options);
-    std::vector<FileItemPtr> sorted;
-    std::vector<FileSortKey> sortedKeys;
-    sorted.reserve(order.size());
-    sortedKeys.reserve(order.size());
-    for (const qsizetype index : order) {
-        sorted.push_back(std::move(run[index]));
-        sortedKeys.push_back(std::move(runKeys[size_t(index)]));
-    }
+    SortedRun sorted = sortedRun(std::move(run), m_options, m_nameKeys);
     if (m_waiting.empty()) {
-        m_waiting = std::move(sorted);
-        m_waitingKeys = std::move(sortedKeys);
+        m_waiting = std::move(sorted.items);
+        m_waitingKeys = std::move(sorted.keys);
         return;
     }
     // Grown by half again at most, not to the exact size: the waiting runs are this sort's own.
-    const size_t total = m_waiting.size() + sorted.size();
+    const size_t total = m_waiting.size() + sorted.items.size();
     if (m_waiting.capacity() < total) {
         m_waiting.reserve(std::max(total, m_waiting.capacity() * 3 / 2));
         m_waitingKeys.reserve(m_waiting.capacity());
     }
-    mergeSortedRun(m_waiting, m_waitingKeys, sorted, sortedKeys, m_options);
+    mergeSortedRun(m_waiting, m_waitingKeys, sorted.items, sorted.keys, m_options);
 }
 
 void GrowingItemSort::mergeWaiting(bool keepKeys)
@@ -869,16 +916,29 @@ const QList<FileItemPtr>& GrowingItemSort::items()
     return m_items;
 }
 
-QList<FileItemPtr> GrowingItemSort::take()
+QList<FileItemPtr> GrowingItemSort::take(QList<FileItemPtr> last)
 {
-    if (!m_items.isDetached() && m_items.size() + qsizetype(m_waiting.size()) >= smallestParallelMerge) {
-        m_items = mergedInParallel(m_items, m_keys, m_waiting, m_waitingKeys, m_options);
-        std::vector<FileItemPtr>().swap(m_waiting);
-        std::vector<FileSortKey>().swap(m_waitingKeys);
+    const bool large = m_items.size() + qsizetype(m_waiting.size()) + last.size() >= smallestParallelMerge;
+    if (!m_items.isDetached() && large) {
+        // The waiting runs and the last one are merged into the items at once: merged into the
+        // waiting ones first, the last would move them all on one thread.
+        std::vector<SortedRun> runs(1);
+        runs[0].items = std::exchange(m_waiting, {});
+        runs[0].keys = std::exchange(m_waitingKeys, {});
+        if (!last.isEmpty())
+            runs.push_back(sortedRun(std::move(last), m_options, m_nameKeys));
+        m_items = mergedInParallel(m_items, m_keys, runs, m_options);
+        releaseInBackground(std::move(runs));
+    } else {
+        add(std::move(last));
     }
     // The keys go next: merged in without being moved.
     mergeWaiting(false);
-    std::deque<FileSortKey>().swap(m_keys);
-    std::vector<QByteArray>().swap(m_nameKeys);
+    if (large) {
+        releaseInBackground(std::make_pair(std::exchange(m_keys, {}), std::exchange(m_nameKeys, {})));
+    } else {
+        std::deque<FileSortKey>().swap(m_keys);
+        std::vector<QByteArray>().swap(m_nameKeys);
+    }
     return std::exchange(m_items, {});
 }

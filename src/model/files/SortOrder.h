@@ -171,8 +171,8 @@ public:
     void add(QList<FileItemPtr> run);
     const QList<FileItemPtr>& items();
     qsizetype size() const { return m_items.size() + qsizetype(m_waiting.size()); }
-    // The sorted items; the sort is empty afterwards.
-    QList<FileItemPtr> take();
+    // The sorted items with `last` added; the sort is empty afterwards.
+    QList<FileItemPtr> take(QList<FileItemPtr> last = {});
 
 private:
     // Merges the waiting runs into the items; `keepKeys` keeps the keys in order for later merges.

@@ -316,21 +316,26 @@ TEST(SortOrder, largeListsSortInTheStableOrderOfTheWholeKeys)
         EXPECT_EQ(growing.size(), 0);
     }
 
-    // A large list still shared with the rows shown when it is taken is merged in pieces at once:
-    // the same stable order, the present item first where the last runs tie with it, and the rows
-    // shown left as they were.
+    // A large list still shared with the rows shown when it is taken is merged in pieces at once,
+    // with the last run when the take brings one: the same stable order, the present item first
+    // where later runs tie with it and earlier runs before later ones, and the rows shown left as
+    // they were.
     const QList<FileItemPtr> many = items + items.mid(0, 30000);
     QList<FileItemPtr> manySorted = many;
     sortFileItems(manySorted, {});
-    GrowingItemSort growing({});
-    growing.add(many.mid(0, 50000));
-    const QList<FileItemPtr> shown = growing.items();
-    QList<FileItemPtr> shownSorted = many.mid(0, 50000);
-    sortFileItems(shownSorted, {});
-    growing.add(many.mid(50000, 7));
-    growing.add(many.mid(50007));
-    EXPECT_TRUE(growing.take() == manySorted);
-    EXPECT_TRUE(shown == shownSorted);
+    for (const auto& [shownCount, lastRun] :
+        {std::pair {qsizetype(50000), qsizetype(0)}, std::pair {qsizetype(50000), qsizetype(9993)},
+            std::pair {qsizetype(50000), qsizetype(19993)}, std::pair {qsizetype(1000), qsizetype(60000)}}) {
+        GrowingItemSort growing({});
+        growing.add(many.mid(0, shownCount));
+        const QList<FileItemPtr> shown = growing.items();
+        QList<FileItemPtr> shownSorted = many.mid(0, shownCount);
+        sortFileItems(shownSorted, {});
+        growing.add(many.mid(shownCount, 7));
+        growing.add(many.mid(shownCount + 7, many.size() - shownCount - 7 - lastRun));
+        EXPECT_TRUE(growing.take(many.mid(many.size() - lastRun)) == manySorted) << shownCount << lastRun;
+        EXPECT_TRUE(shown == shownSorted);
+    }
 }
 
 // Where the primary key ties, the earlier keys decide in turn, each in its own direction, before the
