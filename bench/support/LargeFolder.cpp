@@ -66,7 +66,7 @@ QList<FileItemPtr> largeFolderItems()
             const QString name = entry.fileName();
             const QString path = prefix + name;
             const FileResourceValues values
-                = fileResourceValues(path, name, *entry.attributes, hidden.contains(name));
+                = fileResourceValues(prefix, name, *entry.attributes, hidden.contains(name));
             options.resourceValues = &values;
             items.append(FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options));
         }

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -220,8 +221,28 @@ public:
         if (dot <= 0 || dot == name.size() - 1)
             return forBareName(name.toString().toLower());
 
+        // The type is told by the name's last two extensions at most, as written: a folder's records,
+        // built on several threads at once, end in a few of them, which each thread keeps with the
+        // types it found for them, without lowering or hashing them again.
+        const qsizetype previous = name.lastIndexOf(u'.', dot - 1);
+        const QStringView tail = name.mid(previous > 0 ? previous + 1 : dot + 1);
+        thread_local std::array<std::pair<QString, const Record*>, 8> recent;
+        thread_local size_t nextRecent = 0;
+        for (const auto& [known, record] : recent) {
+            if (record && known == tail)
+                return record;
+        }
+        const Record* found = forExtensions(name, dot, previous);
+        recent[nextRecent] = {tail.toString(), found};
+        nextRecent = (nextRecent + 1) % recent.size();
+        return found;
+    }
+
+    // The type of the extension after `dot` in `name`, or of the compound one after `previous`.
+    const Record* forExtensions(QStringView name, qsizetype dot, qsizetype previous)
+    {
         const QString extension = name.mid(dot + 1).toString().toLower();
-        if (const qsizetype previous = name.lastIndexOf(u'.', dot - 1); previous > 0) {
+        if (previous > 0) {
             const QString compound = name.mid(previous + 1).toString().toLower();
             if (m_compoundExtensions.contains(compound)) {
                 if (const Record* found = forExtension(compound))

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QMimeDatabase>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -41,23 +43,63 @@ QString fullFileNameOfPath(const QString& path)
     return visibleFileName(lastComponentOf(path));
 }
 
+namespace {
+
+enum class MediaKind { None, Text, Video, Audio, Image, EditableImage };
+
+MediaKind mediaKindOf(const UniformType& type)
+{
+    if (type.conforms(UniformType::plainText()) && !type.conforms(UniformType::rtf()))
+        return MediaKind::Text;
+    if (type.conforms(UniformType::movie()))
+        return MediaKind::Video;
+    if (type.conforms(UniformType::audio()))
+        return MediaKind::Audio;
+    if (!type.conforms(UniformType::image()))
+        return MediaKind::None;
+    static const QStringList editable {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+        QStringLiteral("image/jp2"), QStringLiteral("image/bmp"), QStringLiteral("image/tiff"),
+        QStringLiteral("image/gif")};
+    return editable.contains(type.preferredMimeType()) ? MediaKind::EditableImage : MediaKind::Image;
+}
+
+} // namespace
+
 void FileItem::setMediaKindFromContentType()
 {
     if (!contentType)
         return;
-    const UniformType& type = *contentType;
-    if (type.conforms(UniformType::plainText()) && !type.conforms(UniformType::rtf())) {
+    // A folder's records are built on several threads at once, of a few types taken in turn: each
+    // thread keeps the kinds of the types it met lately, past the types' tables.
+    thread_local std::array<std::optional<std::pair<UniformType, MediaKind>>, 8> recent;
+    thread_local size_t nextRecent = 0;
+    MediaKind kind = MediaKind::None;
+    const auto known = std::find_if(recent.begin(), recent.end(),
+        [this](const auto& entry) { return entry && entry->first == *contentType; });
+    if (known != recent.end()) {
+        kind = (*known)->second;
+    } else {
+        kind = mediaKindOf(*contentType);
+        recent[nextRecent] = std::pair {*contentType, kind};
+        nextRecent = (nextRecent + 1) % recent.size();
+    }
+    switch (kind) {
+    case MediaKind::Text:
         m_isText = true;
-    } else if (type.conforms(UniformType::movie())) {
+        break;
+    case MediaKind::Video:
         isVideo = true;
-    } else if (type.conforms(UniformType::audio())) {
+        break;
+    case MediaKind::Audio:
         isAudio = true;
-    } else if (type.conforms(UniformType::image())) {
+        break;
+    case MediaKind::EditableImage:
+    case MediaKind::Image:
         isImage = true;
-        static const QStringList editable {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
-            QStringLiteral("image/jp2"), QStringLiteral("image/bmp"), QStringLiteral("image/tiff"),
-            QStringLiteral("image/gif")};
-        isEditableImage = editable.contains(type.preferredMimeType());
+        isEditableImage = kind == MediaKind::EditableImage;
+        break;
+    case MediaKind::None:
+        break;
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool isApplicationFile(const QString& path, const QString& name, const FileAttributes& attributes)
+bool isApplicationFile(const QString& prefix, const QString& name, const FileAttributes& attributes)
 {
     if (!attributes.isRegularFile())
         return false;
@@ -23,7 +23,7 @@ bool isApplicationFile(const QString& path, const QString& name, const FileAttri
     SmallFileLimits limits;
     limits.maxSize = 16 * 1024;
     limits.prefixOnly = true;
-    const SmallFileRead file = readSmallFile(path, limits);
+    const SmallFileRead file = readSmallFile(prefix + name, limits);
     return file.outcome == SmallFileRead::Outcome::Read && isApplicationDesktopEntry(file.bytes);
 }
 
@@ -76,7 +76,7 @@ QSet<QString> hiddenNamesOfFolder(const QString& folderPath)
 }
 
 FileResourceValues fileResourceValues(
-    const QString& path, const QString& name, const FileAttributes& attributes, bool listedInHiddenFile)
+    const QString& prefix, const QString& name, const FileAttributes& attributes, bool listedInHiddenFile)
 {
     FileResourceValues values;
     const bool isLink = attributes.isSymbolicLink();
@@ -86,7 +86,7 @@ FileResourceValues fileResourceValues(
     values.isAliasFile = false;
     values.isPackage = false;
     values.isHidden = name.startsWith(u'.') || listedInHiddenFile;
-    values.isApplication = !isLink && isApplicationFile(path, name, attributes);
+    values.isApplication = !isLink && isApplicationFile(prefix, name, attributes);
 
     UniformType type;
     if (isLink)
@@ -98,13 +98,13 @@ FileResourceValues fileResourceValues(
         if (type == UniformType::data() && (attributes.mode & 0111))
             type = UniformType::unixExecutable();
     } else {
-        type = UniformType::forPath(path);
+        type = UniformType::forPath(prefix + name);
     }
     values.contentType = type;
+    // Otherwise the content type's own description, which the record takes from the type: a copy
+    // here would count one more user of a text that every worker's records share.
     if (*values.isApplication)
         values.localizedTypeDescription = QCoreApplication::translate("FileItem", "Application");
-    else if (const QString& description = type.localizedDescription(); !description.isEmpty())
-        values.localizedTypeDescription = description;
 
     if (!isDirectory)
         values.totalFileSize = qint64(attributes.size);
@@ -131,5 +131,5 @@ FileResourceValues readFileResourceValues(const QString& path)
     const QString name = clean.mid(slash + 1);
     const QString folder = slash > 0 ? clean.left(slash) : QStringLiteral("/");
     const bool listed = !name.isEmpty() && hiddenNamesOfFolder(folder).contains(name);
-    return fileResourceValues(clean, name, attributes, listed);
+    return fileResourceValues(clean.left(slash + 1), name, attributes, listed);
 }

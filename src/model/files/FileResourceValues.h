@@ -16,6 +16,7 @@ struct FileResourceValues
 {
     std::optional<bool> isDirectory;
     std::optional<QString> localizedName;
+    // Where it is not the content type's own.
     std::optional<QString> localizedTypeDescription;
     std::optional<qint64> totalFileSize;
     std::optional<bool> isAliasFile;
@@ -39,11 +40,11 @@ struct FileResourceValues
 // vanished, no permission on its folder). Any thread; reads the parent's ".hidden" file.
 FileResourceValues readFileResourceValues(const QString& path);
 
-// The values from attributes already read, for an enumeration that reads a whole folder.
-// `listedInHiddenFile`: the folder's ".hidden" file names the item. Any thread; reads a ".desktop"
-// file's header to tell an application.
+// The values from attributes already read, for an enumeration that reads a whole folder: of `name`
+// in the folder whose path, with its last slash, is `prefix`. `listedInHiddenFile`: the folder's
+// ".hidden" file names the item. Any thread; reads a ".desktop" file's header to tell an application.
 FileResourceValues fileResourceValues(
-    const QString& path, const QString& name, const FileAttributes& attributes, bool listedInHiddenFile);
+    const QString& prefix, const QString& name, const FileAttributes& attributes, bool listedInHiddenFile);
 
 // Whether a ".desktop" file's text (its start is enough) declares an application: "Type=Application"
 // in its "[Desktop Entry]" group.

@@ -41,14 +41,13 @@ FileItemPtr recordOfFolderEntry(int dirFd, const QByteArray& entryName, const QS
     const QSet<QString>& hiddenNames, FileItem::Options& options, bool vanished)
 {
     const QString name = decodedFileName(entryName);
-    const QString path = prefix + name;
     // Keeps every byte of a name that is no UTF-8, so the item stands for this file; the records of
     // the folder share the prefix's text.
     const ItemLocation url = ItemLocation::ofLocalFile(prefix, name);
     try {
         const FileAttributes attributes = statAttributesAt(dirFd, entryName, false);
         const FileResourceValues values
-            = fileResourceValues(path, name, attributes, hiddenNames.contains(name));
+            = fileResourceValues(prefix, name, attributes, hiddenNames.contains(name));
         options.resourceValues = &values;
         FileItemPtr item = FileItem::fromLocalUrl(url, options);
         options.resourceValues = nullptr;

@@ -170,15 +170,14 @@ QList<Child> selectChildren(const QUrl& folder, int limit)
         if (!entry.attributes)
             continue;
         const QString name = entry.fileName();
-        const QString path = prefix + name;
         const FileResourceValues values
-            = fileResourceValues(path, name, *entry.attributes, hiddenNames.contains(name));
+            = fileResourceValues(prefix, name, *entry.attributes, hiddenNames.contains(name));
         if (values.isHidden.value_or(false) || !values.contentType)
             continue;
         if (values.isDirectory.value_or(false) && !values.isPackage.value_or(false))
             continue;
         Child child;
-        child.url = localFileURL(path);
+        child.url = localFileURL(prefix + name);
         child.contentType = *values.contentType;
         child.modificationDate = values.contentModificationDate.value_or(
             values.creationDate.value_or(QDateTime::fromMSecsSinceEpoch(-62135596800000LL, Qt::UTC)));

@@ -255,8 +255,9 @@ TEST(FileItemInit, folderExtraAndNonUtf8Names)
     ASSERT_EQ(entries.size(), 1u);
     ASSERT_TRUE(entries[0].attributes);
     const QString name = entries[0].fileName();
-    const QString path = dir.filePath(QStringLiteral("odd/")) + name;
-    const FileResourceValues values = fileResourceValues(path, name, *entries[0].attributes, false);
+    const QString prefix = dir.filePath(QStringLiteral("odd/"));
+    const QString path = prefix + name;
+    const FileResourceValues values = fileResourceValues(prefix, name, *entries[0].attributes, false);
     FileItem::Options options;
     options.resourceValues = &values;
     options.settings = FileItemSettings {};
