@@ -37,12 +37,6 @@ bool isApplicationDesktopEntry(const QByteArray& contents)
     return file && file->startGroup() == group && file->string(group, QStringLiteral("Type")) == QLatin1String("Application");
 }
 
-QDateTime utcDateTime(FileTime time)
-{
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
-}
-
 QByteArray fileFingerprint(const std::optional<QDateTime>& modified, qint64 size)
 {
     // Seconds since 1 January 2001 as a double, written as its IEEE-754 bit pattern.
@@ -108,11 +102,15 @@ FileResourceValues fileResourceValues(
 
     if (!isDirectory)
         values.totalFileSize = qint64(attributes.size);
+    const auto utc = [](FileTime time) {
+        return ItemDate::utc(
+            std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+    };
     if (attributes.created)
-        values.creationDate = utcDateTime(*attributes.created);
-    values.contentModificationDate = utcDateTime(attributes.modified);
-    values.attributeModificationDate = utcDateTime(attributes.changed);
-    values.contentAccessDate = utcDateTime(attributes.accessed);
+        values.creationDate = utc(*attributes.created);
+    values.contentModificationDate = utc(attributes.modified);
+    values.attributeModificationDate = utc(attributes.changed);
+    values.contentAccessDate = utc(attributes.accessed);
     // Finding out costs a call per item; the readers that care look themselves.
     values.mayHaveExtendedAttributes = true;
     // Linux file systems give no generation identifier: the thumbnail keys and folder-picture records

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/files/ItemDate.h"
 #include "platform/FileSystem.h"
 #include "platform/UniformType.h"
 
@@ -26,11 +27,11 @@ struct FileResourceValues
     std::optional<bool> isSymbolicLink;
     std::optional<UniformType> contentType;
     std::optional<int> labelNumber;
-    std::optional<QDateTime> creationDate;
-    std::optional<QDateTime> addedToDirectoryDate;
-    std::optional<QDateTime> contentModificationDate;
-    std::optional<QDateTime> attributeModificationDate;
-    std::optional<QDateTime> contentAccessDate;
+    ItemDate creationDate;
+    ItemDate addedToDirectoryDate;
+    ItemDate contentModificationDate;
+    ItemDate attributeModificationDate;
+    ItemDate contentAccessDate;
     std::optional<bool> mayHaveExtendedAttributes;
     std::optional<QByteArray> generationIdentifier;
     std::optional<quint64> fileIdentifier;
@@ -56,6 +57,3 @@ QSet<QString> hiddenNamesOfFolder(const QString& folderPath);
 // The item's version fingerprint, "m<bits of the modification time since 2001>s<size>", which stands
 // for the generation identifier the file system does not give.
 QByteArray fileFingerprint(const std::optional<QDateTime>& modified, qint64 size);
-
-// A file time as a UTC date (cheap: no time-zone lookup).
-QDateTime utcDateTime(FileTime time);

@@ -3,17 +3,29 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+// Beyond ±2^61 ms (73 million years) a date keeps the farthest moment the word holds.
+constexpr qint64 farthest = std::numeric_limits<qint64>::max() >> 2;
+
+} // namespace
+
 ItemDate::ItemDate(const QDateTime& date)
 {
     if (!date.isValid()) {
         m_bits = quint64(Kind::Invalid);
         return;
     }
-    // Beyond ±2^61 ms (73 million years) a date keeps the farthest moment the word holds.
-    constexpr qint64 farthest = std::numeric_limits<qint64>::max() >> 2;
     const qint64 ms = std::clamp(date.toMSecsSinceEpoch(), -farthest, farthest);
     const Kind kind = date.timeSpec() == Qt::LocalTime ? Kind::Local : Kind::Utc;
     m_bits = (quint64(ms) << 2) | quint64(kind);
+}
+
+ItemDate ItemDate::utc(qint64 msecsSinceEpoch)
+{
+    ItemDate date;
+    date.m_bits = (quint64(std::clamp(msecsSinceEpoch, -farthest, farthest)) << 2) | quint64(Kind::Utc);
+    return date;
 }
 
 ItemDate::ItemDate(const std::optional<QDateTime>& date)

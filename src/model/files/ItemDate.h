@@ -15,6 +15,8 @@ public:
     ItemDate(std::nullopt_t) { } // NOLINT(google-explicit-constructor): as std::optional
     ItemDate(const QDateTime& date); // NOLINT(google-explicit-constructor)
     ItemDate(const std::optional<QDateTime>& date); // NOLINT(google-explicit-constructor)
+    // A moment in UTC, made without a QDateTime: a folder's records take four each.
+    static ItemDate utc(qint64 msecsSinceEpoch);
 
     bool has_value() const { return kind() != Kind::None; }
     explicit operator bool() const { return has_value(); }

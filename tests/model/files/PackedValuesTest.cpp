@@ -47,6 +47,17 @@ TEST(ItemDate, readsBackWhatWasWritten)
     }
 }
 
+// A UTC moment made from its milliseconds alone is the one made from its date.
+TEST(ItemDate, aUtcMomentMadeFromItsMillisecondsIsTheDatesOwn)
+{
+    for (const qint64 ms : {qint64(1'700'000'123'456), qint64(-86'400'001), qint64(0)}) {
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        EXPECT_TRUE(ItemDate::utc(ms) == ItemDate(utc)) << ms;
+        EXPECT_EQ(*ItemDate::utc(ms), utc) << ms;
+        EXPECT_EQ(ItemDate::utc(ms)->timeSpec(), Qt::UTC) << ms;
+    }
+}
+
 TEST(ItemDate, aDateInAnotherSpecKeepsItsMoment)
 {
     const QDateTime offset = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, 3600);
