@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -35,7 +37,7 @@ void keepLargeBlocksApart()
 void shareHeapsAmongThreads()
 {
 #if defined(__GLIBC__) && !defined(ARVENZO_SANITIZED_ALLOCATOR)
-    constexpr int heaps = 64;
+    const int heaps = 64 + 4 * int(std::max(1U, std::thread::hardware_concurrency()));
     if (::mallopt(M_ARENA_MAX, heaps) != 1)
         writeDiagnostic(QStringLiteral("MemoryAllocator.shareHeapsAmongThreads: the limit was refused"));
 #endif

@@ -12,12 +12,12 @@ namespace MemoryAllocator {
 // of whichever threads made them and leave holes there that count against the process for good.
 void keepLargeBlocksApart();
 
-// About as many heaps as the threads the program runs at once (some sixty on fifteen processors).
-// Fewer, and threads share heaps, the interface thread's too: with a pool thread that builds a large
-// folder's records, whose lock the interface then waits on (some 400 times in the first turn of such
-// a start with sixteen heaps). More, up to the eight per processor the allocator makes by itself, and
-// what pool threads free stays resident in heaps that no thread builds records in next. A thread that
-// ends leaves its heap to the next one started.
+// A heap for each thread the program runs at once: some forty of its own and two to four per
+// processor in its pools (some seventy on fifteen processors while a large folder lists and a search
+// walks). A thread started when every heap is taken shares one, the interface thread's first: a pool
+// thread that builds records there, or walks a folder, makes the interface wait on its lock (some 400
+// times in the first turn of such a start with sixteen heaps). No more heaps are made than threads
+// run at once: a thread that ends leaves its heap to the next one started.
 void shareHeapsAmongThreads();
 
 // Makes room for `bytes` of small blocks in the calling thread's heap at once. The C library grows a
