@@ -14,6 +14,32 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace {
+
+bool sameList(const std::weak_ptr<FileList>& a, const std::weak_ptr<FileList>& b)
+{
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+} // namespace
+
+ParentList::ParentList(const std::weak_ptr<FileList>& list)
+{
+    if (!sameList(list, {}))
+        m_link = std::make_shared<const std::weak_ptr<FileList>>(list);
+}
+
+ParentList ParentList::onThisThread(const std::weak_ptr<FileList>& list)
+{
+    if (sameList(list, {}))
+        return {};
+    // Holds the list's count alone, never the list: a list gone meanwhile is told from a new one.
+    thread_local ParentList last;
+    if (!last.m_link || !sameList(*last.m_link, list))
+        last = ParentList(list);
+    return last;
+}
+
 SharedText& SharedText::operator=(const QString& text)
 {
     if (text.isEmpty()) {

@@ -134,6 +134,30 @@ private:
     const QString* m_text = nullptr;
 };
 
+// The list a record is in, held weakly. A large folder's records are built on several threads at
+// once: a weak reference to the list in each would count every record in one word that all the
+// threads write. Records made by `onThisThread` share a link of the thread's own to the list, the
+// one word each thread counts. Any thread.
+class ParentList
+{
+public:
+    ParentList() = default;
+    ParentList(const std::weak_ptr<FileList>& list); // NOLINT(google-explicit-constructor): stands in for it
+    ParentList(const std::shared_ptr<FileList>& list) // NOLINT(google-explicit-constructor)
+        : ParentList(std::weak_ptr<FileList>(list))
+    { }
+
+    // The link this thread made last, when it was to `list`; else a new one, kept for the next.
+    static ParentList onThisThread(const std::weak_ptr<FileList>& list);
+
+    std::shared_ptr<FileList> lock() const { return m_link ? m_link->lock() : nullptr; }
+    bool expired() const { return !m_link || m_link->expired(); }
+    void reset() { m_link.reset(); }
+
+private:
+    std::shared_ptr<const std::weak_ptr<FileList>> m_link;
+};
+
 // A text that most records leave empty, held by one pointer instead of a QString's three words.
 // Reads as a const QString&; an empty text takes no room.
 class RareText
@@ -258,7 +282,7 @@ public:
     // --- fields --------------------------------------------------------------------------------------
     // Grouped by size, so that a folder of many items wastes no padding; values few items ever get
     // are in `rare()`.
-    std::weak_ptr<FileList> parent;
+    ParentList parent;
     ItemLocation url;
     PackedOptional<quint64> fileID;
     QIcon icon16;

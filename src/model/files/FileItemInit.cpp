@@ -106,7 +106,7 @@ void FileItem::setMediaKindFromContentType()
 FileItemPtr FileItem::fromLocalUrl(const ItemLocation& url, const Options& options)
 {
     auto item = std::make_shared<FileItem>(url);
-    item->parent = options.parent;
+    item->parent = ParentList::onThisThread(options.parent);
 
     // Only a few records need their whole path: made once, when one does.
     std::optional<QString> madePath;

@@ -1,5 +1,6 @@
 #include "model/files/FileIcons.h"
 #include "model/files/FileItem.h"
+#include "model/files/FileList.h"
 #include "model/files/FileResourceValues.h"
 #include "model/files/FolderThumbnails.h"
 #include "model/utilities/SharedObjects.h"
@@ -372,6 +373,35 @@ TEST(FileItemInit, valuesHandedOverAreNotReadAgain)
     EXPECT_EQ(FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options)->fileSize(), 99);
     EXPECT_EQ(fileFingerprint(QDateTime::fromSecsSinceEpoch(978307200 + 700000000, Qt::UTC), 52011),
         QByteArray("m4739155233966391296s52011"));
+}
+
+// Records made on one thread for a list lead to it while it lasts, and never to another list made
+// after it; a record of no list leads nowhere.
+TEST(FileItemInit, aRecordLeadsToItsOwnListAlone)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("x.txt"), "12345");
+    FileItem::Options options;
+    options.settings = FileItemSettings {};
+    EXPECT_EQ(FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options)->parent.lock(), nullptr);
+
+    auto first = std::make_shared<FileList>();
+    options.parent = first;
+    const FileItemPtr a = FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
+    const FileItemPtr b = FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
+    EXPECT_EQ(a->parent.lock(), first);
+    EXPECT_EQ(b->parent.lock(), first);
+    first.reset();
+    EXPECT_TRUE(a->parent.expired());
+
+    auto second = std::make_shared<FileList>();
+    options.parent = second;
+    const FileItemPtr c = FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options);
+    EXPECT_EQ(c->parent.lock(), second);
+    EXPECT_EQ(a->parent.lock(), nullptr);
+    FileItemPtr elsewhere;
+    std::thread([&] { elsewhere = FileItem::fromLocalUrl(QUrl::fromLocalFile(path), options); }).join();
+    EXPECT_EQ(elsewhere->parent.lock(), second);
 }
 
 } // namespace
