@@ -39,17 +39,23 @@ FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<F
 {
     FileListChange change;
     // Items that only came among the present ones, which keep their order (a large folder's rows as
-    // its listing grows): one walk tells them, without matching every item.
-    QList<qsizetype> came;
+    // its listing grows): one walk tells them, and their ranges, without matching every item.
+    QList<ItemRange> came;
+    const FileItemPtr* const present = before.constData();
+    const FileItemPtr* const now = after.constData();
+    const qsizetype presentCount = before.size();
     qsizetype walked = 0;
     for (qsizetype j = 0; j < after.size(); ++j) {
-        if (walked < before.size() && after[j] == before[walked])
+        if (walked < presentCount && now[j] == present[walked]) {
             ++walked;
-        else
-            came.append(j);
+        } else if (!came.isEmpty() && came.constLast().first + came.constLast().count == j) {
+            ++came.last().count;
+        } else {
+            came.append({j, 1});
+        }
     }
-    if (walked == before.size()) {
-        change.inserted = rangesOfPositions(came);
+    if (walked == presentCount) {
+        change.inserted = std::move(came);
         return change;
     }
     // The previous position of each present item: the same object first (a re-sort keeps every

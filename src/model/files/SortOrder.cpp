@@ -115,6 +115,30 @@ template <class Less> void parallelStableSort(std::vector<qsizetype>& order, Les
     }
 }
 
+// Below this many, a gather runs on the calling thread alone.
+constexpr size_t smallestParallelGather = 16384;
+
+// Moves `from[order[k]]` to `to[k]` for every k, for a large order in pieces on the pool at once: each
+// read lands anywhere in a large array and waits on memory, and the waits of several threads overlap.
+template <class T> void gatherInOrder(T* to, T* from, const std::vector<qsizetype>& order)
+{
+    const size_t count = order.size();
+    const auto gather = [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k)
+            to[k] = std::move(from[size_t(order[k])]);
+    };
+    const size_t pieces
+        = std::min(size_t(std::max(1, backgroundPool().maxThreadCount())), count / smallestParallelGather);
+    if (pieces < 2) {
+        gather(0, count);
+        return;
+    }
+    std::vector<size_t> all(pieces);
+    std::iota(all.begin(), all.end(), size_t(0));
+    QtConcurrent::blockingMap(&backgroundPool(), all,
+        [&](size_t piece) { gather(count * piece / pieces, count * (piece + 1) / pieces); });
+}
+
 } // namespace
 
 QString tagSortText(const QStringList& tags)
@@ -570,10 +594,8 @@ void sortFileItems(QList<FileItemPtr>& items, const SortOptions& options)
     std::vector<QByteArray> nameKeys;
     const std::vector<FileSortKey> keys = sortKeysOf(std::as_const(items), options, nameKeys);
     const std::vector<qsizetype> order = sortedOrder(keys, options);
-    QList<FileItemPtr> sorted;
-    sorted.reserve(count);
-    for (qsizetype index : order)
-        sorted.append(std::move(items[index]));
+    QList<FileItemPtr> sorted(count);
+    gatherInOrder(sorted.data(), items.data(), order);
     items = std::move(sorted);
 }
 
@@ -871,12 +893,10 @@ SortedRun sortedRun(QList<FileItemPtr> run, const SortOptions& options, std::vec
     std::vector<FileSortKey> runKeys = sortKeysOf(std::as_const(run), options, blocks);
     const std::vector<qsizetype> order = sortedOrder(runKeys, options);
     SortedRun sorted;
-    sorted.items.reserve(order.size());
-    sorted.keys.reserve(order.size());
-    for (const qsizetype index : order) {
-        sorted.items.push_back(std::move(run[index]));
-        sorted.keys.push_back(std::move(runKeys[size_t(index)]));
-    }
+    sorted.items.resize(order.size());
+    sorted.keys.resize(order.size());
+    gatherInOrder(sorted.items.data(), run.data(), order);
+    gatherInOrder(sorted.keys.data(), runKeys.data(), order);
     return sorted;
 }
 
