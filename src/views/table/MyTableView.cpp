@@ -141,7 +141,11 @@ void MyTableView::setModel(QAbstractItemModel* rows)
         // A new location: its kinds and columns are measured once its first rows are in, before they
         // are painted, so that no text of theirs moves once shown; rows that come while the table is
         // hidden, when it shows.
-        connect(source, &QAbstractItemModel::modelReset, this, [this] { m_fitAtNextRows = true; });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            m_fitAtNextRows = true;
+            m_rowsPainted = false;
+            m_fittedKindWidth = 0;
+        });
         connect(source, &FileRowModel::rowsChanged, this, [this, source] {
             if (m_fitAtNextRows && source->rowCount() > 0 && isVisible()) {
                 m_fitAtNextRows = false;
@@ -520,6 +524,7 @@ void MyTableView::paintEvent(QPaintEvent* event)
 {
     QScopedValueRollback painting(m_painting, true);
     if (model() && model()->rowCount() > 0) {
+        m_rowsPainted = true;
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);
         QSet<int> menuRows;
@@ -706,7 +711,7 @@ void MyTableView::scheduleColumnFit()
         return;
     QTimer::singleShot(0, this, [this] {
         m_columnFitPending = false;
-        fitStandardColumnWidths();
+        fitStandardColumns(true);
     });
 }
 
@@ -742,6 +747,11 @@ void MyTableView::showEvent(QShowEvent* event)
 
 void MyTableView::fitStandardColumnWidths()
 {
+    fitStandardColumns(false);
+}
+
+void MyTableView::fitStandardColumns(bool kindsAsShown)
+{
     QAbstractItemModel* rows = model();
     QHeaderView* header = horizontalHeader();
     if (!rows || !isVisible() || viewport()->width() <= 0)
@@ -757,10 +767,14 @@ void MyTableView::fitStandardColumnWidths()
     int room = viewport()->width() - used;
     if (room <= 0)
         return;
-    // The widest kind: each kind text is measured once, on the first row that shows it.
+    // The widest kind: each kind text is measured once, on the first row that shows it. Rows on the
+    // screen keep the kinds they were fitted to: a large folder's later rows bring kinds that would
+    // push the columns shown aside.
     const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
     int widestKind = 0;
-    if (kind >= 0 && !header->isSectionHidden(kind)) {
+    if (kindsAsShown && m_rowsPainted) {
+        widestKind = m_fittedKindWidth;
+    } else if (kind >= 0 && !header->isSectionHidden(kind)) {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         QAbstractItemDelegate* delegate
@@ -774,6 +788,7 @@ void MyTableView::fitStandardColumnWidths()
             measured.insert(text);
             widestKind = std::max(widestKind, delegate->sizeHint(option, cell).width());
         }
+        m_fittedKindWidth = widestKind;
     }
     m_applying = true;
     for (int visual = 0; visual < header->count() && room > 0; ++visual) {

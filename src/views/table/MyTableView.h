@@ -178,6 +178,8 @@ private:
     // The item rows a band of the viewport crosses.
     QItemSelection rowsInBand(const QRect& band) const;
     void scheduleColumnFit();
+    // `kindsAsShown`: rows already painted keep the kind width measured before them.
+    void fitStandardColumns(bool kindsAsShown);
 
     TableDataSource* m_columns = nullptr;
     // While Up or Down is held the window hears only of the row the key stops on.
@@ -190,6 +192,9 @@ private:
     bool m_fillingName = false;
     bool m_columnFitPending = false;
     bool m_fitAtNextRows = false;
+    // Whether the rows of the location were painted, and the widest kind the last fit measured.
+    bool m_rowsPainted = false;
+    int m_fittedKindWidth = 0;
     // In a resize of the viewport or a paint, which lay the scroll bars out themselves.
     bool m_resizing = false;
     bool m_painting = false;

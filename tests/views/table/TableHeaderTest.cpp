@@ -182,6 +182,64 @@ TEST_F(TableHeaderTest, theFirstRowsShownHaveTheirColumnsFitted)
     EXPECT_GT(*widthWhenShown, standard) << "fitted as it showed";
 }
 
+// Rows on the screen keep their columns when later rows bring a wider kind before the fit that
+// follows the table's show: a large folder grows in while its first rows show.
+TEST_F(TableHeaderTest, rowsShownKeepTheirColumnsAsWiderKindsCome)
+{
+    temp.mkdir(QStringLiteral("growing"));
+    temp.mkdir(QStringLiteral("growing/a"));
+    temp.mkdir(QStringLiteral("growing/b"));
+    temp.write(QStringLiteral("growing/notes.md"), "# notes\n");
+    showFolder(temp.path());
+    controller()->resetColumnLayout();
+    view->resize(1400, 500);
+    states->setViewType(FileViewType::List);
+    ASSERT_TRUE(waitUntil([&] { return !table()->isVisible(); }));
+    navigate(temp.filePath(QStringLiteral("growing")));
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 3; }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    const QList<FileItemPtr> all = view->fileList()->filtered();
+    QList<FileItemPtr> folders;
+    for (const FileItemPtr& item : all) {
+        if (item->fileName != QStringLiteral("notes.md"))
+            folders << item;
+    }
+    ASSERT_EQ(folders.size(), 2);
+    view->fileList()->setFiltered(folders);
+    ASSERT_EQ(model()->rowCount(), 2);
+
+    const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
+    const int date = TableDataSource::columnOfId(QStringLiteral("dateModified"));
+    ASSERT_GE(date, 0);
+    // As the table has just been shown: its rows painted (into an image, as the screen would be),
+    // then the rest of the folder in.
+    std::optional<int> kindShown;
+    std::optional<int> dateShown;
+    QObject::connect(states.get(), &States::changed, table(), [&] {
+        if (kindShown || !table()->isVisible())
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        (void)table()->viewport()->grab();
+        kindShown = header()->sectionSize(kind);
+        dateShown = header()->sectionViewportPosition(date);
+        view->fileList()->setFiltered(all);
+    });
+    states->setViewType(FileViewType::Table);
+    ASSERT_TRUE(waitUntil([&] { return kindShown.has_value(); }));
+    ASSERT_EQ(model()->rowCount(), 3);
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(header()->sectionSize(kind), *kindShown);
+    EXPECT_EQ(header()->sectionViewportPosition(date), *dateShown);
+
+    // A folder opened afresh is fitted to its own kinds again.
+    navigate(temp.path());
+    ASSERT_TRUE(waitUntil([&] { return rowNames() == QStringList {QStringLiteral("growing")}; }));
+    navigate(temp.filePath(QStringLiteral("growing")));
+    ASSERT_TRUE(waitUntil([&] { return model()->rowCount() == 3; }));
+    spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_GT(header()->sectionSize(kind), *kindShown) << "the kind column grew to the new kind";
+}
+
 // The name column takes the room the other columns leave as the window widens and narrows, never
 // under its own width, which is the width stored with the folder; a long name then shows whole,
 // and a column widened by the user takes its room from the name column.
