@@ -144,7 +144,7 @@ void MyTableView::setModel(QAbstractItemModel* rows)
         connect(source, &QAbstractItemModel::modelReset, this, [this] {
             m_fitAtNextRows = true;
             m_rowsPainted = false;
-            m_fittedKindWidth = 0;
+            m_fittedKindWidth = -1;
         });
         connect(source, &FileRowModel::rowsChanged, this, [this, source] {
             if (m_fitAtNextRows && source->rowCount() > 0 && isVisible()) {
@@ -772,7 +772,7 @@ void MyTableView::fitStandardColumns(bool kindsAsShown)
     // push the columns shown aside.
     const int kind = TableDataSource::columnOfId(QStringLiteral("fileType"));
     int widestKind = 0;
-    if (kindsAsShown && m_rowsPainted) {
+    if (kindsAsShown && m_rowsPainted && m_fittedKindWidth >= 0) {
         widestKind = m_fittedKindWidth;
     } else if (kind >= 0 && !header->isSectionHidden(kind)) {
         QStyleOptionViewItem option;

@@ -192,9 +192,10 @@ private:
     bool m_fillingName = false;
     bool m_columnFitPending = false;
     bool m_fitAtNextRows = false;
-    // Whether the rows of the location were painted, and the widest kind the last fit measured.
+    // Whether the rows of the location were painted, and the widest kind the last fit measured (-1
+    // before one did: a fit without room measures nothing).
     bool m_rowsPainted = false;
-    int m_fittedKindWidth = 0;
+    int m_fittedKindWidth = -1;
     // In a resize of the viewport or a paint, which lay the scroll bars out themselves.
     bool m_resizing = false;
     bool m_painting = false;
