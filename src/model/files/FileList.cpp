@@ -7,15 +7,24 @@
 
 #include <algorithm>
 
+namespace {
+
+// Adds `position`, past every position in `ranges`, to the last range when it follows it.
+void appendPosition(QList<ItemRange>& ranges, qsizetype position)
+{
+    if (!ranges.isEmpty() && ranges.constLast().first + ranges.constLast().count == position)
+        ++ranges.last().count;
+    else
+        ranges.append({position, 1});
+}
+
+} // namespace
+
 QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions)
 {
     QList<ItemRange> ranges;
-    for (const qsizetype position : positions) {
-        if (!ranges.isEmpty() && ranges.last().first + ranges.last().count == position)
-            ++ranges.last().count;
-        else
-            ranges.append({position, 1});
-    }
+    for (const qsizetype position : positions)
+        appendPosition(ranges, position);
     return ranges;
 }
 
@@ -46,13 +55,10 @@ FileListChange diffFileItemLists(const QList<FileItemPtr>& before, const QList<F
     const qsizetype presentCount = before.size();
     qsizetype walked = 0;
     for (qsizetype j = 0; j < after.size(); ++j) {
-        if (walked < presentCount && now[j] == present[walked]) {
+        if (walked < presentCount && now[j] == present[walked])
             ++walked;
-        } else if (!came.isEmpty() && came.constLast().first + came.constLast().count == j) {
-            ++came.last().count;
-        } else {
-            came.append({j, 1});
-        }
+        else
+            appendPosition(came, j);
     }
     if (walked == presentCount) {
         change.inserted = std::move(came);

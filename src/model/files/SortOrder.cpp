@@ -115,28 +115,19 @@ template <class Less> void parallelStableSort(std::vector<qsizetype>& order, Les
     }
 }
 
-// Below this many, a gather runs on the calling thread alone.
-constexpr size_t smallestParallelGather = 16384;
-
-// Moves `from[order[k]]` to `to[k]` for every k, for a large order in pieces on the pool at once: each
+// Moves `from[order[k]]` to `to[k]` for every k, a large order in pieces on the pool at once: each
 // read lands anywhere in a large array and waits on memory, and the waits of several threads overlap.
 template <class T> void gatherInOrder(T* to, T* from, const std::vector<qsizetype>& order)
 {
-    const size_t count = order.size();
-    const auto gather = [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k)
-            to[k] = std::move(from[size_t(order[k])]);
-    };
-    const size_t pieces
-        = std::min(size_t(std::max(1, backgroundPool().maxThreadCount())), count / smallestParallelGather);
-    if (pieces < 2) {
-        gather(0, count);
-        return;
-    }
-    std::vector<size_t> all(pieces);
-    std::iota(all.begin(), all.end(), size_t(0));
-    QtConcurrent::blockingMap(&backgroundPool(), all,
-        [&](size_t piece) { gather(count * piece / pieces, count * (piece + 1) / pieces); });
+    constexpr qsizetype piece = 16384;
+    foldInPieces<bool>(
+        qsizetype(order.size()),
+        [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k)
+                to[k] = std::move(from[size_t(order[size_t(k)])]);
+            return true;
+        },
+        [](bool&, bool) {}, piece);
 }
 
 } // namespace
