@@ -23,6 +23,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <semaphore>
 #include <span>
 #include <unordered_map>
 
@@ -35,65 +36,121 @@ namespace {
 // hand-over between threads negligible.
 constexpr qsizetype folderReadChunk = 512;
 
-// The record of one entry of an open folder: from its attributes, or from its URL alone when they
-// cannot be read; none when the entry is gone.
-FileItemPtr recordOfFolderEntry(int dirFd, const QByteArray& entryName, const QString& prefix,
-    const QSet<QString>& hiddenNames, FileItem::Options& options, bool vanished)
+// What reading one entry of an open folder found: its attributes, or that it is gone, or that it is
+// there but cannot be examined.
+struct EntryRead
 {
+    enum class Outcome : quint8 { Read, Gone, Unexaminable };
+    Outcome outcome = Outcome::Gone;
+    FileAttributes attributes;
+};
+
+EntryRead readFolderEntry(int dirFd, const QByteArray& entryName, bool vanished)
+{
+    EntryRead read;
+    try {
+        read.attributes = statAttributesAt(dirFd, entryName, false);
+        read.outcome = EntryRead::Outcome::Read;
+    } catch (const SystemError& error) {
+        const bool gone = vanished || error.posixCode() == ENOENT || error.posixCode() == ENOTDIR
+            || ::faccessat(dirFd, entryName.constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0;
+        read.outcome = gone ? EntryRead::Outcome::Gone : EntryRead::Outcome::Unexaminable;
+    }
+    return read;
+}
+
+// The record of one entry of an open folder from what its read found: from its attributes, or from
+// its URL alone when they cannot be read; none when the entry is gone.
+FileItemPtr recordOfRead(const QByteArray& entryName, const EntryRead& read, const QString& prefix,
+    const QSet<QString>& hiddenNames, FileItem::Options& options)
+{
+    if (read.outcome == EntryRead::Outcome::Gone)
+        return nullptr;
     const QString name = decodedFileName(entryName);
     // Keeps every byte of a name that is no UTF-8, so the item stands for this file; the records of
     // the folder share the prefix's text.
     const ItemLocation url = ItemLocation::ofLocalFile(prefix, name);
-    try {
-        const FileAttributes attributes = statAttributesAt(dirFd, entryName, false);
-        const FileResourceValues values
-            = fileResourceValues(prefix, name, attributes, hiddenNames.contains(name));
-        options.resourceValues = &values;
-        FileItemPtr item = FileItem::fromLocalUrl(url, options);
-        options.resourceValues = nullptr;
-        return item;
-    } catch (const SystemError& error) {
-        // Gone since it was listed, or not examinable: built from its URL alone, as a failed value
-        // read leaves it.
-        if (vanished || error.posixCode() == ENOENT || error.posixCode() == ENOTDIR
-            || ::faccessat(dirFd, entryName.constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
-            return nullptr;
-        options.resourceValues = nullptr;
-        return FileItem::fromLocalUrl(url, options);
+    options.resourceValues = nullptr;
+    if (read.outcome == EntryRead::Outcome::Read) {
+        try {
+            const FileResourceValues values
+                = fileResourceValues(prefix, name, read.attributes, hiddenNames.contains(name));
+            options.resourceValues = &values;
+            FileItemPtr item = FileItem::fromLocalUrl(url, options);
+            options.resourceValues = nullptr;
+            return item;
+        } catch (const SystemError&) {
+            options.resourceValues = nullptr;
+        }
     }
+    // Not examinable: built from its URL alone, as a failed value read leaves it.
+    return FileItem::fromLocalUrl(url, options);
 }
 
-// What every record of one folder read shares.
+// Pieces of entries read and waiting for their records: a read running ahead of the building keeps
+// the attributes of no more than these.
+constexpr std::ptrdiff_t piecesBetweenSteps = 32;
+
+// What every record of one folder read shares. Once a large folder's first rows are handed over,
+// its entries become records in two steps: their attributes read on the read's own workers, the
+// records built from those on `recordsPool`, so that the reads, half of a record's time, no longer
+// wait for the building.
 struct RecordContext
 {
     int dirFd;
     QString prefix;
     QSet<QString> hiddenNames;
     FileItem::Options options;
+    QThreadPool* recordsPool;
+    mutable std::counting_semaphore<> between {piecesBetweenSteps};
+    // Set once the first rows are handed over.
+    std::atomic<bool> pipelined {false};
 };
 
-// Builds the record of each of `entries` (none for one that is gone) and hands it to `take` with its
-// position there, until the task is cancelled.
-template <typename Entry, typename Take>
-void buildRecords(
-    std::span<const Entry> entries, const RecordContext& context, const TaskHandle& task, Take&& take)
+// Reads the attributes of `entries` on this thread, then builds their records, on the records pool
+// at `priority` or here, and hands them to `finish` in the entries' order (none for one that is
+// gone), once built or once the task is cancelled. `entries` is kept until then.
+template <typename Entries, typename Finish>
+void readThenBuild(
+    Entries entries, const RecordContext& context, const TaskHandle& task, int priority, Finish finish)
 {
-    // Past a first run of records, a thread makes room in its heap for the next run at once.
-    constexpr size_t recordsPerReserve = 16384;
-    constexpr size_t bytesPerRecord = 384;
-    thread_local size_t builtSinceReserve = 0;
-    builtSinceReserve += entries.size();
-    if (builtSinceReserve >= recordsPerReserve) {
-        builtSinceReserve = 0;
-        MemoryAllocator::reserveThreadHeap(recordsPerReserve * bytesPerRecord);
+    std::vector<EntryRead> reads;
+    reads.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (task.isCancelled())
+            break;
+        reads.push_back(readFolderEntry(context.dirFd, entry.name, entry.vanished()));
     }
-    FileItem::Options own = context.options;
-    for (size_t i = 0; i < entries.size() && !task.isCancelled(); ++i) {
-        const Entry& entry = entries[i];
-        take(i,
-            recordOfFolderEntry(
-                context.dirFd, entry.name, context.prefix, context.hiddenNames, own, entry.vanished()));
+    auto build = [&context, &task, entries = std::move(entries), reads = std::move(reads), finish]() {
+        // Past a first run of records, a thread makes room in its heap for the next run at once.
+        constexpr size_t recordsPerReserve = 16384;
+        constexpr size_t bytesPerRecord = 384;
+        thread_local size_t builtSinceReserve = 0;
+        builtSinceReserve += reads.size();
+        if (builtSinceReserve >= recordsPerReserve) {
+            builtSinceReserve = 0;
+            MemoryAllocator::reserveThreadHeap(recordsPerReserve * bytesPerRecord);
+        }
+        FileItem::Options own = context.options;
+        QList<FileItemPtr> records(qsizetype(entries.size()));
+        for (size_t i = 0; i < reads.size() && !task.isCancelled(); ++i)
+            records[qsizetype(i)]
+                = recordOfRead(entries[i].name, reads[i], context.prefix, context.hiddenNames, own);
+        finish(std::move(records));
+    };
+    // Until the first rows are handed over the processors go to them; past that, with the records
+    // pool behind, this thread builds rather than wait for it.
+    if (!context.pipelined.load(std::memory_order_relaxed) || !context.between.try_acquire()) {
+        build();
+        return;
     }
+    context.recordsPool->start(
+        [&context, build = std::move(build)] {
+            ThreadPriority::lowerForBulkWork();
+            build();
+            context.between.release();
+        },
+        priority);
 }
 
 // A folder this large is shown by its first rows before the whole listing is read.
@@ -255,21 +312,17 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
     // Records of entries that can never be among the first rows, built in pieces on the pool.
     const auto buildEarly = [&pool, &context, &early, &task](std::vector<NamedEntry> piece) {
         ++early.pending;
-        auto work = [&context, &early, &task, piece = std::move(piece)] {
+        auto work = [&context, &early, &task, piece = std::move(piece)]() mutable {
             ThreadPriority::lowerForBulkWork();
-            QList<FileItemPtr> records;
-            records.reserve(qsizetype(piece.size()));
-            buildRecords(
-                std::span<const NamedEntry>(piece), context, task, [&records](size_t, FileItemPtr item) {
-                    if (item)
-                        records.append(std::move(item));
-                });
-            {
-                const std::lock_guard lock(early.mutex);
-                early.items.append(std::move(records));
-            }
-            --early.pending;
-            early.built();
+            readThenBuild(std::move(piece), context, task, 0, [&early](QList<FileItemPtr> records) {
+                records.removeIf([](const FileItemPtr& item) { return !item; });
+                {
+                    const std::lock_guard lock(early.mutex);
+                    early.items.append(std::move(records));
+                }
+                --early.pending;
+                early.built();
+            });
         };
         early.gate.startOrHold([&pool, work = std::move(work)]() mutable { pool.start(std::move(work)); });
     };
@@ -396,8 +449,13 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     bool& sorted)
 {
     FolderEntries enumerator(folderPath);
+    QThreadPool recordsPool;
+    const int workers = pool.maxThreadCount();
+    // A record's building takes about half as long as its read.
+    const int recordWorkers = std::max(workers / 2, 1);
+    recordsPool.setMaxThreadCount(recordWorkers);
     RecordContext context {enumerator.fd(), folderPath == QLatin1String("/") ? folderPath : folderPath + u'/',
-        hiddenNamesOfFolder(folderPath), options};
+        hiddenNamesOfFolder(folderPath), options, &recordsPool};
     // The entries of a batch go once its last piece of work is done: a large folder's entries would
     // otherwise stay beside all of its records.
     struct Batch
@@ -434,7 +492,6 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     // the other records, since all of them would take the processors from the rows' painting.
     const auto rowsShown = std::make_shared<std::atomic<bool>>(false);
     bool waitingForRows = false;
-    const int workers = pool.maxThreadCount();
     early.built = [&pieceMutex, &pieceDone] {
         // Taken once, so that the reader cannot miss this between its look at the work and its wait.
         {
@@ -446,12 +503,18 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     std::deque<Batch> batches;
     std::deque<QList<FileItemPtr>> built;
     std::deque<Piece> pieces;
-    // Declared last, so that leaving (an exception included) waits for the work first.
+    // Declared last, so that leaving (an exception included) waits for the work first. The records
+    // pool's work is started by the read pool's alone.
     struct WaitForPool
     {
         QThreadPool& pool;
-        ~WaitForPool() { pool.waitForDone(); }
-    } waitForPool {pool};
+        QThreadPool& records;
+        ~WaitForPool()
+        {
+            pool.waitForDone();
+            records.waitForDone();
+        }
+    } waitForPool {pool, recordsPool};
 
     // The folder is large by its names, whatever number of entries is left to examine.
     bool ledByName = false;
@@ -478,21 +541,23 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             Piece* const piece = &pieces.emplace_back(
                 out + start, end - start, k + 1 == starts.size() ? &batchSlots : nullptr);
             const bool firstRows = before + start < firstItemsCount;
-            auto work = [&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end] {
-                ThreadPriority::lowerForBulkWork();
-                buildRecords(std::span<const DirectoryEntry>(batch.entries)
-                                 .subspan(size_t(start), size_t(end - start)),
-                    context, task, [out, start](size_t i, FileItemPtr item) {
-                        out[start + qsizetype(i)] = std::move(item);
-                    });
-                if (--batch.pending == 0)
-                    std::vector<DirectoryEntry>().swap(batch.entries);
-                {
-                    const std::lock_guard lock(pieceMutex);
-                    piece->done = true;
-                }
-                pieceDone.notify_one();
-            };
+            auto work
+                = [&batch, &context, &task, &pieceMutex, &pieceDone, out, piece, start, end, firstRows] {
+                      ThreadPriority::lowerForBulkWork();
+                      readThenBuild(std::span<const DirectoryEntry>(batch.entries)
+                                        .subspan(size_t(start), size_t(end - start)),
+                          context, task, firstRows ? firstRecordsPriority : 0,
+                          [&batch, &pieceMutex, &pieceDone, out, piece, start](QList<FileItemPtr> records) {
+                              std::move(records.begin(), records.end(), out + start);
+                              if (--batch.pending == 0)
+                                  std::vector<DirectoryEntry>().swap(batch.entries);
+                              {
+                                  const std::lock_guard lock(pieceMutex);
+                                  piece->done = true;
+                              }
+                              pieceDone.notify_one();
+                          });
+                  };
             // The first rows' records go before any other still waiting. The other entries of a
             // folder led by its names wait with the records built early: the first rows need only
             // their own.
@@ -537,6 +602,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         if (waitingForRows && (rowsShown->load() || sinceGrowth.elapsed() >= growthInterval.count())) {
             waitingForRows = false;
             pool.setMaxThreadCount(workers);
+            recordsPool.setMaxThreadCount(recordWorkers);
         }
         if (!growth) {
             if (!request.grown || (seen < firstItemsThreshold && !ledByName))
@@ -571,11 +637,14 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             request.firstRowsShown([rowsShown] { *rowsShown = true; });
             waitingForRows = true;
             pool.setMaxThreadCount(1);
+            recordsPool.setMaxThreadCount(1);
         }
         request.grown(growth->items());
         handed = growth->size();
-        if (!grew)
+        if (!grew) {
+            context.pipelined = true;
             early.gate.open();
+        }
         // The batches read ahead at a start all came at once and are gone now: their pages would
         // stay in the reading thread's heap beside every record built next. Given back once the
         // first rows are on their way, which they would otherwise wait for.
@@ -616,6 +685,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         pieceDone.wait_for(lock, !grew ? 5ms : waitingForRows ? 2ms : growthInterval / 5);
     }
     pool.waitForDone();
+    recordsPool.waitForDone();
     if (growth) {
         // What the read of a large folder's names leaves is let go of by then: a million blocks of
         // names freed by the workers, merged again by the allocator.
@@ -758,7 +828,8 @@ EntriesReadResult readFolderEntries(
         if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
             continue;
         result.urls.insert(localFileURL(prefix + decodedFileName(name)));
-        if (FileItemPtr item = recordOfFolderEntry(folder.get(), name, prefix, hiddenNames, options, false))
+        if (FileItemPtr item
+            = recordOfRead(name, readFolderEntry(folder.get(), name, false), prefix, hiddenNames, options))
             result.items.append(std::move(item));
     }
     sortFileItems(result.items, request.sort);
