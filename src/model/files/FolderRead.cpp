@@ -91,8 +91,8 @@ FileItemPtr recordOfRead(const QByteArray& entryName, const EntryRead& read, con
 // the attributes of no more than these.
 constexpr std::ptrdiff_t piecesBetweenSteps = 32;
 
-// What every record of one folder read shares. Once a large folder's first rows are shown, its
-// entries become records in two steps: their attributes read on the read's own workers, the
+// What every record of one folder read shares. Once a large folder's first rows are handed over,
+// its entries become records in two steps: their attributes read on the read's own workers, the
 // records built from those on `recordsPool`, so that the reads, half of a record's time, no longer
 // wait for the building.
 struct RecordContext
@@ -103,7 +103,7 @@ struct RecordContext
     FileItem::Options options;
     QThreadPool* recordsPool;
     mutable std::counting_semaphore<> between {piecesBetweenSteps};
-    // Set once the first rows are on the screen: until then the processors go to them.
+    // Set once the first rows are handed over.
     std::atomic<bool> pipelined {false};
 };
 
@@ -138,8 +138,8 @@ void readThenBuild(
                 = recordOfRead(entries[i].name, reads[i], context.prefix, context.hiddenNames, own);
         finish(std::move(records));
     };
-    // Until the first rows are shown the processors go to them; past that, with the records pool
-    // behind, this thread builds rather than wait for it.
+    // Until the first rows are handed over the processors go to them; past that, with the records
+    // pool behind, this thread builds rather than wait for it.
     if (!context.pipelined.load(std::memory_order_relaxed) || !context.between.try_acquire()) {
         build();
         return;
@@ -599,9 +599,6 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             [](qsizetype sum, const Piece& piece) { return sum + piece.count; });
     };
     const auto grow = [&] {
-        if (grew && !context.pipelined
-            && (rowsShown->load() || sinceGrowth.elapsed() >= growthInterval.count()))
-            context.pipelined = true;
         if (waitingForRows && (rowsShown->load() || sinceGrowth.elapsed() >= growthInterval.count())) {
             waitingForRows = false;
             pool.setMaxThreadCount(workers);
@@ -636,20 +633,16 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         growth->add(std::exchange(ready, {}));
         if (task.isCancelled())
             return;
-        if (!grew && request.firstRowsShown) {
+        if (!grew && gateHeld && request.firstRowsShown) {
             request.firstRowsShown([rowsShown] { *rowsShown = true; });
-            if (gateHeld) {
-                waitingForRows = true;
-                pool.setMaxThreadCount(1);
-                recordsPool.setMaxThreadCount(1);
-            }
+            waitingForRows = true;
+            pool.setMaxThreadCount(1);
+            recordsPool.setMaxThreadCount(1);
         }
         request.grown(growth->items());
         handed = growth->size();
         if (!grew) {
-            // Nothing tells when the rows are shown.
-            if (!request.firstRowsShown)
-                context.pipelined = true;
+            context.pipelined = true;
             early.gate.open();
         }
         // The batches read ahead at a start all came at once and are gone now: their pages would
@@ -689,10 +682,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
                 [](const Piece& piece) { return bool(piece.done); }))
             break;
         using namespace std::chrono_literals;
-        pieceDone.wait_for(lock,
-            !grew                                      ? 5ms
-                : waitingForRows || !context.pipelined ? 2ms
-                                                       : growthInterval / 5);
+        pieceDone.wait_for(lock, !grew ? 5ms : waitingForRows ? 2ms : growthInterval / 5);
     }
     pool.waitForDone();
     recordsPool.waitForDone();

@@ -45,10 +45,10 @@ struct FolderReadRequest
     // then builds the records that can never be among its first rows only once those rows are
     // handed over.
     bool fewProcessors = false;
-    // Called on the reading thread just before a large folder hands over its first rows, with what to
-    // call once they are on the screen (on any thread, at most once, even after the read has ended).
-    // Until that call, or a growth's interval without it, the read's workers alone build its other
-    // records; with `fewProcessors`, for a folder read ahead at start, one worker alone.
+    // With `fewProcessors`: called on the reading thread just before a folder read ahead at start
+    // hands over its first rows, with what to call once they are on the screen (on any thread, at most
+    // once, even after the read has ended). Until that call, or a growth's interval without it, one
+    // worker alone builds its other records.
     std::function<void(std::function<void()> shown)> firstRowsShown;
 };
 
