@@ -89,7 +89,7 @@ FileItemPtr recordOfRead(const QByteArray& entryName, const EntryRead& read, con
 
 // Pieces of entries read and waiting for their records: a read running ahead of the building keeps
 // the attributes of no more than these.
-constexpr std::ptrdiff_t piecesBetweenSteps = 32;
+constexpr std::ptrdiff_t piecesBetweenSteps = 16;
 
 // What every record of one folder read shares. Once a large folder's first rows are handed over,
 // its entries become records in two steps: their attributes read on the read's own workers, the
@@ -581,6 +581,10 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     bool firstRowsLeft = false;
     qsizetype handed = 0;
     QElapsedTimer sinceGrowth;
+    // Once every name is read: how soon the rest would be built at the pace since the first rows.
+    bool allNamesRead = false;
+    qsizetype builtAtFirstRows = 0;
+    QElapsedTimer sinceFirstRows;
     const auto takeReady = [&](qsizetype upTo) {
         while (nextPiece < pieces.size() && pieces[nextPiece].done && ready.size() < upTo) {
             Piece& piece = pieces[nextPiece++];
@@ -597,6 +601,15 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
     const auto examinedUpTo = [&pieces](size_t count) {
         return std::accumulate(pieces.begin(), pieces.begin() + std::ptrdiff_t(count), qsizetype(0),
             [](qsizetype sum, const Piece& piece) { return sum + piece.count; });
+    };
+    const auto restBuiltWithin = [&](std::chrono::milliseconds interval) {
+        const qsizetype built = growth->size() + ready.size() - builtAtFirstRows;
+        const qint64 elapsed = sinceFirstRows.elapsed();
+        if (!allNamesRead || built <= 0 || elapsed <= 0)
+            return false;
+        const qsizetype rest
+            = examinedUpTo(pieces.size()) - examinedUpTo(nextPiece) + early.pending * earlyRecordsChunk;
+        return double(rest) * double(elapsed) / double(built) < double(interval.count());
     };
     const auto grow = [&] {
         if (waitingForRows && (rowsShown->load() || sinceGrowth.elapsed() >= growthInterval.count())) {
@@ -629,6 +642,10 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             else if (sinceGrowth.elapsed() < growthIntervalAfter(handed).count()
                 || (ready.isEmpty() && growth->size() == handed))
                 return;
+            // The whole listing follows soon: a growth now would cost the interface a second large
+            // turn, and both lists would be held at once.
+            else if (restBuiltWithin(growthIntervalAfter(handed)))
+                return;
         }
         growth->add(std::exchange(ready, {}));
         if (task.isCancelled())
@@ -650,6 +667,10 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         // first rows are on their way, which they would otherwise wait for.
         if (std::exchange(releaseAfterFirstRows, false))
             MemoryAllocator::releaseFreePages();
+        if (!grew) {
+            builtAtFirstRows = growth->size();
+            sinceFirstRows.start();
+        }
         grew = true;
         sinceGrowth.start();
     };
@@ -671,6 +692,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             break;
         submit(batches.emplace_back(std::move(next)));
     }
+    allNamesRead = true;
     // The listing is read: the pieces still built are waited for, growing the rows meanwhile.
     while (!task.isCancelled()) {
         grow();
