@@ -91,10 +91,10 @@ FileItemPtr recordOfRead(const QByteArray& entryName, const EntryRead& read, con
 // the attributes of no more than these.
 constexpr std::ptrdiff_t piecesBetweenSteps = 16;
 
-// What every record of one folder read shares. Once a large folder's first rows are handed over,
-// its entries become records in two steps: their attributes read on the read's own workers, the
-// records built from those on `recordsPool`, so that the reads, half of a record's time, no longer
-// wait for the building.
+// What every record of one folder read shares. Once the first rows of a folder of the request's
+// `recordsApartFrom` entries or more are handed over, its entries become records in two steps:
+// their attributes read on the read's own workers, the records built from those on `recordsPool`,
+// so that the reads, half of a record's time, no longer wait for the building.
 struct RecordContext
 {
     int dirFd;
@@ -103,7 +103,7 @@ struct RecordContext
     FileItem::Options options;
     QThreadPool* recordsPool;
     mutable std::counting_semaphore<> between {piecesBetweenSteps};
-    // Set once the first rows are handed over.
+    // Set once such a folder's first rows are handed over.
     std::atomic<bool> pipelined {false};
 };
 
@@ -245,6 +245,8 @@ struct EarlyRecords
     QList<FileItemPtr> items;
     // Pieces being built, and what tells the reader that one is done.
     std::atomic<qsizetype> pending {0};
+    // The entries given to those pieces so far.
+    std::atomic<qsizetype> entries {0};
     std::function<void()> built;
     // Opened at once, or, with few processors, once the first rows are handed over: until then the
     // pieces (counted in `pending`) would take the processors from the names and the first rows.
@@ -312,6 +314,7 @@ bool readLeadingFirstByName(FolderEntries& enumerator, std::vector<DirectoryEntr
     // Records of entries that can never be among the first rows, built in pieces on the pool.
     const auto buildEarly = [&pool, &context, &early, &task](std::vector<NamedEntry> piece) {
         ++early.pending;
+        early.entries += qsizetype(piece.size());
         auto work = [&context, &early, &task, piece = std::move(piece)]() mutable {
             ThreadPriority::lowerForBulkWork();
             readThenBuild(std::move(piece), context, task, 0, [&early](QList<FileItemPtr> records) {
@@ -612,6 +615,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         return double(rest) * double(elapsed) / double(built) < double(interval.count());
     };
     const auto grow = [&] {
+        if (grew && !context.pipelined && seen + early.entries >= request.recordsApartFrom)
+            context.pipelined = true;
         if (waitingForRows && (rowsShown->load() || sinceGrowth.elapsed() >= growthInterval.count())) {
             waitingForRows = false;
             pool.setMaxThreadCount(workers);
@@ -658,10 +663,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         }
         request.grown(growth->items());
         handed = growth->size();
-        if (!grew) {
-            context.pipelined = true;
+        if (!grew)
             early.gate.open();
-        }
         // The batches read ahead at a start all came at once and are gone now: their pages would
         // stay in the reading thread's heap beside every record built next. Given back once the
         // first rows are on their way, which they would otherwise wait for.

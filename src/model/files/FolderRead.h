@@ -29,6 +29,10 @@ struct FolderReadRequest
     QHash<QUrl, QMap<QString, QString>> deviceAttributes;
     // At most this many entries are examined at a time.
     int workers = 6;
+    // From this many entries on, a large folder's records are built, once its first rows are out, on
+    // threads of their own (half as many as `workers`) while its entries are examined: those
+    // threads' heaps cost a smaller folder more in bytes per item than the time they save.
+    qsizetype recordsApartFrom = 250'000;
     // Values each item reads at once (tags, rating, comment, pixel size, containing folder).
     QList<FileSortType> extras;
     std::weak_ptr<FileList> parent;

@@ -12,6 +12,7 @@
 #include <QMap>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -147,9 +148,12 @@ bool isSubsequence(const QList<FileItemPtr>& part, const QList<FileItemPtr>& who
 TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
 {
     // One batch of the listing, and several: the entries that sort after the first rows are then
-    // examined while later names are still read, or once the first rows are out.
-    for (const auto& [files, fewProcessors] : {std::pair {5000, false}, {30000, false}, {30000, true}}) {
-        SCOPED_TRACE(testing::Message() << files << " files, few processors " << fewProcessors);
+    // examined while later names are still read, or once the first rows are out; their records
+    // built by the examining threads, or apart.
+    for (const auto& [files, fewProcessors, apart] :
+        {std::tuple {5000, false, false}, {30000, false, false}, {30000, false, true}, {30000, true, true}}) {
+        SCOPED_TRACE(
+            testing::Message() << files << " files, few processors " << fewProcessors << ", apart " << apart);
         TempDir dir;
         for (int i = files - 1; i >= 0; --i)
             ASSERT_EQ(
@@ -160,6 +164,8 @@ TEST(FolderRead, aLargeFolderGrowsIntoItsListing)
         FolderReadRequest request = requestFor(dir.path());
         request.sort.foldersFirst = true;
         request.fewProcessors = fewProcessors;
+        if (apart)
+            request.recordsApartFrom = 0;
         // As at a start, the only read that holds records back.
         if (fewProcessors) {
             DirectoryReadAhead::start(dir.path());
@@ -231,6 +237,7 @@ TEST(FolderRead, aStartsLargeFolderIsListedWhetherOrNotItsFirstRowsAreSaidToBeSh
         DirectoryReadAhead::waitUntilRead();
         FolderReadRequest request = requestFor(dir.path());
         request.fewProcessors = true;
+        request.recordsApartFrom = 0;
         std::function<void()> shown;
         int handed = 0;
         bool askedBeforeHanding = false;
@@ -275,6 +282,7 @@ TEST(FolderRead, aFolderReadAheadListsWhatIsThere)
             if (change == Change::Removed)
                 ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("file 1"))));
             FolderReadRequest request = requestFor(dir.path());
+            request.recordsApartFrom = 0;
             int grown = 0;
             request.grown = [&grown](QList<FileItemPtr>) { ++grown; };
             const FolderReadResult ahead = readLocalFolder(request, TaskHandle());
