@@ -138,8 +138,8 @@ void readThenBuild(
                 = recordOfRead(entries[i].name, reads[i], context.prefix, context.hiddenNames, own);
         finish(std::move(records));
     };
-    // Until the first rows are handed over the processors go to them; past that, with the records
-    // pool behind, this thread builds rather than wait for it.
+    // Before the two steps begin, or with the records pool behind, this thread builds the records
+    // itself rather than wait for it.
     if (!context.pipelined.load(std::memory_order_relaxed) || !context.between.try_acquire()) {
         build();
         return;
