@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -26,6 +27,28 @@ QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions)
     for (const qsizetype position : positions)
         appendPosition(ranges, position);
     return ranges;
+}
+
+QList<qsizetype> positionsOfRanges(const QList<ItemRange>& ranges)
+{
+    qsizetype count = 0;
+    for (const ItemRange& range : ranges)
+        count += range.count;
+    // Written in place: appended one by one, hundreds of thousands of positions took milliseconds.
+    QList<qsizetype> positions(count);
+    qsizetype* place = positions.data();
+    for (const ItemRange& range : ranges) {
+        std::iota(place, place + range.count, range.first);
+        place += range.count;
+    }
+    return positions;
+}
+
+PreparedFileListChange prepareFileListChange(const QList<FileItemPtr>& from, const QList<FileItemPtr>& to)
+{
+    PreparedFileListChange prepared {from, diffFileItemLists(from, to)};
+    prepared.change.insertedPositions = positionsOfRanges(prepared.change.inserted);
+    return prepared;
 }
 
 QList<ItemRange> mergedRanges(QList<ItemRange> ranges)

@@ -54,6 +54,9 @@ struct FileListChange
     bool reordered = false;
     QList<qsizetype> sourceRows;
     QList<ItemRange> inserted;
+    // The positions of `inserted`, one by one, when the change was worked out off the interface
+    // thread; else empty.
+    QList<qsizetype> insertedPositions;
     QList<ItemRange> changed;
     FileValues values = allFileValues;
 
@@ -73,12 +76,18 @@ struct PreparedFileListChange
     FileListChange change;
 };
 
+// The change from `from` to `to`, worked out ahead with the positions of the items that came: a large
+// folder's growth brings hundreds of thousands of them in scattered places, whose list the views
+// would otherwise write in a turn of the interface thread. Any thread.
+PreparedFileListChange prepareFileListChange(const QList<FileItemPtr>& from, const QList<FileItemPtr>& to);
+
 // Letting go of a large folder's records holds the interface thread for a long turn (about 90 ms
 // for 100,000): a worker drops the references of a large list instead. Any thread.
 void releaseItemsOffThread(QList<FileItemPtr> items);
 
-// The runs of consecutive positions in an ascending list of positions.
+// The runs of consecutive positions in an ascending list of positions, and back.
 QList<ItemRange> rangesOfPositions(const QList<qsizetype>& positions);
+QList<qsizetype> positionsOfRanges(const QList<ItemRange>& ranges);
 // The runs in order of their first position, those that touch or overlap made one: a selection's
 // ranges as the views read them.
 QList<ItemRange> mergedRanges(QList<ItemRange> ranges);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <numeric>
 
 FileRowModel::FileRowModel(States* states, QObject* parent)
     : QAbstractTableModel(parent)
@@ -133,7 +132,16 @@ void FileRowModel::applyChange(const FileListChange& change)
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
     if (change.inserted.size() > manyInsertedRuns) {
-        insertScatteredRows(change.inserted, now, change.changed.isEmpty());
+        insertScatteredRows(change.inserted, change.insertedPositions, now, change.changed.isEmpty());
+    } else if (change.inserted.size() == 1 && change.changed.isEmpty()
+        && change.inserted.constFirst().count > m_items.size()) {
+        // More rows than there were, and the rows are `now` afterwards (a large folder's rows grown
+        // below its first ones): taken whole, since copying a record's pointer reaches into the
+        // record, and the few present ones let go of off this thread.
+        const ItemRange& range = change.inserted.constFirst();
+        beginInsertRows({}, int(range.first), int(range.last()));
+        releaseItemsOffThread(std::exchange(m_items, now));
+        endInsertRows();
     } else {
         for (const ItemRange& range : change.inserted) {
             beginInsertRows({}, int(range.first), int(range.last()));
@@ -161,8 +169,8 @@ void FileRowModel::applyChange(const FileListChange& change)
     emit rowsChanged();
 }
 
-void FileRowModel::insertScatteredRows(
-    const QList<ItemRange>& inserted, const QList<FileItemPtr>& now, bool takeList)
+void FileRowModel::insertScatteredRows(const QList<ItemRange>& inserted, const QList<qsizetype>& positions,
+    const QList<FileItemPtr>& now, bool takeList)
 {
     Q_ASSERT(!inserted.isEmpty());
     const int present = int(m_items.size());
@@ -172,13 +180,8 @@ void FileRowModel::insertScatteredRows(
     beginInsertRows({}, present, int(present + count - 1));
     // The new rows are answered from `now` while they sit at the end: no record is copied for them.
     m_arrivingFrom = &now;
-    // Written in place: appended one by one, hundreds of thousands of places took milliseconds.
-    m_arrivingRows.resize(count);
-    qsizetype* place = m_arrivingRows.data();
-    for (const ItemRange& range : inserted) {
-        std::iota(place, place + range.count, range.first);
-        place += range.count;
-    }
+    // Taken as the change came when it was worked out ahead.
+    m_arrivingRows = positions.size() == count ? positions : positionsOfRanges(inserted);
     endInsertRows();
 
     // Where each row goes: the present ones keep their order, the new ones take their places. A new
@@ -221,12 +224,13 @@ void FileRowModel::insertScatteredRows(
             }
             placed[place] = std::move(m_items[row]);
         }
-        for (qsizetype k = 0; k < count; ++k)
-            placed[m_arrivingRows[k]] = now[m_arrivingRows[k]];
+        for (const qsizetype at : std::as_const(m_arrivingRows))
+            placed[at] = now[at];
         m_items = std::move(placed);
     }
     m_arrivingFrom = nullptr;
-    m_arrivingRows.clear();
+    // Let go of, not emptied: an empty list keeps its room, megabytes after a large folder's growth.
+    m_arrivingRows = {};
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -162,9 +162,11 @@ private:
     // Items that come in more runs than this come in one insertion at the end and then move to their
     // places in one layout change: views take two notices instead of one for every run.
     static constexpr qsizetype manyInsertedRuns = 16;
-    // The rows of the `inserted` runs (positions in `now`, which the present rows and they make up);
-    // `takeList` when the rows are `now` afterwards (no record is read again).
-    void insertScatteredRows(const QList<ItemRange>& inserted, const QList<FileItemPtr>& now, bool takeList);
+    // The rows of the `inserted` runs (positions in `now`, which the present rows and they make up),
+    // whose positions one by one are `positions` when the change came with them; `takeList` when the
+    // rows are `now` afterwards (no record is read again).
+    void insertScatteredRows(const QList<ItemRange>& inserted, const QList<qsizetype>& positions,
+        const QList<FileItemPtr>& now, bool takeList);
     // The rows of the items in the `changed` ranges show new `values`.
     void announceChangedRows(const QList<ItemRange>& changed, FileValues values);
     void ensureIndex() const;

@@ -272,9 +272,7 @@ struct FolderListing::LoadContext
     PreparedFileListChange lastChange;
     PreparedFileListChange changeFromHanded(const QList<FileItemPtr>& visible)
     {
-        PreparedFileListChange change {std::exchange(handedVisible, visible), {}};
-        change.change = diffFileItemLists(change.from, visible);
-        return change;
+        return prepareFileListChange(std::exchange(handedVisible, visible), visible);
     }
     // What the read waits for once the first rows it hands over are on the screen.
     std::function<void()> firstRowsShown;

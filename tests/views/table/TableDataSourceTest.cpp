@@ -1,12 +1,12 @@
 #include "views/table/TableDataSource.h"
 #include "model/dirs/DirItem.h"
 #include "model/files/FileList.h"
+#include "model/listing/TableColumns.h"
 #include "model/prefs/Preferences.h"
 #include "model/prefs/States.h"
 #include "platform/TextDirection.h"
 #include "platform/Volumes.h"
 #include "support/TempDir.h"
-#include "model/listing/TableColumns.h"
 #include "views/table/TableDelegate.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,8 @@
 #include <QTableView>
 
 #include <random>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -87,12 +89,15 @@ TEST_F(TableRows, aReSortMovesTheSelectedRowWithItsItem)
 }
 
 // New rows in many places at once come in at the end and are then moved to their places: every
-// persistent row stays on its item, whether it was there before or was made as the new rows came, and
-// whether the records came over as a whole list or one by one (some read again).
+// persistent row stays on its item, whether it was there before or was made as the new rows came,
+// whether the records came over as a whole list or one by one (some read again), and whether the
+// change was worked out ahead with the new rows' positions (a large folder's growth).
 TEST_F(TableRows, manyScatteredNewRowsKeepEveryPersistentRowOnItsItem)
 {
-    for (const bool readAgain : {false, true}) {
-        SCOPED_TRACE(readAgain ? "with a record read again" : "the list taken whole");
+    for (const auto& [readAgain, ahead] :
+        {std::pair {false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(readAgain ? "with a record read again" : "the list taken whole")
+            + (ahead ? ", worked out ahead" : ""));
         list->resetFiltered({});
         model.setFileList(list);
         QList<FileItemPtr> shown;
@@ -116,16 +121,32 @@ TEST_F(TableRows, manyScatteredNewRowsKeepEveryPersistentRowOnItsItem)
             held << QPersistentModelIndex(model.index(row, 0));
             heldNames << model.itemAtRow(row)->fullFileName;
         }
-        // Rows made while the new ones sit at the end.
-        const QMetaObject::Connection arriving = QObject::connect(&model, &QAbstractItemModel::rowsInserted,
-            [&](const QModelIndex&, int first, int last) {
+        // Rows made while the new ones sit at the end, which show the new records in their order.
+        QStringList arrived;
+        const QMetaObject::Connection arriving = QObject::connect(
+            &model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    arrived << model.itemAtRow(row)->fullFileName;
                 for (int row = first; row <= last; row += 5) {
                     held << QPersistentModelIndex(model.index(row, 0));
                     heldNames << model.itemAtRow(row)->fullFileName;
                 }
             });
-        list->setFiltered(grown);
+        if (ahead) {
+            const PreparedFileListChange prepared = prepareFileListChange(list->filtered(), grown);
+            ASSERT_FALSE(prepared.change.insertedPositions.isEmpty());
+            list->setFiltered(grown, &prepared);
+        } else {
+            list->setFiltered(grown);
+        }
         QObject::disconnect(arriving);
+        // A record read again takes its old row instead.
+        QStringList came;
+        for (const FileItemPtr& item : std::as_const(grown)) {
+            if (item->fullFileName.startsWith(u'n'))
+                came << item->fullFileName;
+        }
+        EXPECT_EQ(arrived, came);
 
         ASSERT_EQ(model.rowCount(), grown.size());
         ASSERT_GT(held.size(), shown.size());
