@@ -600,18 +600,17 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
                 *piece.slotsOfBatch = {};
         }
     };
-    // How many entries the first `count` pieces examined.
-    const auto examinedUpTo = [&pieces](size_t count) {
-        return std::accumulate(pieces.begin(), pieces.begin() + std::ptrdiff_t(count), qsizetype(0),
-            [](qsizetype sum, const Piece& piece) { return sum + piece.count; });
+    // How many entries the pieces from `first` up to `last` examine.
+    const auto examinedBetween = [&pieces](size_t first, size_t last) {
+        return std::accumulate(pieces.begin() + std::ptrdiff_t(first), pieces.begin() + std::ptrdiff_t(last),
+            qsizetype(0), [](qsizetype sum, const Piece& piece) { return sum + piece.count; });
     };
     const auto restBuiltWithin = [&](std::chrono::milliseconds interval) {
         const qsizetype built = growth->size() + ready.size() - builtAtFirstRows;
         const qint64 elapsed = sinceFirstRows.elapsed();
         if (!allNamesRead || built <= 0 || elapsed <= 0)
             return false;
-        const qsizetype rest
-            = examinedUpTo(pieces.size()) - examinedUpTo(nextPiece) + early.pending * earlyRecordsChunk;
+        const qsizetype rest = examinedBetween(nextPiece, pieces.size()) + early.pending * earlyRecordsChunk;
         return double(rest) * double(elapsed) / double(built) < double(interval.count());
     };
     const auto grow = [&] {
@@ -630,7 +629,7 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
         if (!grew) {
             // The first rows: those of the first entries, as soon as they are built.
             takeReady(firstItemsCount);
-            const qsizetype built = examinedUpTo(nextPiece);
+            const qsizetype built = examinedBetween(0, nextPiece);
             if (nextPiece < pieces.size() && built < (ledByName ? firstScreenCount : firstItemsCount))
                 return;
             firstRowsLeft = nextPiece < pieces.size() && built < firstItemsCount;
@@ -640,8 +639,8 @@ void readEnumeratedFolder(const FolderReadRequest& request, const QString& folde
             // Ordered in as they come, so that little is left to order once the last is built.
             if (ready.size() >= growthRun)
                 growth->add(std::exchange(ready, {}));
-            const bool firstRowsBuilt
-                = firstRowsLeft && (nextPiece == pieces.size() || examinedUpTo(nextPiece) >= firstItemsCount);
+            const bool firstRowsBuilt = firstRowsLeft
+                && (nextPiece == pieces.size() || examinedBetween(0, nextPiece) >= firstItemsCount);
             if (firstRowsBuilt)
                 firstRowsLeft = false;
             else if (sinceGrowth.elapsed() < growthIntervalAfter(handed).count()
